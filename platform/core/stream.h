@@ -3,6 +3,7 @@
 // are 64-bit.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,11 @@ class TStream {
   // Moves at most count bytes and answers how many moved (0 at the end, or on failure).
   virtual Int64 Read(void* buffer, Int64 count) = 0;
   virtual Int64 Write(const void* buffer, Int64 count) = 0;
-  // Answers the new position.
+  // Answers the new position. A target before the start (or beyond 64 bits) leaves the
+  // position where it was and answers -1; a target past the end is allowed.
   virtual Int64 Seek(Int64 offset, TSeekOrigin origin) = 0;
   virtual Int64 Size();
+  // Streams that cannot change their size raise EStreamError.
   virtual void SetSize(Int64 size);
 
   Int64 Position() { return Seek(0, soCurrent); }
@@ -92,26 +95,49 @@ class TPxWideFileStream : public TStream {
 // relative positions, position 0 is the source's position when the buffer was made.
 // The source must outlive it; on destruction the source is left just after the bytes
 // that were consumed.
-class TPxBufferedReadStream : public TStream {
+class TPxBufferedReadStream final : public TStream {
  public:
   explicit TPxBufferedReadStream(TStream& source, int buffer_size = 8192, bool relative = false);
   ~TPxBufferedReadStream() override;
-  Int64 Read(void* buffer, Int64 count) override;
+  // Inline so that decoders reading a few bytes at a time stay in the buffer without a call.
+  Int64 Read(void* buffer, Int64 count) override {
+    const Int64 offset = pos_ - buf_start_;
+    if (count >= 0 && offset >= 0 && offset + count <= buf_len_) {
+      if (count == 1) *static_cast<Byte*>(buffer) = buffer_[size_t(offset)];
+      else std::memcpy(buffer, buffer_.data() + offset, size_t(count));
+      pos_ += count;
+      return count;
+    }
+    return ReadSlow(buffer, count);
+  }
+  // One byte; answers False at the end of the source.
+  bool ReadByte(Byte& b) {
+    const Int64 offset = pos_ - buf_start_;
+    if (offset >= 0 && offset < buf_len_) {
+      b = buffer_[size_t(offset)];
+      ++pos_;
+      return true;
+    }
+    return ReadSlow(&b, 1) == 1;
+  }
   Int64 Write(const void* buffer, Int64 count) override;  // answers 0
   Int64 Seek(Int64 offset, TSeekOrigin origin) override;
   Int64 Size() override;
 
  private:
+  Int64 ReadSlow(void* buffer, Int64 count);
+  bool Fill();
   TStream& source_;
   Int64 base_ = 0;        // source position of our position 0
   Int64 buf_start_ = 0;   // source position of buffer_[0]
   Int64 buf_len_ = 0;
   Int64 pos_ = 0;         // absolute source position of the next byte
-  Int64 size_ = -1;
+  Int64 size_ = -1;       // source size, read once
   std::vector<Byte> buffer_;
 };
 
-// Write buffering over another stream (8,192 bytes); flushed on Seek, Size and destruction.
+// Write buffering over another stream (8,192 bytes); flushed on Seek, Size, Read and
+// destruction. Call Flush before freeing it to learn whether the last bytes arrived.
 class TPxBufferedWriteStream : public TStream {
  public:
   explicit TPxBufferedWriteStream(TStream& dest, int buffer_size = 8192);
@@ -121,13 +147,16 @@ class TPxBufferedWriteStream : public TStream {
   Int64 Seek(Int64 offset, TSeekOrigin origin) override;
   Int64 Size() override;
   void SetSize(Int64 size) override;
-  // Answers False when the destination took fewer bytes than it was handed.
+  // Answers False when the destination took fewer bytes than it was handed. After such a
+  // failure every later Write answers 0, so the writer learns of it through WriteBuffer
+  // even when the lost bytes were accepted by an earlier call.
   bool Flush();
 
  private:
   TStream& dest_;
   std::vector<Byte> buffer_;
   size_t used_ = 0;
+  bool failed_ = false;
 };
 
 // Read-only view of the caller's memory; no copy is made, the memory must outlive it.
