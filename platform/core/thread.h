@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,9 +15,15 @@
 class TSyncDispatcher {
  public:
   virtual ~TSyncDispatcher() = default;
-  // Runs fn on the main thread and returns when it has run.
+  // Runs fn on the main thread and returns when it has run; an exception fn raises is
+  // raised again in the caller.
   virtual void RunOnMainThread(const std::function<void()>& fn) = 0;
   virtual bool IsMainThread() const = 0;
+  // Runs fn on the main thread later (Queue). By default it is run and waited for.
+  virtual void Post(std::function<void()> fn) { RunOnMainThread(fn); }
+  // Called on the main thread while it waits for a worker (TThread::WaitFor), so that the
+  // worker's Synchronize calls still run: the platform's WaitFor does the same.
+  virtual void ProcessPending() {}
 };
 void SetSyncDispatcher(TSyncDispatcher* dispatcher);
 TSyncDispatcher* GetSyncDispatcher();
@@ -30,7 +38,8 @@ class TTestDispatcher : public TSyncDispatcher {
   TTestDispatcher();  // the constructing thread is the main thread
   void RunOnMainThread(const std::function<void()>& fn) override;
   bool IsMainThread() const override;
-  void Post(std::function<void()> fn);
+  void Post(std::function<void()> fn) override;
+  void ProcessPending() override { ProcessMessages(0); }
   // Runs queued calls; waits up to timeout_ms for the first one. Answers how many ran.
   int ProcessMessages(int timeout_ms = 0);
  private:
@@ -51,7 +60,8 @@ class TThread {
   void Start();
   void Terminate() { terminated_ = true; }
   bool Terminated() const { return terminated_; }
-  // Waits for the end of Execute; answers ReturnValue.
+  // Waits for the end of Execute and OnTerminate; answers ReturnValue. Not for a thread
+  // that frees itself.
   int WaitFor();
   bool Finished() const { return finished_; }
   // When set before Start, the object deletes itself after Execute and OnTerminate.
@@ -59,6 +69,8 @@ class TThread {
   // Runs on the main thread (Synchronize) after Execute.
   std::function<void(TThread*)> OnTerminate;
   int ReturnValue = 0;
+  // What Execute raised, if anything; the thread ends normally either way.
+  std::exception_ptr FatalException;
   std::thread::id ThreadID() const { return id_; }
 
  protected:
@@ -73,6 +85,7 @@ class TThread {
   std::atomic<bool> finished_{false};
   std::mutex done_mutex_;
   std::condition_variable done_cv_;
+  bool done_ = false;  // Execute and OnTerminate are over
   bool started_ = false;
 };
 
