@@ -7,8 +7,13 @@ function(bw_collect out)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c
       ${CMAKE_SOURCE_DIR}/${dir}/*.h ${CMAKE_SOURCE_DIR}/${dir}/*.qrc)
-    list(FILTER found EXCLUDE REGEX "/main/")
-    list(APPEND files ${found})
+    # Matched on the path inside the repository, which may itself live in a folder "main".
+    foreach(f IN LISTS found)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+      if(NOT rel MATCHES "(^|/)main/")
+        list(APPEND files ${f})
+      endif()
+    endforeach()
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
