@@ -2,6 +2,7 @@
 // from it. Rows are padded to a multiple of 4 bytes and row 0 is the top row.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ class TPxBitmap {
   TPxBitmap(int width, int height, TPxPixelFormat pf);
   TPxBitmap(const TPxBitmap& other);
   TPxBitmap& operator=(const TPxBitmap& other);
+  TPxBitmap(TPxBitmap&& other) noexcept;
+  TPxBitmap& operator=(TPxBitmap&& other) noexcept;
   ~TPxBitmap();
 
   // Answers False (and leaves the container empty) when the size overflows or memory is
@@ -33,6 +36,7 @@ class TPxBitmap {
   void FreeImage();
   bool IsEmpty() const;
 
+  // nullptr for a row outside the image.
   Byte* GetScanLine(int row);
   const Byte* GetScanLine(int row) const;
 
@@ -64,8 +68,9 @@ class TPxBitmap {
   // Change the canvas without scaling: new pixels take the colour (and the alpha value).
   void Resize(int new_width, int new_height, TColor background = clWhite, int alpha = 255,
               TPxHAlign halign = pxhLeft, TPxVAlign valign = pxvTop);
-  // Copy a rectangle into dest at (dx, dy); both must share the pixel format.
-  void CopyRectTo(TPxBitmap& dest, int sx, int sy, int dx, int dy, int w, int h) const;
+  // Copy a rectangle into dest at (dx, dy), clipped to both images, the alpha channel
+  // with it. Answers False (copying nothing) when the pixel formats differ.
+  bool CopyRectTo(TPxBitmap& dest, int sx, int sy, int dx, int dy, int w, int h) const;
 
   TPxLocation Location() const { return pxMemory; }
   void SetLocation(TPxLocation) {}
@@ -76,6 +81,8 @@ class TPxBitmap {
   // first access. Full tells that every value is 255.
   TPxBitmap& AlphaChannel();
   bool HasAlphaChannel() const { return alpha_ != nullptr; }
+  // The alpha channel when there is one, without creating it.
+  const TPxBitmap* AlphaChannelIfAny() const { return alpha_.get(); }
   // Drop the alpha channel; with merge, blend the pixels over the background first.
   void RemoveAlphaChannel(bool merge = false, TColor background = clWhite);
   bool Full() const { return full_; }
@@ -85,17 +92,28 @@ class TPxBitmap {
   void CopyFromTPxMask(const TPxMask& mask);
 
   // Raw pixel access for whole-image loops.
-  Byte* Bits() { return pixels_.data(); }
-  const Byte* Bits() const { return pixels_.data(); }
-  size_t BitsSize() const { return pixels_.size(); }
+  Byte* Bits() { return pixels_.get(); }
+  const Byte* Bits() const { return pixels_.get(); }
+  size_t BitsSize() const { return size_; }
 
  private:
+  struct FreeBytes {
+    void operator()(Byte* p) const { std::free(p); }
+  };
+  // Zeroed storage from calloc: pages of a large image are only committed when written.
+  using Pixels = std::unique_ptr<Byte[], FreeBytes>;
+  void TakeImage(TPxBitmap& other);
+  void CopyImage(const TPxBitmap& other);
+  // Reallocates to a new size keeping the top-left pixels; new area zero (alpha: 255).
+  bool ChangeSize(int w, int h);
+
   int width_ = 0;
   int height_ = 0;
   int rowlen_ = 0;
   TPxPixelFormat format_ = pxnull;
-  std::vector<Byte> pixels_;
-  std::vector<TRGB> palette_;
+  Pixels pixels_;
+  size_t size_ = 0;
+  std::vector<TRGB> palette_ = std::vector<TRGB>(256);
   int palette_used_ = 0;
   std::unique_ptr<TPxBitmap> alpha_;
   bool full_ = false;
