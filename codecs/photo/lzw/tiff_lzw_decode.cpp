@@ -1,0 +1,167 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "codecs/photo/ccitt/fill_order.h"
+#include "codecs/photo/lzw/lzw.h"
+
+namespace {
+
+constexpr int kClearCode = 256;
+constexpr int kEndCode = 257;
+constexpr int kFirstFree = 258;
+constexpr int kMaxCodes = 4096;
+constexpr int kMinWidth = 9;
+constexpr int kMaxWidth = 12;
+
+// One strip being decoded; lives in the caller's Id between lines.
+struct TiffLzwState {
+  const Byte* data = nullptr;
+  size_t size = 0;
+  uint64_t bit_pos = 0;
+  bool lsb_first = false;
+  int width = kMinWidth;
+  int next_free = kFirstFree;
+  int prev = -1;
+  bool failed = false;
+  bool ended = false;
+
+  // Decoded bytes: ready of them, the first `returned` handed out by the last call.
+  std::vector<Byte> out;
+  size_t ready = 0;
+  size_t returned = 0;
+
+  // Entry c is the string of prefix[c] followed by suffix[c]; entries below 256 are the
+  // single bytes.
+  std::array<uint16_t, kMaxCodes> prefix{};
+  std::array<Byte, kMaxCodes> suffix{};
+  std::array<Byte, kMaxCodes> first{};
+  std::array<uint16_t, kMaxCodes> length{};
+
+  TiffLzwState() {
+    for (int c = 0; c < 256; ++c) {
+      suffix[size_t(c)] = Byte(c);
+      first[size_t(c)] = Byte(c);
+      length[size_t(c)] = 1;
+    }
+  }
+
+  Byte At(size_t i) const {
+    return i < size ? fill_order::Ordered(data[i], lsb_first) : Byte(0);
+  }
+
+  // The next code, most significant bit first; false when the strip has no whole code left.
+  bool ReadCode(int& code) {
+    if (bit_pos + uint64_t(width) > uint64_t(size) * 8) return false;
+    const size_t i = size_t(bit_pos >> 3);
+    uint32_t window;
+    if (i + 3 <= size && !lsb_first)
+      window = uint32_t(data[i]) << 16 | uint32_t(data[i + 1]) << 8 | data[i + 2];
+    else
+      window = uint32_t(At(i)) << 16 | uint32_t(At(i + 1)) << 8 | At(i + 2);
+    code = int((window >> (24 - int(bit_pos & 7) - width)) & ((1u << width) - 1));
+    bit_pos += uint64_t(width);
+    return true;
+  }
+
+  void Emit(int code) {
+    const size_t len = length[size_t(code)];
+    if (ready + len > out.size()) out.resize(std::max({out.size() * 2, ready + len, size_t(kMaxCodes)}));
+    Byte* p = out.data() + ready + len;
+    while (code > 255) {
+      *--p = suffix[size_t(code)];
+      code = prefix[size_t(code)];
+    }
+    *--p = Byte(code);
+    ready += len;
+  }
+
+  // Adds prev's string plus one byte; the codes widen one code early, as TIFF writers do.
+  bool AddEntry(Byte byte) {
+    if (next_free >= kMaxCodes) return false;
+    const size_t e = size_t(next_free);
+    prefix[e] = uint16_t(prev);
+    suffix[e] = byte;
+    first[e] = first[size_t(prev)];
+    length[e] = uint16_t(length[size_t(prev)] + 1);
+    ++next_free;
+    if (next_free == (1 << width) - 1 && width < kMaxWidth) ++width;
+    return true;
+  }
+
+  // Decodes until `line` bytes are ready; false on corrupt data or a strip that ends first.
+  bool Fill(size_t line) {
+    while (ready < line) {
+      if (ended) return false;
+      int code;
+      if (!ReadCode(code)) return false;
+      if (code == kClearCode) {
+        next_free = kFirstFree;
+        width = kMinWidth;
+        if (!ReadCode(code)) return false;
+        if (code == kEndCode) {
+          ended = true;
+          continue;
+        }
+        if (code >= kFirstFree) return false;
+        Emit(code);
+        prev = code;
+      } else if (code == kEndCode) {
+        ended = true;
+      } else if (prev < 0) {
+        // A strip that does not open with a clear code: its first code only sets the
+        // previous string.
+        if (code >= next_free) return false;
+        Emit(code);
+        prev = code;
+      } else if (code < next_free) {
+        if (!AddEntry(first[size_t(code)])) return false;
+        Emit(code);
+        prev = code;
+      } else if (code == next_free) {
+        if (!AddEntry(first[size_t(prev)])) return false;
+        Emit(code);
+        prev = code;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Byte* NextLine(size_t line) {
+    if (failed) return nullptr;
+    if (returned > 0) {
+      std::memmove(out.data(), out.data() + returned, ready - returned);
+      ready -= returned;
+      returned = 0;
+    }
+    if (!Fill(line)) {
+      failed = true;
+      return nullptr;
+    }
+    returned = line;
+    return out.data();
+  }
+};
+
+}  // namespace
+
+Byte* TiffLzwDecode(const Byte* CompBuf, Integer CompLen, Integer LineSize, void*& Id,
+                    Integer FillOrder) {
+  if (CompBuf == nullptr) {
+    std::unique_ptr<TiffLzwState> done(static_cast<TiffLzwState*>(Id));
+    return nullptr;
+  }
+  if (LineSize <= 0) return nullptr;
+  if (Id == nullptr) {
+    auto state = std::make_unique<TiffLzwState>();
+    state->data = CompBuf;
+    state->size = CompLen > 0 ? size_t(CompLen) : 0;
+    state->lsb_first = FillOrder == 2;
+    Id = state.release();
+  }
+  return static_cast<TiffLzwState*>(Id)->NextLine(size_t(LineSize));
+}
