@@ -53,7 +53,10 @@ class TTestDispatcher : public TSyncDispatcher {
 class TThread {
  public:
   explicit TThread(bool created_suspended = true);
-  virtual ~TThread();  // joins unless freed on termination
+  // Sets Terminated and waits for the thread. By then the derived part is already gone,
+  // so a derived class whose Execute may still run calls Terminate() and WaitFor() in its
+  // own destructor.
+  virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
