@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/pximage/bitmap.h"
@@ -163,15 +164,13 @@ bool ResampleBitmapWindow(const TPxBitmap& source, const TResampleWindow& window
   if (&out == &source) {
     TPxBitmap result;
     if (!ResampleBitmapWindow(source, window, filter, result, threads)) return false;
-    out = result;
+    out = std::move(result);
     return true;
   }
   out.RemoveAlphaChannel();
   if (!ResamplePlane(source, window, filter, out, threads)) return false;
-  if (source.HasAlphaChannel()) {
-    // Reading an existing alpha channel does not change the source.
-    const TPxBitmap& alpha = const_cast<TPxBitmap&>(source).AlphaChannel();
-    if (!ResamplePlane(alpha, window, filter, out.AlphaChannel(), threads)) return false;
+  if (const TPxBitmap* alpha = source.AlphaChannelIfAny()) {
+    if (!ResamplePlane(*alpha, window, filter, out.AlphaChannel(), threads)) return false;
     out.SyncFull();
   }
   return true;

@@ -1,12 +1,17 @@
 // The weighted (convolution) resampler. Each destination row is made in two steps: the
-// source rows under it are combined into one intermediate row (vertical pass, a plain
-// multiply-add over contiguous memory that the compiler vectorises), which is then filtered
-// along its length (horizontal pass). No intermediate image is kept, so memory stays at a
-// few rows whatever the sizes.
+// source rows under it are combined into one intermediate row (vertical pass, a
+// multiply-add over contiguous memory), which is then filtered along its length (horizontal
+// pass). No intermediate image is kept, so memory stays at a few rows whatever the sizes.
+// The 8-bit passes multiply two taps at once with SSE2's 16-bit multiply-add where it is
+// available; the plain loops give the same results elsewhere.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/pximage/resample_core.h"
 #include "platform/pximage/resample_weights.h"
@@ -35,11 +40,50 @@ inline uint8_t ToByte(int32_t acc) {
 
 const Byte* SourceRow(const TResampleSource& src, int y) { return src.bits + ptrdiff_t(y) * src.stride; }
 
+#if defined(__SSE2__)
+// Two taps per step: the bytes of rows k and k+1 are interleaved as 16-bit pairs and one
+// multiply-add applies both weights. 16 samples per iteration.
+size_t VerticalU8Sse2(const TResampleSource& src, int first, int count, const int16_t* w,
+                      size_t byte_begin, size_t n, int16_t* mid) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kVerticalShift - 1));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i a0 = round, a1 = round, a2 = round, a3 = round;
+    for (int k = 0; k < count; k += 2) {
+      const Byte* r0 = SourceRow(src, first + k) + byte_begin + i;
+      const bool pair = k + 1 < count;
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0));
+      const __m128i v1 = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(SourceRow(src, first + k + 1) + byte_begin + i))
+                              : zero;
+      const __m128i wk = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(pair ? w[k + 1] : 0) << 16));
+      const __m128i lo = _mm_unpacklo_epi8(v0, v1);  // v0[0] v1[0] v0[1] v1[1] ... as bytes
+      const __m128i hi = _mm_unpackhi_epi8(v0, v1);
+      a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), wk));
+      a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), wk));
+      a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), wk));
+      a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), wk));
+    }
+    a0 = _mm_srai_epi32(a0, kVerticalShift);
+    a1 = _mm_srai_epi32(a1, kVerticalShift);
+    a2 = _mm_srai_epi32(a2, kVerticalShift);
+    a3 = _mm_srai_epi32(a3, kVerticalShift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + i), _mm_packs_epi32(a0, a1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + i + 8), _mm_packs_epi32(a2, a3));
+  }
+  return i;
+}
+#endif
+
 void VerticalU8(const TResampleSource& src, const TResampleAxis& ay, int iy, size_t byte_begin,
                 size_t n, int16_t* mid, int32_t* acc) {
   const int first = ay.first[iy], count = ay.count[iy];
   const int16_t* w = &ay.fixed[size_t(iy) * ay.taps];
-  for (size_t b = 0; b < n; b += kBlock) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  done = VerticalU8Sse2(src, first, count, w, byte_begin, n, mid);
+#endif
+  for (size_t b = done; b < n; b += kBlock) {
     const size_t m = std::min(kBlock, n - b);
     const uint8_t* row = SourceRow(src, first) + byte_begin + b;
     const int32_t w0 = w[0];
@@ -71,12 +115,65 @@ void HorizontalU8(const int16_t* mid, const TResampleAxis& ax, int cols, uint8_t
   }
 }
 
+#if defined(__SSE2__)
+// Pixels of 3 or 4 channels, two taps per step: the channels of pixels k and k+1 are
+// interleaved and one multiply-add gives all four channel sums. A 3-channel pixel is read
+// as 4 samples; the fourth lane is never stored. `mid` is padded for the over-read.
+template <int C>
+void HorizontalU8Sse2(const int16_t* mid, const TResampleAxis& ax, int cols, uint8_t* out) {
+  const __m128i round = _mm_set1_epi32(1 << (kHorizontalShift - 1));
+  for (int x = 0; x < cols; ++x) {
+    const int16_t* w = &ax.fixed[size_t(x) * ax.taps];
+    const int16_t* p = mid + size_t(ax.first[x] - ax.src_begin) * C;
+    const int count = ax.count[x];
+    __m128i acc = round;
+    for (int k = 0; k < count; k += 2, p += 2 * C) {
+      const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + C));
+      // The weight after the last tap is zero (the table is padded), so an odd count works.
+      const __m128i wk = _mm_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(w[k + 1]) << 16));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(p0, p1), wk));
+    }
+    acc = _mm_srai_epi32(acc, kHorizontalShift);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(acc, acc), acc);
+    const int32_t packed = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &packed, C);
+    out += C;
+  }
+}
+
+// One channel: eight taps per step.
+void HorizontalU8Sse2Gray(const int16_t* mid, const TResampleAxis& ax, int cols, uint8_t* out) {
+  for (int x = 0; x < cols; ++x) {
+    const int16_t* w = &ax.fixed[size_t(x) * ax.taps];
+    const int16_t* p = mid + (ax.first[x] - ax.src_begin);
+    const int count = ax.count[x];
+    __m128i acc = _mm_setzero_si128();
+    for (int k = 0; k < count; k += 8)
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k))));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+    *out++ = ToByte(_mm_cvtsi128_si32(acc) + (1 << (kHorizontalShift - 1)));
+  }
+}
+#endif
+
+// Samples the vector loops may read past the intermediate row's end.
+constexpr size_t kMidPadding = 16;
+
 void HorizontalU8(int channels, const int16_t* mid, const TResampleAxis& ax, int cols, uint8_t* out) {
   switch (channels) {
+#if defined(__SSE2__)
+    case 1: HorizontalU8Sse2Gray(mid, ax, cols, out); break;
+    case 3: HorizontalU8Sse2<3>(mid, ax, cols, out); break;
+    case 4: HorizontalU8Sse2<4>(mid, ax, cols, out); break;
+#else
     case 1: HorizontalU8<1>(mid, ax, cols, out); break;
-    case 2: HorizontalU8<2>(mid, ax, cols, out); break;
     case 3: HorizontalU8<3>(mid, ax, cols, out); break;
-    default: HorizontalU8<4>(mid, ax, cols, out); break;
+    case 4: HorizontalU8<4>(mid, ax, cols, out); break;
+#endif
+    default: HorizontalU8<2>(mid, ax, cols, out); break;
   }
 }
 
@@ -84,7 +181,7 @@ void WeightedU8(const TResampleSource& src, int channels, const TResampleTarget&
                 const TResampleAxis& ax, const TResampleAxis& ay) {
   const size_t byte_begin = size_t(ax.src_begin) * channels;
   const size_t n = size_t(ax.src_end - ax.src_begin) * channels;
-  std::vector<int16_t> mid(n);
+  std::vector<int16_t> mid(n + kMidPadding);
   std::vector<int32_t> acc(std::min(n, kBlock));
   for (int r = 0; r < dst.rows; ++r) {
     VerticalU8(src, ay, r, byte_begin, n, mid.data(), acc.data());

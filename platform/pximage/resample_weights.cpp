@@ -32,7 +32,10 @@ TResampleAxis MakeResampleAxis(const TResampleKernel& kernel, int src_len, Int64
     stretch = 1.0;
   }
   const double inv_stretch = 1.0 / stretch;
-  axis.taps = std::min(int(std::ceil(2.0 * support)) + 2, src_len);
+  const int max_count = std::min(int(std::ceil(2.0 * support)) + 2, src_len);
+  // Rows of the tables are padded with zero weights to a multiple of 8, so that vector loops
+  // may run past a pixel's last tap.
+  axis.taps = (max_count + 7) & ~7;
   axis.first.resize(n);
   axis.count.resize(n);
   axis.weights.assign(size_t(n) * axis.taps, 0.0f);
@@ -45,7 +48,7 @@ TResampleAxis MakeResampleAxis(const TResampleKernel& kernel, int src_len, Int64
     int start = int(std::max(centre - support + 0.5, 0.0));
     int stop = int(std::min(centre + support + 0.5, double(src_len)));
     start = std::min(start, src_len - 1);
-    stop = std::clamp(stop, start + 1, std::min(start + axis.taps, src_len));
+    stop = std::clamp(stop, start + 1, std::min(start + max_count, src_len));
     double sum = 0.0;
     for (int s = start; s < stop; ++s) {
       w[s - start] = kernel.weight(inv_stretch * (double(s) - centre + 0.5));

@@ -12,9 +12,9 @@ constexpr int kResampleWeightBits = 14;
 struct TResampleAxis {
   std::vector<int> first;        // first source index of each destination index
   std::vector<int> count;        // how many source indices follow it
-  std::vector<float> weights;    // `taps` entries per destination index, summing to 1
+  std::vector<float> weights;    // `taps` entries per destination index (zeros after count)
   std::vector<int16_t> fixed;    // the same, in fixed point, summing to 1 << kResampleWeightBits
-  int taps = 0;
+  int taps = 0;                  // a multiple of 8
   int src_begin = 0, src_end = 0;  // the source indices any destination index uses
 };
 
