@@ -26,6 +26,7 @@
 #include "platform/core/types.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/pixel_format.h"
+#include "platform/pximage/resample_filter.h"
 
 class TIOParamsVals : public TIOFormatParams, public TIOEXIFParams {
  public:
@@ -151,12 +152,17 @@ class TIOParamsVals : public TIOFormatParams, public TIOEXIFParams {
   // IPTC datasets by record and data set number. Keywords (2:25) read as one text joined
   // with ", " and are written from a comma-separated text.
   std::string ReadIPTCField(Integer iRecNo, Integer iFieldIndex) const;
-  void ReadIPTCField(Integer iRecNo, Integer iFieldIndex, TIOStringList& Dest) const;
+  void ReadIPTCField(Integer iRecNo, Integer iFieldIndex, TStringList& Dest) const;
   void WriteIPTCField(Integer iRecNo, Integer iFieldIndex, const std::string& Value);
-  void WriteIPTCField(Integer iRecNo, Integer iFieldIndex, const TIOStringList& ssValues);
+  void WriteIPTCField(Integer iRecNo, Integer iFieldIndex, const TStringList& ssValues);
   void ClearIPTCField(Integer iRecNo, Integer iFieldIndex);
   std::string GetIPTC_Photoshop(Integer FieldID) const { return ReadIPTCField(2, FieldID); }
   void SetIPTC_Photoshop(Integer FieldID, const std::string& Value) { WriteIPTCField(2, FieldID, Value); }
+
+  // The EXIF thumbnail becomes the owner's image resampled to Width x Height: a side of -1
+  // follows the aspect ratio, 0 keeps the image's side. Nothing happens without an owner
+  // that holds an image.
+  void UpdateEXIFThumbnail(Integer Width, Integer Height, TResampleFilter ResampleFilter);
 
   // The format's display name with its first extension and a suffix telling the variant,
   // e.g. "... (JPG) YCbCr".

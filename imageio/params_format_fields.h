@@ -6,9 +6,9 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "imageio/params_property.h"
+#include "platform/core/string_list.h"
 #include "platform/core/types.h"
 #include "platform/pximage/lzw_slots.h"
 #include "platform/pximage/pixel_format.h"
@@ -78,9 +78,6 @@ struct TIOICOSize {
 using TIOICOSizes = std::array<TIOICOSize, 16>;
 using TIOICOBitCount = std::array<Integer, 16>;
 
-// A list of texts (comments, PNG text keys and values), one entry per item.
-using TIOStringList = std::vector<std::string>;
-
 // The format groups. Fields marked "linked" are one value with fields of other groups or
 // of the common part; their writers belong to TIOParamsVals.
 class TIOFormatParams {
@@ -127,7 +124,7 @@ class TIOFormatParams {
   BW_PROPERTY(Integer, GIF_WinHeight)
   BW_PROPERTY(TRGB, GIF_Background)
   BW_PROPERTY(Integer, GIF_Ratio)
-  BW_PROPERTY(TIOStringList, GIF_Comments)
+  BW_PROPERTY(TStringList, GIF_Comments)
   BW_PROPERTY(TPxGIFAction, GIF_Action)
   BW_PROPERTY(Boolean, GIF_RAWLoad)
   BW_PROPERTY(TGIFLZWDecompFunc, GIF_LZWDecompFunc)
@@ -176,8 +173,8 @@ class TIOFormatParams {
   BW_PROPERTY(TRGB, PNG_Background)
   BW_PROPERTY(TIOPNGFilter, PNG_Filter)
   BW_PROPERTY(Integer, PNG_Compression)
-  BW_PROPERTY(TIOStringList, PNG_TextKeys)
-  BW_PROPERTY(TIOStringList, PNG_TextValues)
+  BW_PROPERTY(TStringList, PNG_TextKeys)
+  BW_PROPERTY(TStringList, PNG_TextValues)
 
   // DICOM (the tag container is an owned container of TIOParamsVals)
   BW_PROPERTY(Double, DICOM_WindowCenterOffset)
@@ -197,7 +194,7 @@ class TIOFormatParams {
   BW_PROPERTY(Boolean, TGA_GrayLevel)
 
   // PBM/PGM/PPM
-  BW_PROPERTY(TIOStringList, PXM_Comments)
+  BW_PROPERTY(TStringList, PXM_Comments)
 
   // Video frames: no reader of this system sets the delays.
   BW_LINKED_PROPERTY(Integer, AVI_FrameCount)

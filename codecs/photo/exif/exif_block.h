@@ -1,0 +1,23 @@
+// The EXIF block: EXIF data travelling between files and an image's parameters as a small
+// TIFF structure, and the conversions the parameters object shares with it.
+#pragma once
+
+#include <string>
+
+#include "platform/core/types.h"
+
+class TIOParamsVals;
+
+// The zero-terminated text at data (at most length bytes) is exactly "Exif".
+bool IsExifBlock(const void* data, Integer length);
+
+// Copies every EXIF and GPS field, the tag list, the maker note and, with WithBitmap, the
+// thumbnail from Source to Dest. The numeric tagged values, the orientation and the EXIF
+// resolutions go through Dest's property writers, so Dest's linked fields follow.
+void CopyExifParams(const TIOParamsVals& Source, TIOParamsVals& Dest, bool WithBitmap);
+
+// "YYYY:MM:DD HH:MM:SS" read by fixed character positions (separators are not checked);
+// 0 when the text is not a valid date and time.
+TDateTime ExifTextToDateTime(const std::string& Text);
+// The EXIF form of a date and time; "" for 0.
+std::string DateTimeToExifText(TDateTime Value);

@@ -1,0 +1,59 @@
+#include "imageio/params_value_text.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/core/datetime.h"
+#include "platform/core/text.h"
+
+std::string BoolToParamText(bool value) { return value ? "1" : "0"; }
+
+bool ParamTextToBool(std::string_view text) {
+  return text == "1" || SameText(text, "TRUE") || SameText(text, "T");
+}
+
+std::string FloatToParamText(double value) { return Format("%.15G", value); }
+
+double ParamTextToFloat(std::string_view text) { return StrToFloatDef(text, 0); }
+
+std::string RGBToParamText(TRGB color) {
+  return IntToStr(color.r) + "," + IntToStr(color.g) + "," + IntToStr(color.b);
+}
+
+TRGB ParamTextToRGB(std::string_view text) {
+  Byte parts[3] = {0, 0, 0};
+  size_t start = 0;
+  for (int i = 0; i < 3 && start <= text.size(); ++i) {
+    size_t end = text.find(',', start);
+    if (end == std::string_view::npos) end = text.size();
+    // A value beyond a byte is held at the nearest end rather than wrapped.
+    const Integer v = StrToIntDef(Trim(text.substr(start, end - start)), 0);
+    parts[i] = Byte(std::clamp(v, 0, 255));
+    start = end + 1;
+  }
+  TRGB color;
+  color.r = parts[0];
+  color.g = parts[1];
+  color.b = parts[2];
+  return color;
+}
+
+std::string DateToParamText(TDateTime value) {
+  std::tm tm{};
+  int y, m, d;
+  if (!DecodeDate(value, y, m, d)) return {};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  char buffer[64];
+  const size_t n = std::strftime(buffer, sizeof buffer, "%x", &tm);
+  return std::string(buffer, n);
+}
+
+bool ParamTextToDate(std::string_view text, TDateTime& value) {
+  std::tm tm{};
+  const std::string s(text);
+  const char* end = strptime(s.c_str(), "%x", &tm);
+  if (!end || *end != '\0') return false;
+  return TryEncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, value);
+}
