@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/cms_color_space.h"
+#include "platform/pximage/color_space.h"
 #include "platform/core/stream.h"
 #include "platform/core/types.h"
 #include "platform/pximage/pixel_format.h"
@@ -78,6 +78,7 @@ class TPxICC {
  private:
   void OpenProfileFromRaw();
   void CloseProfile();
+  void DropTransform();
 
   std::vector<Byte> fRaw;
   void* fProfile = nullptr;
