@@ -42,10 +42,8 @@ TTestDispatcher::TTestDispatcher() : impl_(std::make_shared<Impl>()) { impl_->ma
 bool TTestDispatcher::IsMainThread() const { return std::this_thread::get_id() == impl_->main_id; }
 
 void TTestDispatcher::Post(std::function<void()> fn) {
-  {
-    std::lock_guard lock(impl_->m);
-    impl_->queue.push_back(std::move(fn));
-  }
+  std::lock_guard lock(impl_->m);
+  impl_->queue.push_back(std::move(fn));
   impl_->cv.notify_all();
 }
 
@@ -166,10 +164,9 @@ int TThread::WaitFor() {
 TEvent::TEvent(bool manual_reset, bool initial_state) : manual_(manual_reset), state_(initial_state) {}
 
 void TEvent::SetEvent() {
-  {
-    std::lock_guard lock(m_);
-    state_ = true;
-  }
+  // Notified under the lock: a waiter that returns may free the event at once.
+  std::lock_guard lock(m_);
+  state_ = true;
   if (manual_) cv_.notify_all();
   else cv_.notify_one();
 }
