@@ -171,7 +171,7 @@ bool ResampleBitmapWindow(const TPxBitmap& source, const TResampleWindow& window
   if (!ResamplePlane(source, window, filter, out, threads)) return false;
   if (const TPxBitmap* alpha = source.AlphaChannelIfAny()) {
     if (!ResamplePlane(*alpha, window, filter, out.AlphaChannel(), threads)) return false;
-    out.SyncFull();
+    out.AlphaChannel().SyncFull();
   }
   return true;
 }
