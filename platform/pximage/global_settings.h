@@ -6,10 +6,9 @@
 #include "platform/pximage/color_space.h"
 #include "platform/pximage/lzw_slots.h"
 #include "platform/pximage/pixel_format.h"
+#include "platform/pximage/resample_filter.h"
 
 class TIOParamsVals;
-// Declared in full with the resampler.
-enum TResampleFilter : uint8_t;
 
 // Turns one row of ImageWidth pixels from one colour form into another. The input row may
 // be changed in place (six-byte CMYK is inverted there). IOParams may be nullptr.
@@ -29,7 +28,7 @@ class TPxGlobalSettings {
   void* FileFormats = nullptr;
   Integer DefaultDPIX = 300;
   Integer DefaultDPIY = 300;
-  TResampleFilter DefaultResampleFilter = TResampleFilter(1);  // rfTriangle
+  TResampleFilter DefaultResampleFilter = rfTriangle;
   // Buffered readers count positions from where the source stood when they were created,
   // so an image embedded at any offset of a stream reads as a file of its own.
   Boolean UseRelativeStreams = true;
