@@ -3,6 +3,7 @@
 #include <array>
 
 #include "imageio/registry.h"
+#include "imageio/registry_name_extension.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ bool VisitPieces(std::string_view list, Visit visit) {
     if (end == std::string_view::npos) return false;
     list.remove_prefix(end + 1);
   }
-}
-
-// The extension of the last name component, dot included ("" without one). A name that is
-// all extension (".png") has one, as hidden files named after their type are still images.
-std::string_view ExtensionOf(std::string_view file_name) {
-  const size_t dot = file_name.find_last_of("./");
-  if (dot == std::string_view::npos || file_name[dot] != '.') return {};
-  return file_name.substr(dot);
 }
 
 constexpr std::array<std::string_view, 5> kMediaExtensions{".avi", ".mpe", ".mpg", ".mpeg", ".wmv"};
@@ -102,7 +95,7 @@ void ListSupportedExtensions(Boolean Readable, Boolean Writable, Boolean Include
 }
 
 Boolean IsLoadableFileName(std::string_view FileName, Boolean AcceptMedia) {
-  const std::string_view ext = ExtensionOf(FileName);
+  const std::string_view ext = FileNameExtension(FileName);
   if (IsMediaExtension(ext)) return AcceptMedia;
   const TPxFileFormatInfo* info = FindFormatByExtension(ext);
   return info && info->ReadFunction;

@@ -1,0 +1,27 @@
+// Presents a TStream to the RAW decoders as their input: position 0 is where the stream
+// stood when the source was made, and every read is buffered.
+#pragma once
+
+#include <libraw/libraw_datastream.h>
+
+#include "platform/core/stream.h"
+
+class TRawStreamSource final : public LibRaw_abstract_datastream {
+ public:
+  explicit TRawStreamSource(TStream& stream) : buffered_(stream, 8192, true) {}
+
+  int valid() override { return 1; }
+  int read(void* ptr, size_t size, size_t nmemb) override;
+  int seek(INT64 offset, int whence) override;
+  INT64 tell() override { return buffered_.Position(); }
+  INT64 size() override { return buffered_.Size(); }
+  int get_char() override;
+  char* gets(char* str, int size) override;
+  int scanf_one(const char* format, void* value) override;
+  int eof() override { return buffered_.Position() >= buffered_.Size(); }
+  // The decoders' JPEG 2000 path is not offered.
+  void* make_jas_stream() override { return nullptr; }
+
+ private:
+  TPxBufferedReadStream buffered_;
+};
