@@ -15,7 +15,8 @@
 class TStreamReader {
  public:
   // The stream's size is taken once: readers do not grow while they are read.
-  explicit TStreamReader(TStream& stream) : stream_(stream), size_(stream.Size()) {}
+  explicit TStreamReader(TStream& stream)
+      : stream_(stream), buffered_(dynamic_cast<TPxBufferedReadStream*>(&stream)), size_(stream.Size()) {}
 
   TStream& Stream() { return stream_; }
   Int64 Size() const { return size_; }
@@ -35,9 +36,11 @@ class TStreamReader {
   bool Skip(Int64 count) { return Check(Has(count) && stream_.Seek(count, soCurrent) >= 0); }
 
   bool Bytes(void* dest, Int64 count) {
-    if (count == 0) return true;
-    if (count > 0 && stream_.Read(dest, count) == count) return true;
-    if (count > 0) std::memset(dest, 0, size_t(count));
+    if (count <= 0) return Check(count == 0);
+    // Over the buffered reader the read is inlined: decoders pull most fields through it.
+    const Int64 got = buffered_ ? buffered_->Read(dest, count) : stream_.Read(dest, count);
+    if (got == count) return true;
+    std::memset(dest, 0, size_t(count));
     return Check(false);
   }
 
@@ -92,6 +95,7 @@ class TStreamReader {
   }
 
   TStream& stream_;
+  TPxBufferedReadStream* buffered_;
   Int64 size_;
   bool failed_ = false;
 };
