@@ -49,7 +49,8 @@ Boolean BuiltinTryMarker(TStream& Stream, Integer TryingFormat);
 
 using TPxFileFormatList = std::vector<std::unique_ptr<TPxFileFormatInfo>>;
 
-// The global list; the built-in table is registered on first use.
+// The global list (also reachable as PxGlobalSettings().FileFormats); the built-in table
+// is registered on first use.
 TPxFileFormatList& FileFormats();
 
 // Rebuilds the list from the built-in table (dropping any earlier records).

@@ -6,6 +6,7 @@
 #include "imageio/file_types.h"
 #include "imageio/registry.h"
 #include "imageio/registry_storage.h"
+#include "platform/pximage/global_settings.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void RegisterBuiltin(const TBuiltinFormat& format) {
 
 void InitFileFormats() {
   FileFormatStorage().clear();
+  PxGlobalSettings().FileFormats = &FileFormatStorage();
   for (const auto& format : kBuiltinFormats) RegisterBuiltin(format);
   // HD Photo is listed only where its codec library can be loaded.
   if (IsWicAvailable()) RegisterBuiltin(kHdPhoto);

@@ -4,6 +4,7 @@
 
 #include "imageio/file_types.h"
 #include "imageio/registry.h"
+#include "platform/pximage/global_settings.h"
 
 namespace {
 
@@ -185,6 +186,40 @@ TEST_F(RegistryTest, LoadableFileNames) {
   for (const Case& c : cases)
     EXPECT_EQ(IsLoadableFileName(c.name, c.accept_media), c.loadable)
         << c.name << " media=" << c.accept_media;
+}
+
+TEST_F(RegistryTest, GlobalSettingsHoldTheList) {
+  EXPECT_EQ(PxGlobalSettings().FileFormats, static_cast<void*>(&FileFormats()));
+}
+
+void NoGifDecode(TStream&, Integer, Integer, Boolean, Byte*) {}
+void NoGifEncode(TStream&, Integer, Integer, Boolean, const Byte*, Integer) {}
+
+TEST_F(RegistryTest, GifCapabilityFollowsTheLzwCoders) {
+  TPxGlobalSettings& settings = PxGlobalSettings();
+  const auto saved_decoder = settings.DefGIF_LZWDECOMPFUNC;
+  const auto saved_encoder = settings.DefGIF_LZWCOMPFUNC;
+  struct Case { TGIFLZWDecompFunc decoder; TGIFLZWCompFunc encoder; bool read; bool write; };
+  const Case cases[] = {
+      {NoGifDecode, NoGifEncode, true, true},
+      {nullptr, NoGifEncode, false, true},
+      {NoGifDecode, nullptr, true, false},
+      {nullptr, nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    settings.DefGIF_LZWDECOMPFUNC = c.decoder;
+    settings.DefGIF_LZWCOMPFUNC = c.encoder;
+    SyncGifFormatCapability();
+    const TPxFileFormatInfo* gif = FindFormatByType(ftGIF);
+    EXPECT_EQ(gif->ReadFunction, c.read ? &BuiltinReadMarker : nullptr);
+    EXPECT_EQ(gif->WriteFunction, c.write ? &BuiltinWriteMarker : nullptr);
+    EXPECT_EQ(IsLoadableFileName("a.gif", false), c.read);
+  }
+  settings.DefGIF_LZWDECOMPFUNC = saved_decoder;
+  settings.DefGIF_LZWCOMPFUNC = saved_encoder;
+  UnregisterFileFormat(ftGIF);
+  SyncGifFormatCapability();  // no GIF record: nothing to do
+  EXPECT_EQ(FindFormatByType(ftGIF), nullptr);
 }
 
 TEST_F(RegistryTest, InitRebuildsTheTableAfterChanges) {
