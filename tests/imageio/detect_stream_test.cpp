@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
-using namespace std::string_literals;
-
 #include "imageio/detect.h"
 #include "imageio/file_types.h"
 #include "imageio/registry.h"
@@ -18,22 +14,6 @@ Integer Detect(const Bytes& bytes) {
   const Integer type = DetectStreamFileType(*s);
   EXPECT_EQ(s->Position(), 0);
   return type;
-}
-
-// A small DNG that the RAW decoders identify: one 16-bit CFA strip.
-Bytes SmallDng() {
-  const uint16_t w = 64, h = 64;
-  TiffBuilder t;
-  t.Long(254, 0).Short(256, w).Short(257, h).Short(258, 16).Short(259, 1).Short(262, 32803);
-  t.Add(271, 2, 6, Text("Maker\0"s));
-  t.Add(272, 2, 6, Text("Model\0"s));
-  t.Long(273, 4096).Short(277, 1).Short(278, h).Long(279, w * h * 2).Short(284, 1);
-  t.Add(33421, 3, 2, Concat({LE16(2), LE16(2)})).Add(33422, 1, 4, {0, 1, 1, 2});
-  t.Add(50706, 1, 4, {1, 4, 0, 0}).Add(50708, 2, 6, Text("Model\0"s));
-  Bytes b = t.Build(0);
-  b.resize(4096, 0);
-  b.resize(4096 + w * h * 2, 0x10);
-  return b;
 }
 
 TEST(DetectStreamTest, StreamHeaderTagsDecideWithoutLookingFurther) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,5 +82,21 @@ class TiffBuilder {
   bool intel_;
   std::vector<Entry> entries_;
 };
+
+// A small DNG that the RAW decoders identify: one 16-bit colour-filter-array strip.
+inline Bytes SmallDng() {
+  const uint16_t w = 64, h = 64;
+  const Bytes model = Concat({Text("Model"), {0}});
+  TiffBuilder t;
+  t.Long(254, 0).Short(256, w).Short(257, h).Short(258, 16).Short(259, 1).Short(262, 32803);
+  t.Add(271, 2, 6, Concat({Text("Maker"), {0}})).Add(272, 2, 6, model);
+  t.Long(273, 4096).Short(277, 1).Short(278, h).Long(279, w * h * 2).Short(284, 1);
+  t.Add(33421, 3, 2, Concat({LE16(2), LE16(2)})).Add(33422, 1, 4, {0, 1, 1, 2});
+  t.Add(50706, 1, 4, {1, 4, 0, 0}).Add(50708, 2, 6, model);
+  Bytes b = t.Build(0);
+  b.resize(4096, 0);
+  b.resize(4096 + w * h * 2, 0x10);
+  return b;
+}
 
 }  // namespace detecttest
