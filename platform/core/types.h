@@ -20,13 +20,21 @@ using Boolean = bool;
 // Days since 1899-12-30; the fraction is the time of day.
 using TDateTime = double;
 
+// Values from files can be anything, so conversions to an integer saturate at the Int64
+// range and give 0 for NaN instead of being undefined.
+inline Int64 SaturatingInt64(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 9223372036854775807.0) return INT64_MAX;
+  if (v <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<Int64>(v);
+}
 // Round to nearest, halves to even: 297.5 gives 298, 72.5 gives 72.
-inline Int64 Round(double v) { return static_cast<Int64>(std::nearbyint(v)); }
+inline Int64 Round(double v) { return SaturatingInt64(std::nearbyint(v)); }
 // Pascal's div truncates toward zero and mod keeps the sign of the dividend; C++ agrees,
 // these names only make ported arithmetic read as it was meant.
 template <class T> constexpr T Div(T a, T b) { return a / b; }
 template <class T> constexpr T Mod(T a, T b) { return a % b; }
-inline Int64 Trunc(double v) { return static_cast<Int64>(v); }
+inline Int64 Trunc(double v) { return SaturatingInt64(v); }
 
 // A set over an enumeration whose values are below 64.
 template <class E>

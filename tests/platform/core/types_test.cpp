@@ -8,6 +8,14 @@ TEST(Round, HalvesGoToEven) {
     EXPECT_EQ(Round(c.in), c.out) << c.in;
 }
 
+TEST(Round, OutOfRangeValuesSaturateInsteadOfBeingUndefined) {
+  EXPECT_EQ(Round(1e300), INT64_MAX);
+  EXPECT_EQ(Round(-1e300), INT64_MIN);
+  EXPECT_EQ(Round(std::nan("")), 0);
+  EXPECT_EQ(Trunc(-2.9), -2);
+  EXPECT_EQ(Trunc(HUGE_VAL), INT64_MAX);
+}
+
 TEST(DivMod, TruncateTowardZeroAndKeepDividendSign) {
   EXPECT_EQ(Div(-7, 2), -3);
   EXPECT_EQ(Mod(-7, 2), -1);
