@@ -287,12 +287,36 @@ int TPxQuantizer::GetRGBIndex(TRGB color) const {
 }
 
 void TPxQuantizer::MapRow(const Byte* bgr, Byte* indexes, int width) const {
-  if (mode_ == Mode::Gray) {
-    for (int x = 0; x < width; ++x, bgr += 3) {
-      const Byte level = bgr[0] == bgr[1] && bgr[1] == bgr[2] ? bgr[0] : PxGrayOf(bgr[2], bgr[1], bgr[0]);
-      indexes[x] = gray_index_[level];
+  switch (mode_) {
+    case Mode::Gray:
+      for (int x = 0; x < width; ++x, bgr += 3) {
+        const Byte level =
+            bgr[0] == bgr[1] && bgr[1] == bgr[2] ? bgr[0] : PxGrayOf(bgr[2], bgr[1], bgr[0]);
+        indexes[x] = gray_index_[level];
+      }
+      return;
+    case Mode::Reduced: {
+      int16_t* cells = cells_.get();
+      for (int x = 0; x < width; ++x, bgr += 3) {
+        const size_t cell = (size_t(bgr[2] >> 2) << 12) | (size_t(bgr[1] >> 2) << 6) | (bgr[0] >> 2);
+        const int16_t known = cells[cell];
+        indexes[x] = Byte(known >= 0 ? known : GetRGBIndex(TRGB{bgr[0], bgr[1], bgr[2]}));
+      }
+      return;
     }
-    return;
+    case Mode::Exact: {
+      // Neighbouring pixels often repeat: the last answer saves a lookup.
+      uint32_t last_key = 0xFFFFFFFF;
+      Byte last_index = 0;
+      for (int x = 0; x < width; ++x, bgr += 3) {
+        const uint32_t key = Key(bgr[2], bgr[1], bgr[0]);
+        if (key != last_key) {
+          last_key = key;
+          last_index = Byte(GetRGBIndex(TRGB{bgr[0], bgr[1], bgr[2]}));
+        }
+        indexes[x] = last_index;
+      }
+      return;
+    }
   }
-  for (int x = 0; x < width; ++x, bgr += 3) indexes[x] = Byte(GetRGBIndex(TRGB{bgr[0], bgr[1], bgr[2]}));
 }
