@@ -95,6 +95,8 @@ void TIptcBufferWriter::AddDataset(Byte record, Byte dataset, const Byte* data, 
 
 std::vector<Byte> TIptcBufferWriter::Finish() {
   if (with_header_) {
+    // Photoshop resources are padded to an even size; the size field does not count the pad.
+    if (out_.size() % 2) out_.push_back(0);
     const uint32_t size = uint32_t(resource_size_);
     Byte* p = out_.data() + kPhotoshopResourceSizeOffset;
     p[0] = Byte(size >> 24);
@@ -102,6 +104,5 @@ std::vector<Byte> TIptcBufferWriter::Finish() {
     p[2] = Byte(size >> 8);
     p[3] = Byte(size);
   }
-  if (out_.size() % 2) out_.push_back(0);
   return std::move(out_);
 }

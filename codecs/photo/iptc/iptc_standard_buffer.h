@@ -32,7 +32,7 @@ class TIptcBufferWriter {
   // it a record-version dataset (2:0, version 2) comes first.
   explicit TIptcBufferWriter(bool with_header);
   void AddDataset(Byte record, Byte dataset, const Byte* data, size_t length);
-  // The buffer, padded to an even length, the resource size set.
+  // The buffer; with the header, padded to an even length and the resource size set.
   std::vector<Byte> Finish();
 
  private:
