@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <random>
 
 #include "tests/support/test_support.h"
 
@@ -316,4 +317,33 @@ TEST(TPxBufferedWriteStream, FullDiskIsReportedOnAWriteAndOnFlush) {
   EXPECT_THROW(w.WriteBuffer(data.data(), 8192), EWriteError);
   EXPECT_EQ(w.Write(data.data(), 1), 0) << "later writes keep failing";
   EXPECT_FALSE(w.Flush());
+}
+
+// Random runs of reads and seeks must give the same bytes, counts and positions through the
+// buffer as straight from memory.
+TEST(TPxBufferedReadStream, BehavesLikeItsSourceUnderRandomReadsAndSeeks) {
+  const auto data = Counting(30000);
+  std::mt19937 rng(12345);
+  for (int buffer_size : {16, 1024, 8192}) {
+    TPxMemStream plain(data.data(), Int64(data.size()));
+    TPxMemStream src(data.data(), Int64(data.size()));
+    TPxBufferedReadStream b(src, buffer_size);
+    std::vector<Byte> x(20000), y(20000);
+    for (int step = 0; step < 3000; ++step) {
+      const int op = int(rng() % 4);
+      if (op == 0) {
+        const Int64 to = Int64(rng() % 32000);
+        ASSERT_EQ(b.Seek(to, soBeginning), plain.Seek(to, soBeginning));
+      } else if (op == 1) {
+        const Int64 by = Int64(rng() % 2000) - 1000;
+        ASSERT_EQ(b.Seek(by, soCurrent), plain.Seek(by, soCurrent));
+      } else {
+        const Int64 n = op == 2 ? Int64(rng() % 8) : Int64(rng() % 20000);
+        const Int64 got = b.Read(x.data(), n);
+        ASSERT_EQ(got, plain.Read(y.data(), n)) << "step " << step;
+        ASSERT_TRUE(std::equal(x.begin(), x.begin() + got, y.begin()));
+      }
+      ASSERT_EQ(b.Position(), plain.Position());
+    }
+  }
 }
