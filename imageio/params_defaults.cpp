@@ -44,6 +44,12 @@ void TIOParamsVals::SetDefaultParams() {
   fIPTC_Info.Clear();
   fPXM_Comments.Clear();
   ResetEXIF();
+  // The EXIF reset cleared the EXIF resolution that the default resolution had set; a
+  // fresh object with an owner keeps the two in step, as every later write does.
+  if (fPxImageIO) {
+    fEXIF_XResolution = fDpiX;
+    fEXIF_YResolution = fDpiY;
+  }
 
   SetDocumentAndRawDefaults();
   fImagingAnnot.reset();
