@@ -13,9 +13,6 @@
 
 namespace {
 
-std::mutex singleton_mutex;
-std::unique_ptr<TOptions> singleton;
-
 std::string ProgramFolder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -124,23 +121,13 @@ struct TOptionKeys {
   }
 };
 
-TOptions* TOptions::GetOptions() {
-  std::lock_guard lock(singleton_mutex);
-  if (!singleton) singleton.reset(new TOptions(TSingletonTag{}));
-  return singleton.get();
-}
+TOptions* TOptions::GetOptions() { return TSingletonHolder<TOptions>::Get(); }
 
-void TOptions::FreeOptions() {
-  std::unique_ptr<TOptions> freed;
-  {
-    std::lock_guard lock(singleton_mutex);
-    freed = std::move(singleton);
-  }
-}
+void TOptions::FreeOptions() { TSingletonHolder<TOptions>::Free(); }
 
-TOptions::TOptions() { throw Exception("Cant create class TOptions"); }
+TOptions::TOptions() { RaiseCantCreateClass("TOptions"); }
 
-TOptions::TOptions(TSingletonTag) {
+TOptions::TOptions(TSingletonHolder<TOptions>::TTag) {
   ADataFolder = GetSpecialFolder(CSIDL_APPDATA) + "/Brackwater/";
   TDFolder = ADataFolder + "Templates/";
   IniFile = ADataFolder + "Options.ini";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/imptypes.h"
+#include "app/singleton.h"
 #include "imageio/params_format_fields.h"
 #include "platform/pximage/resample_filter.h"
 
@@ -116,8 +117,8 @@ class TOptions {
   void SetResizeNotSmallImages(bool v) { RNotResizeSmall = v; }
 
  private:
-  struct TSingletonTag {};
-  explicit TOptions(TSingletonTag);
+  friend class TSingletonHolder<TOptions>;
+  explicit TOptions(TSingletonHolder<TOptions>::TTag);
   void LoadOptions();
   void SaveOptions();
   friend struct TOptionKeys;

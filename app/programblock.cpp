@@ -1,0 +1,91 @@
+#include "app/programblock.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+
+#include "app/aboutform.h"
+#include "app/handovertext.h"
+#include "app/mainform.h"
+#include "app/mainwindowhandle.h"
+#include "app/options.h"
+#include "app/optionsform.h"
+#include "app/updateform.h"
+#include "batch/saveform.h"
+#include "batch/woptionsform.h"
+#include "import/importform.h"
+#include "platform/core/inifile.h"
+#include "platform/core/text.h"
+#include "platform/os/handover.h"
+#include "platform/os/instancelock.h"
+#include "platform/os/qtdispatcher.h"
+#include "platform/os/userfolders.h"
+
+namespace {
+
+// A first instance publishes its window a moment after it took the lock; a second start in
+// that moment waits for it rather than losing its command line.
+constexpr int kHandOverPatienceMs = 5000;
+constexpr int kHandOverRetryMs = 100;
+
+Int64 RunningInstanceHandle() {
+  try {
+    const TIniFile ini(GetSpecialFolder(CSIDL_APPDATA) + "/Brackwater/Options.ini");
+    return StrToInt64Def(ini.ReadString(kOptionsSection, kHandleKey, "0"), 0);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int RunFirstInstance(int argc, char** argv, const std::vector<std::string>& parameters) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(kApplicationTitle);
+  InstallQtSyncDispatcher();
+
+  // Each window once, in this order; the dialogs are centred on the main window.
+  auto main_form = std::make_unique<TMainForm>(parameters);
+  AboutForm = new TAboutForm(main_form.get());
+  ImportForm = new TImportForm(main_form.get());
+  OptionsForm = new TOptionsForm(main_form.get());
+  SaveForm = new TSaveForm(main_form.get());
+  UpdateForm = new TUpdateForm(main_form.get());
+  WOptionsForm = new TWOptionsForm(main_form.get());
+
+  main_form->show();
+  const int exit_code = app.exec();
+  // The windows end in the reverse order of their making; the main window's end frees the
+  // settings, which clears "Handle".
+  delete WOptionsForm;
+  delete UpdateForm;
+  delete SaveForm;
+  delete OptionsForm;
+  delete ImportForm;
+  delete AboutForm;
+  main_form.reset();
+  return exit_code;
+}
+
+}  // namespace
+
+bool HandOverToRunningInstance(const std::vector<std::string>& parameters) {
+  const std::u16string text = Utf8ToUtf16(BuildHandOverText(parameters));
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    const Int64 handle = RunningInstanceHandle();
+    if (handle != 0 && SendHandOver(MainWindowChannel(handle), text, kHandOverPatienceMs)) return true;
+    if (waited.elapsed() >= kHandOverPatienceMs) return false;
+    QThread::msleep(kHandOverRetryMs);
+  }
+}
+
+int RunBrackwater(int argc, char** argv) {
+  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  if (IsAnotherInstanceRunning(kInstanceMutexName)) {
+    QCoreApplication app(argc, argv);
+    HandOverToRunningInstance(parameters);
+    return 0;
+  }
+  return RunFirstInstance(argc, argv, parameters);
+}

@@ -1,0 +1,86 @@
+#include "app/updateform.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "app/checkupdates.h"
+#include "app/options.h"
+
+TUpdateForm* UpdateForm = nullptr;
+
+TUpdateForm::TUpdateForm(QWidget* parent) : QDialog(parent), network_(new QNetworkAccessManager(this)) {
+  setObjectName("UpdateForm");
+  setWindowTitle("Update");
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFixedSize(484, 303);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  SearchLabel = new QLabel("Searching for updates...", this);
+  SearchLabel->setObjectName("SearchLabel");
+  SearchLabel->setAlignment(Qt::AlignCenter);
+  SearchLabel->setFrameShape(QFrame::Box);
+  SearchLabel->setFixedHeight(33);
+  layout->addWidget(SearchLabel);
+  BrowserPanel = new QWidget(this);
+  BrowserPanel->setObjectName("BrowserPanel");
+  auto* panel_layout = new QVBoxLayout(BrowserPanel);
+  panel_layout->setContentsMargins(0, 0, 0, 0);
+  Browser = new QTextBrowser(BrowserPanel);
+  Browser->setObjectName("Browser");
+  Browser->setOpenExternalLinks(true);
+  panel_layout->addWidget(Browser);
+  layout->addWidget(BrowserPanel, 1);
+  FormCreate();
+}
+
+TUpdateForm::~TUpdateForm() {
+  if (UpdateForm == this) UpdateForm = nullptr;
+}
+
+void TUpdateForm::FormCreate() {
+  if (TOptions::GetOptions()->CheckUpdatesOnStart()) new TCheckUpdates(true);
+}
+
+void TUpdateForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+}
+
+void TUpdateForm::FormShow() {
+  BrowserPanel->hide();
+  SearchLabel->show();
+}
+
+void TUpdateForm::LoadUpdate(const std::string& url) {
+  current_url_ = url;
+  if (pending_) {
+    pending_->disconnect(this);
+    pending_->abort();
+    pending_->deleteLater();
+    pending_ = nullptr;
+  }
+  Browser->clear();
+  if (url.empty()) {
+    // No server to ask: there is no page to wait for.
+    QMetaObject::invokeMethod(this, [this] { BrowserNavigateComplete2(); }, Qt::QueuedConnection);
+    return;
+  }
+  QNetworkRequest request(QUrl(QString::fromStdString(url)));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  pending_ = network_->get(request);
+  connect(pending_, &QNetworkReply::finished, this, [this, reply = pending_] {
+    Browser->setHtml(QString::fromUtf8(reply->readAll()));
+    reply->deleteLater();
+    pending_ = nullptr;
+    BrowserNavigateComplete2();
+  });
+}
+
+void TUpdateForm::BrowserNavigateComplete2() {
+  SearchLabel->hide();
+  BrowserPanel->show();
+}

@@ -1,0 +1,9 @@
+#include "import/importmanager.h"
+
+TImport* TImport::GetImport() { return TSingletonHolder<TImport>::Get(); }
+void TImport::FreeImport() { TSingletonHolder<TImport>::Free(); }
+TImport::TImport() { RaiseCantCreateClass("TImport"); }
+TImport::TImport(TSingletonHolder<TImport>::TTag) {}
+TImport::~TImport() = default;
+
+void TImport::StartImportByName(const std::string&, TDeviceType) {}
