@@ -108,4 +108,37 @@ INSTANTIATE_TEST_SUITE_P(
         Case{rfBicubic, "Catrom", 97, 61, 31, 23, 3}, Case{rfBicubic, "Catrom", 23, 17, 71, 50, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
 
+// 16-bit samples take the float path; ImageMagick at 16 bits is the reference here, with its
+// samples squeezed as above (which costs it about one level of 65535).
+TEST(ResampleVsImageMagick16, SixteenBitSamplesMatch) {
+  ASSERT_TRUE(bwtest::HaveTool(bwtest::kConvert));
+  bwtest::TempDir dir;
+  for (int channels : {1, 3}) {
+    const bwtest::PnmImage src = TestImage(61, 45, channels, 65535);
+    const std::string in = dir.file(channels == 1 ? "in.pgm" : "in.ppm");
+    const std::string out = dir.file(channels == 1 ? "out.pgm" : "out.ppm");
+    bwtest::WritePnm(in, src);
+    const auto run = bwtest::Run(std::string(bwtest::kConvert) + " " + bwtest::Quote(in) +
+                                     " -evaluate Multiply 0.5 -evaluate Add 25% -filter Lanczos -resize 29x70!"
+                                     " -evaluate Subtract 25% -evaluate Multiply 2 -depth 16 " +
+                                     bwtest::Quote(out),
+                                 true);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    bwtest::PnmImage ref;
+    ASSERT_TRUE(bwtest::ReadPnm(out, ref));
+    std::vector<uint16_t> dst(size_t(29) * 70 * channels);
+    TResampleSource s{reinterpret_cast<const Byte*>(src.samples.data()), ptrdiff_t(61) * channels * 2, 61, 45};
+    TResampleTarget t;
+    t.bits = reinterpret_cast<Byte*>(dst.data());
+    t.stride = ptrdiff_t(29) * channels * 2;
+    t.width = t.cols = 29;
+    t.height = t.rows = 70;
+    ResampleWeighted(s, TSampleType::U16, channels, t, ResampleKernelOf(rfLanczos3));
+    const bwtest::SampleDiff d = bwtest::CompareSamples(dst, ref.samples);
+    ASSERT_TRUE(d.comparable);
+    EXPECT_LE(d.mean, 1.5) << channels;
+    EXPECT_LE(d.max, 4) << channels;
+  }
+}
+
 }  // namespace

@@ -290,3 +290,15 @@ TEST(Resample, NearestKeepsOneBitImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A size no memory can hold is refused, not attempted.
+TEST(Resample, RefusesSizesThatCannotBeAllocated) {
+  TPxBitmap src(4, 4, px24RGB), dst;
+  EXPECT_FALSE(ResampleBitmap(src, dst, INT32_MAX, INT32_MAX, rfLanczos3));
+  EXPECT_FALSE(Resample(src, INT32_MAX, -1, rfTriangle, false));
+  EXPECT_EQ(src.Width(), 4);
+}
+
+}  // namespace
