@@ -25,6 +25,9 @@ inline Word Gray16Of(const TPxRowContext& c, unsigned r, unsigned g, unsigned b)
   return Word(std::min<uint64_t>(v, 65535u));
 }
 
+// x div 255 for x up to 255 * 255, without a division.
+inline unsigned Div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
+
 // NaN and values below 0 give 0, values above 1 the top.
 inline Byte FloatTo8(float v) {
   if (!(v > 0.0f)) return 0;
@@ -185,9 +188,9 @@ void RowCmykToBgr(const Byte* s, Byte* d, int w, const TPxRowContext& c) {
   }
   for (int x = 0; x < w; ++x, s += 4, d += 3) {
     const unsigned k = s[3];
-    d[0] = Byte(s[2] * k / 255u);
-    d[1] = Byte(s[1] * k / 255u);
-    d[2] = Byte(s[0] * k / 255u);
+    d[0] = Byte(Div255(s[2] * k));
+    d[1] = Byte(Div255(s[1] * k));
+    d[2] = Byte(Div255(s[0] * k));
   }
 }
 
@@ -400,7 +403,7 @@ Byte PxGrayOf(Byte r, Byte g, Byte b) {
 
 TRGB PxCmykToRgb(TCMYK v) {
   const unsigned k = v.k;
-  return TRGB{Byte(v.y * k / 255u), Byte(v.m * k / 255u), Byte(v.c * k / 255u)};
+  return TRGB{Byte(Div255(v.y * k)), Byte(Div255(v.m * k)), Byte(Div255(v.c * k))};
 }
 
 TCMYK PxRgbToCmyk(TRGB v) {

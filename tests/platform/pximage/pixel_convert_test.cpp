@@ -264,6 +264,10 @@ TEST(PixelConvert, CmykFormulasMatchTheirDefinition) {
   EXPECT_EQ(PxRgbToCmyk(TRGB{0, 0, 0}), (TCMYK{255, 255, 255, 0}));
   EXPECT_EQ(PxCmykToRgb(TCMYK{255, 255, 255, 255}), (TRGB{255, 255, 255}));
   EXPECT_EQ(PxCmykToRgb(TCMYK{255, 255, 255, 0}), (TRGB{0, 0, 0}));
+  // The shift arithmetic must agree with true division for every ink and black.
+  for (int k = 0; k < 256; ++k)
+    for (int v = 0; v < 256; ++v)
+      ASSERT_EQ(PxCmykToRgb(TCMYK{Byte(v), 0, 0, Byte(k)}).r, v * k / 255) << v << " " << k;
   // The reciprocal table must agree with true division for every K and value.
   for (int k = 1; k < 256; ++k)
     for (int v = 0; v <= k; ++v) {
