@@ -378,6 +378,23 @@ TEST(Bitmap, EmptyImagesIgnoreDrawing) {
   EXPECT_FALSE(src.CopyRectTo(empty, 0, 0, 0, 0, 2, 2));
 }
 
+// Coordinates from damaged files must neither overflow nor write outside the image.
+TEST(Bitmap, ExtremeCoordinatesAreClipped) {
+  TPxBitmap b = Gradient(4, 4);
+  b.FillRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX, clBlack);
+  EXPECT_EQ(PixelAt(b, 3, 3), (TRGB{0, 0, 0}));
+  const TPxBitmap src = Gradient(4, 4);
+  EXPECT_TRUE(src.CopyRectTo(b, INT_MIN, 0, 0, 0, INT_MAX, INT_MAX));
+  EXPECT_TRUE(src.CopyRectTo(b, 2, 2, INT_MAX - 1, 0, INT_MAX, INT_MAX));
+  EXPECT_TRUE(src.CopyRectTo(b, 1, 1, 0, 0, INT_MAX, INT_MAX));
+  EXPECT_EQ(PixelAt(b, 0, 0), (TRGB{1, 1, 7}));
+  EXPECT_EQ(PixelAt(b, 2, 2), (TRGB{3, 3, 7}));
+  b.SetWidth(INT_MAX);
+  EXPECT_EQ(b.Width(), 4) << "a size that cannot be held leaves the image as it was";
+  b.Resize(INT_MAX, INT_MAX);
+  EXPECT_EQ(b.Width(), 4);
+}
+
 TEST(Mask, AllocatesFillsAndIgnoresPixelsOutside) {
   TPxMask m;
   EXPECT_FALSE(m.AllocateBits(0, 5));
