@@ -115,7 +115,6 @@ void TMainForm::FormCreate() {
   UnregisterFileFormat(ftCameraRAW);
   TOptions::GetOptions();
   handover_->OnMessage = [this](const std::u16string& text) { GetMessage(text); };
-  handover_->Listen(MainWindowChannel(MainWindowHandle()));
   MultiFrame->InitializeFrame();
   SingleFrame->InitializeFrame();
   HaveParameters = !Parameter(1).empty();
@@ -125,7 +124,11 @@ void TMainForm::FormCreate() {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  FormShow();
+  // Hand-overs are taken once the window can have the focus; a second start that comes
+  // earlier waits for the channel.
+  if (!handover_listening_) handover_listening_ = handover_->Listen(MainWindowChannel(MainWindowHandle()));
 }
 
 void TMainForm::FormShow() {

@@ -69,6 +69,7 @@ class TMainForm : public QMainWindow {
 
   std::vector<std::string> parameters_;
   THandOverServer* handover_;
+  bool handover_listening_ = false;
 };
 
 extern TMainForm* MainForm;
