@@ -1,0 +1,158 @@
+#include "app/updatecheck.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "app/checkupdates.h"
+#include "app/options.h"
+#include "app/updateform.h"
+#include "app/updateserver.h"
+#include "platform/os/qtdispatcher.h"
+#include "tests/app/config_folder.h"
+#include "tests/platform/os/local_http_server.h"
+
+namespace {
+
+class UpdateCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv(kUpdateServerVariable, server_.BaseUrl().c_str(), 1); }
+  void TearDown() override { unsetenv(kUpdateServerVariable); }
+  std::string Page(const char* page) const { return server_.BaseUrl() + page; }
+
+  bwtest::ConfigFolder config_;
+  bwtest::LocalHttpServer server_;
+};
+
+TEST_F(UpdateCheckTest, TheServersVersionDecidesThePage) {
+  const struct {
+    int status;
+    const char* body;
+    const char* location;
+    const char* page;
+  } cases[] = {
+      {200, "2016.0101", "", kFullUpdatePage},
+      {200, "2015.0705", "", kNoUpdatesPage},  // the same version
+      {200, "2015.0704", "", kNoUpdatesPage},
+      {200, " \t2015.0706\r\n", "", kFullUpdatePage},
+      {200, "2015,0706\n", "", kFullUpdatePage},
+      {200, "new version", "", kNoUpdatesPage},
+      {200, "", "", kNoUpdatesPage},
+      {404, "2099", "", kNoUpdatesPage},
+      {500, "2099", "", kNoUpdatesPage},
+      {302, "", "/current/version.txt", kFullUpdatePage},  // followed to 2099.5
+  };
+  server_.Route("/current/version.txt", {200, "2099.5", ""});
+  TOptions* options = TOptions::GetOptions();
+  options->SetFirstStart(false);
+  for (const auto& c : cases) {
+    server_.Route(kVersionInfoPage, {c.status, c.body, c.location});
+    EXPECT_EQ(DecideUpdatePage(*options), Page(c.page)) << c.status << " " << c.body;
+  }
+}
+
+TEST_F(UpdateCheckTest, TheFirstStartIsCountedUntilTheServerTakesIt) {
+  server_.Route(kVersionInfoPage, {200, "2015.0705", ""});
+  TOptions* options = TOptions::GetOptions();
+  ASSERT_TRUE(options->FirstStart());
+
+  DecideUpdatePage(*options);  // no counter page yet: 404
+  EXPECT_TRUE(options->FirstStart());
+  server_.Route(kCounterPage, {200, "", ""});
+  DecideUpdatePage(*options);
+  EXPECT_FALSE(options->FirstStart());
+  DecideUpdatePage(*options);
+  const std::vector<std::string> expected = {kCounterPage, kVersionInfoPage, kCounterPage, kVersionInfoPage,
+                                             kVersionInfoPage};
+  EXPECT_EQ(server_.Requests(), expected);
+}
+
+TEST_F(UpdateCheckTest, AnUnreachableServerMeansNoUpdate) {
+  std::string base;
+  {
+    bwtest::LocalHttpServer gone;
+    base = gone.BaseUrl();
+  }
+  setenv(kUpdateServerVariable, base.c_str(), 1);
+  TOptions* options = TOptions::GetOptions();
+  EXPECT_EQ(DecideUpdatePage(*options), base + kNoUpdatesPage);
+  EXPECT_TRUE(options->FirstStart());
+}
+
+TEST_F(UpdateCheckTest, WithoutAServerNothingIsAsked) {
+  unsetenv(kUpdateServerVariable);
+  ASSERT_EQ(UpdateServer(), "");
+  EXPECT_EQ(DecideUpdatePage(*TOptions::GetOptions()), "");
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(UpdateCheckTest, OnlyASilentCheckWithoutNewsStaysHidden) {
+  EXPECT_FALSE(ShouldShowUpdatePage(true, Page(kNoUpdatesPage)));
+  EXPECT_TRUE(ShouldShowUpdatePage(true, Page(kFullUpdatePage)));
+  EXPECT_TRUE(ShouldShowUpdatePage(false, Page(kNoUpdatesPage)));
+  EXPECT_TRUE(ShouldShowUpdatePage(false, Page(kFullUpdatePage)));
+}
+
+TEST(VersionAnswer, ReadTheSameInEveryLocale) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"2015.0705", true, 2015.0705}, {"2015,0705", true, 2015.0705}, {"\r\n 2016.1 \n", true, 2016.1},
+      {"2016", true, 2016},           {"", false, 0},                  {"v2016", false, 0},
+      {"2016.1.2", false, 0},
+  };
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    std::setlocale(LC_ALL, locale);
+    for (const auto& c : cases) {
+      double value = 0;
+      EXPECT_EQ(ParseVersionAnswer(c.text, value), c.ok) << c.text << " " << locale;
+      if (c.ok) {
+        EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+      }
+    }
+  }
+  std::setlocale(LC_ALL, saved.c_str());
+}
+
+// The thread shows the server's page in the update window on the GUI thread.
+TEST_F(UpdateCheckTest, AMenuCheckShowsThePageInTheUpdateWindow) {
+  InstallQtSyncDispatcher();
+  TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
+  TOptions::GetOptions()->SetFirstStart(false);
+  server_.Route(kVersionInfoPage, {200, "2020.1", ""});
+  server_.Route(kFullUpdatePage, {200, "<p>Version 2020.1 is out</p>", ""});
+  TUpdateForm form;
+  UpdateForm = &form;
+
+  std::string shown_url, shown_text;
+  bool search_label_hidden = false;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!form.isVisible() || !form.BrowserPanel->isVisible()) return;
+    shown_url = form.CurrentURL();
+    shown_text = form.Browser->toPlainText().toStdString();
+    search_label_hidden = !form.SearchLabel->isVisible();
+    form.reject();
+  });
+  watcher.start();
+  new TCheckUpdates(false);
+  QElapsedTimer waited;
+  waited.start();
+  while (shown_url.empty() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(shown_url, Page(kFullUpdatePage));
+  EXPECT_EQ(shown_text, "Version 2020.1 is out");
+  EXPECT_TRUE(search_label_hidden);
+  EXPECT_EQ(form.windowTitle(), "Update");
+}
+
+}  // namespace
