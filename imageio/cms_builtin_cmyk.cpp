@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -60,6 +61,25 @@ cmsHTRANSFORM BgrToCmykTransform() {
   return Pair().srgb.MSTransform();
 }
 
+// The container's fixed CMYK formulas over a row. Its row converter hands CMYK to the
+// installed hooks while UseCMYKProfile is on, and those lead back here: only then, when the
+// profile could not be opened, are the formulas taken pixel by pixel.
+void FormulaRows(TPxPixelFormat from, TPxPixelFormat to, const Byte* s, Byte* d, Integer n) {
+  if (!PxGlobalSettings().UseCMYKProfile) {
+    TPxRowConverter(from, to).Convert(s, d, n);
+    return;
+  }
+  for (Integer i = 0; i < n; ++i) {
+    if (from == pxCMYK) {
+      const TRGB c = PxCmykToRgb(TCMYK{s[4 * i], s[4 * i + 1], s[4 * i + 2], s[4 * i + 3]});
+      std::memcpy(d + 3 * i, &c, 3);
+    } else {
+      const TCMYK c = PxRgbToCmyk(TRGB{s[3 * i], s[3 * i + 1], s[3 * i + 2]});
+      std::memcpy(d + 4 * i, &c, 4);
+    }
+  }
+}
+
 }  // namespace
 
 bool LoadBuiltinCmykProfile() { return Pair().ready; }
@@ -91,16 +111,8 @@ void CmykRowToRgb(const Byte* Source, Byte* Dest, Integer Count, const Integer* 
   if (Count <= 0) return;
   const cmsHTRANSFORM t = CmykToBgrTransform();
   auto convert = [t](const Byte* s, Byte* d, Integer n) {
-    if (t) {
-      cmsDoTransform(t, s, d, cmsUInt32Number(n));
-      return;
-    }
-    for (Integer i = 0; i < n; ++i, s += 4, d += 3) {
-      const TRGB c = PxCmykToRgb(TCMYK{s[0], s[1], s[2], s[3]});
-      d[0] = c.b;
-      d[1] = c.g;
-      d[2] = c.r;
-    }
+    if (t) cmsDoTransform(t, s, d, cmsUInt32Number(n));
+    else FormulaRows(pxCMYK, px24RGB, s, d, n);
   };
   if (!Weights) {
     convert(Source, Dest, Count);
@@ -128,11 +140,5 @@ void BgrRowToCmyk(const Byte* Source, Byte* Dest, Integer Count) {
     cmsDoTransform(t, Source, Dest, cmsUInt32Number(Count));
     return;
   }
-  for (Integer i = 0; i < Count; ++i, Source += 3, Dest += 4) {
-    const TCMYK c = PxRgbToCmyk(TRGB{Source[0], Source[1], Source[2]});
-    Dest[0] = c.c;
-    Dest[1] = c.m;
-    Dest[2] = c.y;
-    Dest[3] = c.k;
-  }
+  FormulaRows(px24RGB, pxCMYK, Source, Dest, Count);
 }

@@ -10,9 +10,11 @@
 
 namespace {
 
-// Every profile is opened with the perceptual intent, as the files we read expect.
+// Every profile is opened with the perceptual intent, as the files we read expect. The
+// engine's default precalculation: a finer grid costs four times the set-up of every
+// CMYK image's transform and gains nothing visible in 8-bit rows.
 constexpr cmsUInt32Number kEngineIntent = INTENT_PERCEPTUAL;
-constexpr cmsUInt32Number kEngineFlags = cmsFLAGS_HIGHRESPRECALC;
+constexpr cmsUInt32Number kEngineFlags = 0;
 
 }  // namespace
 
