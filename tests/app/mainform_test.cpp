@@ -1,0 +1,201 @@
+#include "app/mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/aboutform.h"
+#include "app/frameswitch.h"
+#include "app/multiframe.h"
+#include "app/options.h"
+#include "app/singleframe.h"
+#include "platform/ui/foldertree.h"
+#include "platform/ui/imagemview.h"
+#include "platform/ui/rollpanel.h"
+#include "platform/core/inifile.h"
+#include "tests/app/config_folder.h"
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  // A main window as a start with these parameters makes it, shown and focused.
+  TMainForm& Show(std::vector<std::string> parameters = {}) {
+    form_ = std::make_unique<TMainForm>(std::move(parameters));
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    return *form_;
+  }
+  void TearDown() override { form_.reset(); }
+
+  bwtest::ConfigFolder config_;
+  bwtest::TempDir pictures_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(MainFormTest, TheMenuShowsItsItemsInOrder) {
+  TMainForm& form = Show();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.windowTitle(), kApplicationTitle);
+  EXPECT_TRUE(form.MenuButton->isVisible());
+  EXPECT_EQ(form.MenuButton->text(), "    Brackwater");
+  EXPECT_EQ(form.MenuButton->width(), 120);
+  EXPECT_EQ(form.MenuButton->menu(), form.MainPopupMenu);
+
+  QStringList items;
+  for (QAction* action : form.MainPopupMenu->actions())
+    if (action->isVisible()) items << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(items, (QStringList{"Options   ", "-", "Check Updates", "About"}));
+}
+
+TEST_F(MainFormTest, AStartWithoutParametersShowsTheBrowserAndThenTheLastFolder) {
+  std::filesystem::create_directories(pictures_.path() / "last");
+  {
+    TOptions::GetOptions()->SetLastFolder((pictures_.path() / "last").string());
+    TOptions::FreeOptions();
+  }
+  TMainForm& form = Show();
+  EXPECT_TRUE(IsFrontFrame(form.MultiFrame));
+  EXPECT_TRUE(form.StartupTimer->isActive());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.StartupTimer->isActive(); }, 5000));
+  EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), (pictures_.path() / "last").string());
+}
+
+TEST_F(MainFormTest, AHandedOverPathOpensTheViewerOnThatImage) {
+  const auto folder = pictures_.path() / "Urlaub \u00e9t\u00e9";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"a.jpg", "b.png", "c.tif"}) bwtest::WriteFileText((folder / name).string(), "");
+  TMainForm& form = Show();
+
+  form.GetMessage(QString::fromStdString((folder / "b.png").string()).toStdU16String());
+  EXPECT_TRUE(form.HaveParameters);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return IsFrontFrame(form.SingleFrame); }, 5000));
+  EXPECT_FALSE(form.HaveParameters);
+  EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), folder.string());
+  EXPECT_EQ(form.MultiFrame->ImagesMView->ImageFileName(form.SingleFrame->ImageIndex()), (folder / "b.png").string());
+  EXPECT_TRUE(form.SingleFrame->TabsPanel->Rolled());
+}
+
+TEST_F(MainFormTest, WordsAreDroppedWhileAnotherWindowHasTheFocusOrAFrameIsBusy) {
+  TMainForm& form = Show();
+  form.StartupTimer->stop();
+  form.MultiFrame->ProgType = ptMove;
+  form.WorkParameters("/some/photo.jpg", "");
+  EXPECT_FALSE(form.StartupTimer->isActive());
+  form.MultiFrame->ProgType = ptNone;
+
+  QLabel other("another window");
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  form.WorkParameters("/some/photo.jpg", "");
+  EXPECT_FALSE(form.StartupTimer->isActive());
+  form.WorkParameters("setupuninstall", "");
+  EXPECT_TRUE(form.isVisible());
+  other.close();
+
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.WorkParameters("/some/photo.jpg", "");
+  EXPECT_TRUE(form.StartupTimer->isActive());
+}
+
+TEST_F(MainFormTest, ImportWordsShowTheBrowser) {
+  TMainForm& form = Show();
+  for (const char16_t* text : {u"camera|Canon|EOS", u"drive|/media/anna/CARD"}) {
+    form.SingleFrame->ShowFrame(-1);
+    form.GetMessage(text);
+    EXPECT_TRUE(IsFrontFrame(form.MultiFrame));
+    EXPECT_FALSE(form.HaveParameters);
+    EXPECT_EQ(form.ExParam1, text[0] == u'c' ? "camera" : "drive");
+  }
+}
+
+TEST_F(MainFormTest, ClosingWhileBusyIsRefusedAndMayCancel) {
+  TMainForm& form = Show();
+  std::filesystem::create_directories(pictures_.path() / "here");
+  form.MultiFrame->FolderTree->SetSelectedFolder((pictures_.path() / "here").string());
+  form.StartupTimer->stop();
+  for (bool answer : {false, true}) {
+    form.MultiFrame->ProgType = ptDelete;
+    form.MultiFrame->CancelAction = false;
+    QString asked;
+    form.AskConfirmation = [&](const QString& text) {
+      asked = text;
+      return answer;
+    };
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(asked, "Current process is still running. Do you want to terminate it?");
+    EXPECT_EQ(form.MultiFrame->CancelAction.load(), answer);
+  }
+  // The folder is stored also when the close is refused.
+  EXPECT_EQ(TOptions::GetOptions()->LastFolder(), (pictures_.path() / "here").string());
+  form.MultiFrame->ProgType = ptNone;
+  EXPECT_TRUE(form.close());
+}
+
+TEST_F(MainFormTest, SetupUninstallClosesTheWindowAndTheEndClearsHandle) {
+  TMainForm& form = Show();
+  form.GetMessage(u"setupuninstall");
+  EXPECT_FALSE(form.isVisible());
+  form_.reset();
+  EXPECT_EQ(TIniFile(config_.IniFile()).ReadString(kOptionsSection, kHandleKey, ""), "0");
+}
+
+TEST_F(MainFormTest, ANormalWindowsPlacementIsKept) {
+  {
+    TOptions* options = TOptions::GetOptions();
+    options->SetWindowMaximed(false);
+    options->SetWindowLeft(30);
+    options->SetWindowTop(40);
+    options->SetWindowWidth(700);
+    options->SetWindowHeight(500);
+  }
+  TMainForm& form = Show();
+  EXPECT_FALSE(form.isMaximized());
+  EXPECT_EQ(form.size(), QSize(700, 500));
+  form.resize(640, 480);
+  form.close();
+  TOptions* options = TOptions::GetOptions();
+  EXPECT_FALSE(options->WindowMaximed());
+  EXPECT_EQ(options->WindowWidth(), 640);
+  EXPECT_EQ(options->WindowHeight(), 480);
+}
+
+TEST_F(MainFormTest, ClosingMaximisedKeepsTheLastNormalPlacement) {
+  {
+    TOptions* options = TOptions::GetOptions();
+    options->SetWindowMaximed(true);
+    options->SetWindowWidth(900);
+    options->SetWindowHeight(600);
+  }
+  TMainForm& form = Show();
+  EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+  form.close();
+  TOptions* options = TOptions::GetOptions();
+  EXPECT_TRUE(options->WindowMaximed());
+  EXPECT_EQ(options->WindowWidth(), 900);
+  EXPECT_EQ(options->WindowHeight(), 600);
+}
+
+TEST(AboutForm, ShowsVersionAndReleaseDate) {
+  TAboutForm about;
+  about.show();
+  EXPECT_EQ(about.windowTitle(), "              About");
+  EXPECT_EQ(about.VersionLabel->text(), "Version 2015.071    Release date: July 5, 2015");
+  EXPECT_EQ(about.sLabelFX1->text(), "Brackwater");
+  EXPECT_EQ(about.WebsiteLabel->text(), "Website");
+  EXPECT_EQ(about.LicenseLabel->text(), "License information");
+  EXPECT_TRUE(about.LicenseLabel->font().underline());
+}
+
+}  // namespace
