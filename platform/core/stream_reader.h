@@ -53,6 +53,7 @@ class TStreamReader {
       out.clear();
       return Check(false);
     }
+    out.clear();  // growing from empty allocates exactly count and copies nothing
     out.resize(size_t(count));
     if (Bytes(out.data(), count)) return true;
     out.clear();
