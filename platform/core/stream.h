@@ -70,8 +70,9 @@ class TMemoryStream : public TStream {
   Int64 pos_ = 0;
 };
 
-// A file stream over a UTF-8 path. Modes: fmOpenRead|fmShareDenyWrite (32), fmCreate
-// ($FF00, create or truncate), fmOpenReadWrite (2). Fails with EFOpenError
+// A file stream over a UTF-8 path. Modes: fmOpenRead|fmShareDenyWrite (32, others may
+// read too), fmCreate ($FF00, create or truncate, unshared), fmOpenReadWrite (2,
+// unshared); sharing is enforced among our own opens with advisory locks. Fails with EFOpenError
 // "Cannot open file \"%s\". %s" or EFCreateError "Cannot create file \"%s\". %s", the
 // second text being the system's message. A write that hits a full disk moves fewer bytes.
 class TPxWideFileStream : public TStream {

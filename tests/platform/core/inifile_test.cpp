@@ -151,3 +151,16 @@ TEST(TIniFile, TwoProcessesWritingTheirOwnSectionsLoseNothing) {
     for (int i = 0; i < kRounds; ++i) EXPECT_EQ(ini.ReadInteger(section, "Key" + std::to_string(i), -1), i);
   }
 }
+
+TEST(TIniFile, ALinkedFileStaysALink) {
+  bwtest::TempDir dir;
+  const std::string real = dir.file("real.ini");
+  const std::string link = dir.file("Options.ini");
+  bwtest::WriteFileText(real, "[A]\nx=1\n");
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  { TIniFile(link).WriteString("A", "y", "2"); }
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ContentsOf(real), "[A]\nx=1\ny=2\n");
+}
