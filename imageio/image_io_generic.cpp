@@ -1,0 +1,227 @@
+// Loads and saves that do not name a format: the choice by extension, type number or content,
+// and the registry path for formats whose records carry working routines (plug-ins).
+#include <array>
+
+#include "imageio/detect.h"
+#include "imageio/file_types.h"
+#include "imageio/image_io.h"
+#include "imageio/async_thread.h"
+#include "imageio/registry.h"
+#include "imageio/registry_name_extension.h"
+#include "platform/core/text.h"
+
+namespace {
+
+bool CanRead(const TPxFileFormatInfo* entry) {
+  return entry && entry->ReadFunction && entry->ReadFunction != BuiltinReadMarker;
+}
+
+// A built-in record's writer only marks the capability: it would create the file and write
+// nothing.
+bool CanWrite(const TPxFileFormatInfo* entry) {
+  return entry && entry->WriteFunction && entry->WriteFunction != BuiltinWriteMarker;
+}
+
+bool IsUrl(std::string_view name) {
+  return StartsText("http://", name) || StartsText("https://", name) || StartsText("ftp://", name);
+}
+
+bool IsViewFileType(Integer type) { return type >= ftVectorObjects && type <= ftLayersAndObjects; }
+
+}  // namespace
+
+void TPxImageIO::FailWork(const std::string&) {
+  if (ShouldDefer()) {
+    // Delivered like any deferred end of work, so a view that waits for it gets it.
+    TPxIOThread::CreateLoadSaveFile1(*this, &TPxImageIO::FailWork, std::string());
+    return;
+  }
+  MarkFailed();
+  SignalWorkDone();
+}
+
+void TPxImageIO::LoadFromFile(const std::string& FileName, Integer ImageFormat) {
+  if (!fPxBitmap || FileName.empty()) return FailWork(FileName);
+  const std::string ext = LowerCase(FileNameExtension(FileName));
+  // Downloads and AVI files belong to platform services this system does not have.
+  if (IsUrl(FileName) || ext == ".avi") return FailWork(FileName);
+  if (ImageFormat > 0) return LoadFromFileFormat(FileName, ImageFormat);
+  const TPxFileFormatInfo* entry = FindFormatByExtension(ext);
+  if (!entry) return FailWork(FileName);  // also the media files, which have no player here
+  if (entry->InternalFormat && LoadBuiltinFile(entry->FileType, FileName)) return;
+  LoadFileByRegistry(FileName, ImageFormat, entry->FileType, true);
+}
+
+void TPxImageIO::LoadFromFileFormat(const std::string& FileName, Integer FileFormat) {
+  const TPxFileFormatInfo* entry = FindFormatByType(FileFormat);
+  if (!entry || !fPxBitmap) return FailWork(FileName);
+  if (entry->InternalFormat) {
+    if (!LoadBuiltinFile(FileFormat, FileName)) LoadFromFile(FileName, -1);
+    return;
+  }
+  LoadFileByRegistry(FileName, FileFormat, FileFormat, false);
+}
+
+void TPxImageIO::LoadFromFileAuto(const std::string& FileName) {
+  const Integer type = DetectFileFileType(FileName, false);
+  if (type > 0) LoadFromFileFormat(FileName, type);
+  else LoadFromFile(FileName, -1);
+}
+
+void TPxImageIO::LoadFileByRegistry(const std::string& FileName, Integer ImageFormat, Integer FileType,
+                                    bool CatchReaderErrors) {
+  const TPxFileFormatInfo* entry = FindFormatByType(FileType);
+  if (!CanRead(entry)) return FailWork(FileName);
+  if (ShouldDefer()) {
+    if (CatchReaderErrors) TPxIOThread::CreateLoadSaveFile2(*this, &TPxImageIO::LoadFromFile, FileName, ImageFormat);
+    else TPxIOThread::CreateLoadSaveFileFormat(*this, &TPxImageIO::LoadFromFileFormat, FileName, FileType);
+    return;
+  }
+  fParams->SetFileName(std::string());
+  fParams->SetFileType(0);
+  TLoadStep step;
+  step.FileType = FileType;
+  step.DefaultDpi = false;
+  const TPxReadImageStream read = entry->ReadFunction;
+  step.Read = [this, read, CatchReaderErrors, &FileName, FileType](TStream& S, TPxBitmap& B, TProgressRec& R,
+                                                                   std::unique_ptr<TPxMask>&) {
+    fParams->SetFileName(FileName);
+    fParams->SetFileType(FileType);
+    if (!CatchReaderErrors) return read(S, B, *fParams, R, false);
+    try {
+      read(S, B, *fParams, R, false);
+    } catch (...) {
+      MarkFailed();
+    }
+  };
+  LoadFileProtocol(FileName, step);
+}
+
+void TPxImageIO::LoadFromStream(TStream& Stream) {
+  if (!fPxBitmap) return FailWork(std::string());
+  const Int64 pos = Stream.Position();
+  const Integer type = DetectStreamFileType(Stream);
+  const TPxFileFormatInfo* entry = FindFormatByType(type);
+  if (!entry) return FailWork(std::string());
+  Stream.SetPosition(pos);
+  if (entry->InternalFormat) {
+    if (type == ftWMF || type == ftEMF) return ImportMetafile(Stream, -1, -1, true);
+    if (LoadBuiltinStream(type, Stream)) return;
+  }
+  LoadStreamByRegistry(Stream, type);
+}
+
+void TPxImageIO::LoadFromStreamFormat(TStream& Stream, Integer FileFormat) {
+  if (FileFormat == 0) return LoadFromStream(Stream);
+  const TPxFileFormatInfo* entry = FindFormatByType(FileFormat);
+  if (!entry || !fPxBitmap) return FailWork(std::string());
+  if (entry->InternalFormat) {
+    if (FileFormat == ftWMF || FileFormat == ftEMF) return LoadFromStream(Stream);
+    if (LoadBuiltinStream(FileFormat, Stream)) return;
+  }
+  LoadStreamByRegistry(Stream, FileFormat);
+}
+
+void TPxImageIO::LoadStreamByRegistry(TStream& Stream, Integer FileType) {
+  const TPxFileFormatInfo* entry = FindFormatByType(FileType);
+  if (!CanRead(entry)) return FailWork(std::string());
+  if (ShouldDefer()) {
+    TPxIOThread::CreateLoadSaveStreamFormat(*this, &TPxImageIO::LoadFromStreamFormat, Stream, FileType);
+    return;
+  }
+  TLoadStep step;
+  step.FileType = FileType;
+  step.DefaultDpi = false;
+  const TPxReadImageStream read = entry->ReadFunction;
+  step.Read = [this, read](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>&) {
+    read(S, B, *fParams, R, false);
+  };
+  LoadStreamProtocol(Stream, step);
+}
+
+void TPxImageIO::SaveToFile(const std::string& FileName, Integer ImageFormat) {
+  if (FileName.empty() || !fPxBitmap) return FailWork(FileName);
+  if (SaveBuiltinFile(FileName, ImageFormat)) return;
+  const TPxFileFormatInfo* entry = ImageFormat >= 0
+                                       ? FindFormatByType(ImageFormat)
+                                       : FindFormatByExtension(LowerCase(FileNameExtension(FileName)));
+  if (!CanWrite(entry)) return FailWork(FileName);
+  if (ShouldDefer()) {
+    TPxIOThread::CreateLoadSaveFile2(*this, &TPxImageIO::SaveToFile, FileName, ImageFormat);
+    return;
+  }
+  TSaveStep step;
+  step.FileType = entry->FileType;
+  step.KeepFormats = kRgbOrBilevel;
+  const TPxWriteImageStream write = entry->WriteFunction;
+  step.Write = [this, write, &FileName, type = entry->FileType](TStream& S, TPxBitmap& B, TProgressRec& R) {
+    fParams->SetFileName(FileName);
+    fParams->SetFileType(type);
+    write(S, B, *fParams, R);
+  };
+  SaveFileProtocol(FileName, step);
+}
+
+void TPxImageIO::SaveToStream(TStream& Stream, Integer FileType) {
+  if (!fPxBitmap) return FailWork(std::string());
+  if (SaveBuiltinStream(Stream, FileType)) return;
+  const TPxFileFormatInfo* entry = FindFormatByType(FileType);
+  if (!CanWrite(entry)) return FailWork(std::string());
+  if (ShouldDefer()) {
+    TPxIOThread::CreateLoadSaveStreamFormat(*this, &TPxImageIO::SaveToStream, Stream, FileType);
+    return;
+  }
+  TSaveStep step;
+  step.FileType = FileType;
+  step.KeepFormats = kRgbOrBilevel;
+  const TPxWriteImageStream write = entry->WriteFunction;
+  step.Write = [this, write, FileType](TStream& S, TPxBitmap& B, TProgressRec& R) {
+    fParams->SetFileType(FileType);
+    write(S, B, *fParams, R);
+  };
+  SaveStreamProtocol(Stream, step);
+}
+
+void TPxImageIO::LoadFromBuffer(const void* Buffer, Integer BufferSize, Integer Format) {
+  if (!Buffer || BufferSize <= 0) return FailWork(std::string());
+  auto stream = std::make_shared<TPxMemStream>(Buffer, BufferSize);
+  if (ShouldDefer()) {
+    // The worker keeps the stream over the buffer alive until it has read it.
+    TPxIOThread::Launch(*this, pxLoadSaveStreamFormat, [this, stream, Format] { LoadFromStreamFormat(*stream, Format); });
+    return;
+  }
+  LoadFromStreamFormat(*stream, Format);
+}
+
+void TPxImageIO::LoadFromResource(const std::string& ModulePath, const std::string&, const std::string&, Integer) {
+  FailWork(ModulePath);
+}
+
+void TPxImageIO::ImportMetafile(const std::string& FileName, Integer, Integer, bool) { FailWork(FileName); }
+
+void TPxImageIO::ImportMetafile(TStream&, Integer, Integer, bool) { FailWork(std::string()); }
+
+bool TPxImageIO::LoadBuiltinFile(Integer FileType, const std::string& FileName) {
+  if (FileType == ftWMF || FileType == ftEMF) {
+    ImportMetafile(FileName, -1, -1, true);
+    return true;
+  }
+  // The vector and layer files belong to the GUI's own views.
+  if (IsViewFileType(FileType)) {
+    FailWork(FileName);
+    return true;
+  }
+  return false;
+}
+
+bool TPxImageIO::LoadBuiltinStream(Integer FileType, TStream&) {
+  if (IsViewFileType(FileType)) {
+    FailWork(std::string());
+    return true;
+  }
+  return false;
+}
+
+bool TPxImageIO::SaveBuiltinFile(const std::string&, Integer) { return false; }
+
+bool TPxImageIO::SaveBuiltinStream(TStream&, Integer) { return false; }
