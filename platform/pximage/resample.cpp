@@ -7,6 +7,7 @@
 
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/resample_core.h"
+#include "platform/pximage/resample_premultiply.h"
 
 namespace {
 
@@ -168,11 +169,23 @@ bool ResampleBitmapWindow(const TPxBitmap& source, const TResampleWindow& window
     return true;
   }
   out.RemoveAlphaChannel();
-  if (!ResamplePlane(source, window, filter, out, threads)) return false;
-  if (const TPxBitmap* alpha = source.AlphaChannelIfAny()) {
-    if (!ResamplePlane(*alpha, window, filter, out.AlphaChannel(), threads)) return false;
-    out.AlphaChannel().SyncFull();
+  const TPxBitmap* alpha = source.AlphaChannelIfAny();
+  const TResampleWindow& w = window;
+  if (alpha && ResampleMethodOf(filter) == TResampleMethod::Weighted &&
+      PxCanPremultiply(source.PixelFormat()) && PxHasTransparency(*alpha, w.src_x, w.src_y, w.src_w, w.src_h)) {
+    TPxBitmap premultiplied;
+    if (!PxPremultipliedCopy(source, *alpha, w.src_x, w.src_y, w.src_w, w.src_h, premultiplied)) return false;
+    TResampleWindow local = w;
+    local.src_x = local.src_y = 0;
+    if (!ResamplePlane(premultiplied, local, filter, out, threads) ||
+        !ResamplePlane(*alpha, w, filter, out.AlphaChannel(), threads))
+      return false;
+    PxUnpremultiply(out, out.AlphaChannel());
+  } else {
+    if (!ResamplePlane(source, window, filter, out, threads)) return false;
+    if (alpha && !ResamplePlane(*alpha, window, filter, out.AlphaChannel(), threads)) return false;
   }
+  if (alpha) out.AlphaChannel().SyncFull();
   return true;
 }
 

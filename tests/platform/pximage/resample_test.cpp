@@ -302,3 +302,29 @@ TEST(Resample, RefusesSizesThatCannotBeAllocated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colour hidden under fully transparent pixels must not tint the visible edge: the edge
+// keeps the visible colour and only its coverage drops.
+TEST(Resample, TransparentColourDoesNotBleedIntoEdges) {
+  TPxBitmap src(40, 4, px24RGB);
+  TPxBitmap& alpha = src.AlphaChannel();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 40; ++x) {
+      reinterpret_cast<TRGB*>(src.GetScanLine(y))[x] = x < 20 ? TRGB{0, 0, 255} : TRGB{0, 255, 0};
+      alpha.GetScanLine(y)[x] = x < 20 ? 255 : 0;
+    }
+  for (TResampleFilter f : {rfTriangle, rfLanczos3, rfMitchell}) {
+    TPxBitmap dst;
+    ASSERT_TRUE(ResampleBitmap(src, dst, 7, 2, f));
+    const Byte edge_alpha = dst.AlphaChannel().GetScanLine(1)[3];
+    EXPECT_GT(edge_alpha, 20) << int(f);
+    EXPECT_LT(edge_alpha, 235) << int(f);
+    const TRGB edge = reinterpret_cast<const TRGB*>(dst.GetScanLine(1))[3];
+    EXPECT_GE(edge.r, 250) << int(f);
+    EXPECT_LE(edge.g, 5) << int(f);
+  }
+}
+
+}  // namespace
