@@ -103,7 +103,7 @@ class TPxBufferedReadStream final : public TStream {
   // Inline so that decoders reading a few bytes at a time stay in the buffer without a call.
   Int64 Read(void* buffer, Int64 count) override {
     const Int64 offset = pos_ - buf_start_;
-    if (count >= 0 && offset >= 0 && offset + count <= buf_len_) {
+    if (offset >= 0 && count >= 0 && count <= buf_len_ - offset) {
       if (count == 1) *static_cast<Byte*>(buffer) = buffer_[size_t(offset)];
       else std::memcpy(buffer, buffer_.data() + offset, size_t(count));
       pos_ += count;
