@@ -142,7 +142,13 @@ void TMainForm::FormShow() {
   RestoreWindowPlacement();
 }
 
-bool TMainForm::IsFocusedForm() const { return QApplication::activeWindow() == this; }
+bool TMainForm::IsFocusedForm() const {
+  // A second start cannot pull this window to the front on every desktop (focus-stealing
+  // prevention, Wayland), so the focus lying with another program counts as ours; what
+  // stops the words is one of our own windows, a dialog, in front.
+  const QWidget* active = QApplication::activeWindow();
+  return (active == this || active == nullptr) && QApplication::activeModalWidget() == nullptr;
+}
 
 void TMainForm::GetMessage(const std::u16string& text) {
   // What the second start's foreground request did: this window comes forward.

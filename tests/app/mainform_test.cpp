@@ -84,7 +84,7 @@ TEST_F(MainFormTest, AHandedOverPathOpensTheViewerOnThatImage) {
   EXPECT_TRUE(form.SingleFrame->TabsPanel->Rolled());
 }
 
-TEST_F(MainFormTest, WordsAreDroppedWhileAnotherWindowHasTheFocusOrAFrameIsBusy) {
+TEST_F(MainFormTest, WordsAreDroppedWhileOneOfOurOtherWindowsHasTheFocusOrAFrameIsBusy) {
   TMainForm& form = Show();
   form.StartupTimer->stop();
   form.MultiFrame->ProgType = ptMove;
@@ -101,6 +101,13 @@ TEST_F(MainFormTest, WordsAreDroppedWhileAnotherWindowHasTheFocusOrAFrameIsBusy)
   form.WorkParameters("setupuninstall", "");
   EXPECT_TRUE(form.isVisible());
   other.close();
+
+  // The focus with another program: the second start could not bring us forward.
+  QApplication::setActiveWindow(nullptr);
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  form.WorkParameters("/some/photo.jpg", "");
+  EXPECT_TRUE(form.StartupTimer->isActive());
+  form.StartupTimer->stop();
 
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
