@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -185,6 +186,29 @@ TEST(PixelConvert, EveryPairMatchesHandComputedPixels) {
             << "sample " << i << ": expected " << e.samples[i] << ", got " << got[i];
     }
   }
+}
+
+// Rows are converted independently and their padding stays zero, for every pair, at a
+// width that leaves padding in every format.
+TEST(PixelConvert, RowsAndPaddingStayApartInEveryPair) {
+  const TPxPixelFormat formats[] = {px1g, px8p, px8g, px16g, px24RGB, px32f,
+                                    pxCMYK, px48RGB, pxCIELab, px32RGB};
+  const int w = 37, h = 3;
+  for (TPxPixelFormat from : formats)
+    for (TPxPixelFormat to : formats) {
+      SCOPED_TRACE(std::to_string(int(from)) + " -> " + std::to_string(int(to)));
+      TPxBitmap b(w, h, px24RGB);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) b.GetScanLine(y)[x] = Byte(x * 37 + 11);
+      b.SetPixelFormat(from);
+      b.SetPixelFormat(to);
+      ASSERT_EQ(b.PixelFormat(), to);
+      const int used = (w * b.BitCount() + 7) / 8;
+      for (int y = 1; y < h; ++y)
+        ASSERT_EQ(std::memcmp(b.GetScanLine(y), b.GetScanLine(0), size_t(used)), 0) << "row " << y;
+      for (int y = 0; y < h; ++y)
+        for (int i = used; i < b.RowLen(); ++i) ASSERT_EQ(b.GetScanLine(y)[i], 0) << "row " << y;
+    }
 }
 
 // A palette result must show the same colours as the 24-bit conversion of the source.
