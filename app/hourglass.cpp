@@ -1,0 +1,14 @@
+#include "app/hourglass.h"
+
+#include "app/options.h"
+#include "imageio/image_io.h"
+#include "platform/core/exception.h"
+#include "platform/pximage/resample_size.h"
+
+void LoadHourGlass(TPxBitmap& bitmap, int size) {
+  const std::string file_name = TOptions::GetOptions()->AppPath() + "HourGlass.bmp";
+  auto io = TPxImageIO::CreateFromBitmap(&bitmap);
+  io->LoadFromFile(file_name);
+  if (io->Aborting() || bitmap.IsEmpty()) throw Exception("Cannot load \"" + file_name + "\"");
+  Resample(bitmap, size, size, rfLanczos3, false);
+}
