@@ -21,6 +21,7 @@
 #include "app/singleframe.h"
 #include "batch/saveengine.h"
 #include "imageio/file_types.h"
+#include "imageio/format_plugin_load.h"
 #include "imageio/registry.h"
 #include "import/importform.h"
 #include "import/importmanager.h"
@@ -113,7 +114,9 @@ std::string TMainForm::Parameter(size_t n) const {
 void TMainForm::FormCreate() {
   // The RAW plug-in takes over camera RAW files from the built-in reader.
   UnregisterFileFormat(ftCameraRAW);
-  TOptions::GetOptions();
+  TOptions* options = TOptions::GetOptions();
+  // Without the plug-in RAW files have no reader; the program goes on.
+  LoadFormatPlugin(options->AppPath() + "dcrawlib.so");
   handover_->OnMessage = [this](const std::u16string& text) { GetMessage(text); };
   MultiFrame->InitializeFrame();
   SingleFrame->InitializeFrame();
