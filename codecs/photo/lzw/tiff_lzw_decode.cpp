@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/photo/ccitt/fill_order.h"
+#include "codecs/photo/ccitt/ccitt_bit_reader.h"
 #include "codecs/photo/lzw/lzw.h"
 
 namespace {
@@ -48,20 +48,11 @@ struct TiffLzwState {
     }
   }
 
-  Byte At(size_t i) const {
-    return i < size ? fill_order::Ordered(data[i], lsb_first) : Byte(0);
-  }
-
   // The next code, most significant bit first; false when the strip has no whole code left.
   bool ReadCode(int& code) {
     if (bit_pos + uint64_t(width) > uint64_t(size) * 8) return false;
-    const size_t i = size_t(bit_pos >> 3);
-    uint32_t window;
-    if (i + 3 <= size && !lsb_first)
-      window = uint32_t(data[i]) << 16 | uint32_t(data[i + 1]) << 8 | data[i + 2];
-    else
-      window = uint32_t(At(i)) << 16 | uint32_t(At(i + 1)) << 8 | At(i + 2);
-    code = int((window >> (24 - int(bit_pos & 7) - width)) & ((1u << width) - 1));
+    const ccitt::BitReader reader(data, int64_t(size), int64_t(bit_pos), lsb_first);
+    code = int(reader.Peek32() >> (32 - width));
     bit_pos += uint64_t(width);
     return true;
   }
@@ -100,7 +91,9 @@ struct TiffLzwState {
       if (code == kClearCode) {
         next_free = kFirstFree;
         width = kMinWidth;
-        if (!ReadCode(code)) return false;
+        do {  // repeated clear codes change nothing more
+          if (!ReadCode(code)) return false;
+        } while (code == kClearCode);
         if (code == kEndCode) {
           ended = true;
           continue;

@@ -172,6 +172,12 @@ TEST(TiffLzwDecode, CodeAfterClearAboveLiteralsIsAnError) {
   EXPECT_TRUE(Decode(strip, 2, 2).empty());
 }
 
+TEST(TiffLzwDecode, RepeatedClearCodesAreSkipped) {
+  // A clear code is no string: taken as one it would overwrite the byte before it.
+  const Bytes strip = PackCodes({{256, 9}, {65, 9}, {256, 9}, {256, 9}, {66, 9}, {67, 9}, {258, 9}, {257, 9}});
+  EXPECT_EQ(Decode(strip, 5, 5), (Bytes{'A', 'B', 'C', 'B', 'C'}));
+}
+
 TEST(TiffLzwDecode, StripEndingBeforeTheLineIsAnError) {
   const Bytes data = RandomBytes(5000, 256, 3);
   Bytes strip = Encode({data});
