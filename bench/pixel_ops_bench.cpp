@@ -36,8 +36,9 @@ void SetRate(benchmark::State& state) {
 }
 
 void BM_QuantizeTo256Colours_24MP(benchmark::State& state) {
+  const TPxBitmap& photo = Photo();
   for (auto _ : state) {
-    TPxBitmap b(Photo());
+    TPxBitmap b(photo);
     b.SetPixelFormat(px8p);
     benchmark::DoNotOptimize(b.GetScanLine(0));
   }
@@ -45,9 +46,31 @@ void BM_QuantizeTo256Colours_24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_QuantizeTo256Colours_24MP)->Unit(benchmark::kMillisecond);
 
-void BM_TurnOrientation6_24MP(benchmark::State& state) {
+// A drawing-like image of 200 colours changing every few pixels: the exact-palette path.
+void BM_QuantizeFewColours_24MP(benchmark::State& state) {
+  TPxBitmap drawing(kW, kH, px24RGB);
+  for (int y = 0; y < kH; ++y) {
+    Byte* p = drawing.GetScanLine(y);
+    for (int x = 0; x < kW; ++x, p += 3) {
+      const unsigned c = (unsigned(x / 3) * 7 + unsigned(y / 5) * 13) % 200;
+      p[0] = Byte(c);
+      p[1] = Byte(c * 3);
+      p[2] = Byte(255 - c);
+    }
+  }
   for (auto _ : state) {
-    TPxBitmap b(Photo());
+    TPxBitmap b(drawing);
+    b.SetPixelFormat(px8p);
+    benchmark::DoNotOptimize(b.GetScanLine(0));
+  }
+  SetRate(state);
+}
+BENCHMARK(BM_QuantizeFewColours_24MP)->Unit(benchmark::kMillisecond);
+
+void BM_TurnOrientation6_24MP(benchmark::State& state) {
+  const TPxBitmap& photo = Photo();
+  for (auto _ : state) {
+    TPxBitmap b(photo);
     PxApplyExifOrientation(b, 6);
     benchmark::DoNotOptimize(b.GetScanLine(0));
   }
@@ -56,8 +79,9 @@ void BM_TurnOrientation6_24MP(benchmark::State& state) {
 BENCHMARK(BM_TurnOrientation6_24MP)->Unit(benchmark::kMillisecond);
 
 void BM_CopyOnly_24MP(benchmark::State& state) {
+  const TPxBitmap& photo = Photo();
   for (auto _ : state) {
-    TPxBitmap b(Photo());
+    TPxBitmap b(photo);
     benchmark::DoNotOptimize(b.GetScanLine(0));
   }
   SetRate(state);

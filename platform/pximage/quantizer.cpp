@@ -126,9 +126,9 @@ TPxQuantizer::TPxQuantizer(const TPxBitmap& image, TRGB* palette, int ncolors) {
     if (used <= n) {
       mode_ = Mode::Exact;
       palette_.assign(image.Palette().begin(), image.Palette().begin() + used);
-      for (int i = used - 1; i >= 0; --i) {
+      for (int i = 0; i < used; ++i) {
         const TRGB& c = palette_[size_t(i)];
-        exact_[Key(c.r, c.g, c.b)] = Byte(i);
+        exact_.Insert(Key(c.r, c.g, c.b), Byte(i));
       }
       done = true;
     }
@@ -149,24 +149,24 @@ TPxQuantizer::TPxQuantizer(const TPxBitmap& image, TRGB* palette, int ncolors) {
         const uint32_t key = Key(p[2], p[1], p[0]);
         if (key == last) continue;
         last = key;
-        if (exact_.count(key)) continue;
+        if (exact_.Find(key) >= 0) continue;
         if (int(met.size()) == n) {
           fits = false;
           continue;
         }
-        exact_[key] = Byte(met.size());
+        exact_.Insert(key, Byte(met.size()));
         met.push_back(TRGB{p[0], p[1], p[2]});
       }
       return all_gray || fits;
     });
     if (all_gray && !image.IsEmpty()) {
-      exact_.clear();
+      exact_.Clear();
       BuildGrayRamp(n);
     } else if (fits) {
       mode_ = Mode::Exact;
       palette_ = std::move(met);
     } else {
-      exact_.clear();
+      exact_.Clear();
       BuildMedianCut(image, n);
     }
   }
@@ -267,10 +267,12 @@ int TPxQuantizer::GetRGBIndex(TRGB color) const {
     }
     case Mode::Exact: {
       const uint32_t key = Key(color.r, color.g, color.b);
-      auto it = exact_.find(key);
-      if (it != exact_.end()) return it->second;
+      const int held = exact_.Find(key);
+      if (held >= 0) return held;
+      auto it = others_.find(key);
+      if (it != others_.end()) return it->second;
       const int index = Nearest(color);
-      exact_[key] = Byte(index);
+      others_[key] = Byte(index);
       return index;
     }
     case Mode::Reduced: {

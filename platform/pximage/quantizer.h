@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/pximage/color_slots.h"
 #include "platform/pximage/pixel_format.h"
 
 class TPxBitmap;
@@ -44,8 +45,9 @@ class TPxQuantizer {
   bool gray_ = false;
   std::vector<TRGB> palette_;
   Byte gray_index_[256] = {};
-  // Exact palettes: colour (as 0xRRGGBB) to index; other colours are added as met.
-  mutable std::unordered_map<uint32_t, Byte> exact_;
+  // Exact palettes: colour (as 0xRRGGBB) to index; other colours asked for are kept apart.
+  TPxColorSlots exact_;
+  mutable std::unordered_map<uint32_t, Byte> others_;
   // Reduced palettes: the nearest entry per cell of 6 bits a channel, filled when first
   // asked (-1 = not yet).
   mutable std::unique_ptr<int16_t[]> cells_;
