@@ -1,0 +1,71 @@
+// libtiff loaded at run time, so that the benchmarks can time its codecs next to ours
+// without the image layer or the build linking it. Absent library: Loaded() is false.
+#pragma once
+
+#include <dlfcn.h>
+#include <tiffio.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class LibTiff {
+ public:
+  static const LibTiff& Get() {
+    static const LibTiff lib;
+    return lib;
+  }
+  bool Loaded() const { return open_ && read_strip_ && close_ && strip_size_ && set_field_ && write_raw_; }
+
+  struct Layout {
+    uint32_t width, height, samples, bits, compression, photometric;
+  };
+  // Writes a one-strip file around an already coded strip.
+  bool WriteRawStrip(const std::string& path, const Layout& l, const std::vector<uint8_t>& strip) const {
+    TIFF* tif = open_(path.c_str(), "w");
+    if (!tif) return false;
+    set_field_(tif, TIFFTAG_IMAGEWIDTH, l.width);
+    set_field_(tif, TIFFTAG_IMAGELENGTH, l.height);
+    set_field_(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(l.samples));
+    set_field_(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(l.bits));
+    set_field_(tif, TIFFTAG_COMPRESSION, uint16_t(l.compression));
+    set_field_(tif, TIFFTAG_PHOTOMETRIC, uint16_t(l.photometric));
+    set_field_(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    set_field_(tif, TIFFTAG_ROWSPERSTRIP, l.height);
+    const bool ok = write_raw_(tif, 0, const_cast<uint8_t*>(strip.data()), tmsize_t(strip.size())) ==
+                    tmsize_t(strip.size());
+    close_(tif);
+    return ok;
+  }
+
+  // Opens a file and decodes its first strip into out; answers the bytes decoded, or -1.
+  int64_t DecodeFirstStrip(const std::string& path, std::vector<uint8_t>& out) const {
+    TIFF* tif = open_(path.c_str(), "r");
+    if (!tif) return -1;
+    out.resize(size_t(strip_size_(tif)));
+    const tmsize_t n = read_strip_(tif, 0, out.data(), tmsize_t(out.size()));
+    close_(tif);
+    return n;
+  }
+
+ private:
+  LibTiff() {
+    handle_ = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) return;
+    open_ = reinterpret_cast<decltype(&TIFFOpen)>(dlsym(handle_, "TIFFOpen"));
+    read_strip_ = reinterpret_cast<decltype(&TIFFReadEncodedStrip)>(dlsym(handle_, "TIFFReadEncodedStrip"));
+    close_ = reinterpret_cast<decltype(&TIFFClose)>(dlsym(handle_, "TIFFClose"));
+    strip_size_ = reinterpret_cast<decltype(&TIFFStripSize)>(dlsym(handle_, "TIFFStripSize"));
+    set_field_ = reinterpret_cast<decltype(&TIFFSetField)>(dlsym(handle_, "TIFFSetField"));
+    write_raw_ = reinterpret_cast<decltype(&TIFFWriteRawStrip)>(dlsym(handle_, "TIFFWriteRawStrip"));
+    if (auto quiet = reinterpret_cast<decltype(&TIFFSetWarningHandler)>(dlsym(handle_, "TIFFSetWarningHandler")))
+      quiet(nullptr);
+  }
+  void* handle_ = nullptr;
+  decltype(&TIFFOpen) open_ = nullptr;
+  decltype(&TIFFReadEncodedStrip) read_strip_ = nullptr;
+  decltype(&TIFFClose) close_ = nullptr;
+  decltype(&TIFFStripSize) strip_size_ = nullptr;
+  decltype(&TIFFSetField) set_field_ = nullptr;
+  decltype(&TIFFWriteRawStrip) write_raw_ = nullptr;
+};
