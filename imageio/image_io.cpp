@@ -99,8 +99,10 @@ void TPxImageIO::ViewBitmapChanged(TPxViewLink* Sender, bool Destroying) {
   } else {
     UseOwnBitmap();
   }
-  fParams->SetDpiX(fPxImageView->ViewDpiX());
-  fParams->SetDpiY(fPxImageView->ViewDpiY());
+  // Both read first: each setter hands its value back to the view.
+  const Integer dpiX = fPxImageView->ViewDpiX(), dpiY = fPxImageView->ViewDpiY();
+  fParams->SetDpiX(dpiX);
+  fParams->SetDpiY(dpiY);
 }
 
 // --- Properties --------------------------------------------------------------------------
@@ -119,5 +121,12 @@ void TPxImageIO::SetBackground(TColor Value) {
   else if (!fPxImageView->IsThumbnailGrid() && fChangeBackground) fPxImageView->SetViewBackground(Value);
 }
 
-void TPxImageIO::ParamsOwnerDpiXChanged(Integer) { SyncViewDpi(); }
-void TPxImageIO::ParamsOwnerDpiYChanged(Integer) { SyncViewDpi(); }
+bool TPxImageIO::HasImageView() const { return fPxImageView && !fPxImageView->IsThumbnailGrid(); }
+
+void TPxImageIO::ParamsOwnerDpiXChanged(Integer dpi) {
+  if (HasImageView()) fPxImageView->SetViewDpi(dpi, fPxImageView->ViewDpiY());
+}
+
+void TPxImageIO::ParamsOwnerDpiYChanged(Integer dpi) {
+  if (HasImageView()) fPxImageView->SetViewDpi(fPxImageView->ViewDpiX(), dpi);
+}

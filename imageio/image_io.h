@@ -203,6 +203,8 @@ class TPxImageIO : public TIOParamsOwner {
   bool SaveBuiltinFile(const std::string& FileName, Integer ImageFormat);
   bool SaveBuiltinStream(TStream& Stream, Integer FileType);
 
+  // An attached view that is not a thumbnail grid.
+  bool HasImageView() const;
   void ViewBitmapChanged(TPxViewLink* Sender, bool Destroying);
   void ViewFreed();
   void DetachViewEvents();

@@ -34,7 +34,6 @@ bool TPxImageIO::ProgressAndContinue(Integer per) {
 }
 
 void TPxImageIO::SyncViewDpi() {
-  // During construction the parameters object sets its defaults before it is stored.
-  if (!fParams || !fPxImageView || fPxImageView->IsThumbnailGrid()) return;
+  if (!HasImageView()) return;
   fPxImageView->SetViewDpi(fParams->DpiX(), fParams->DpiY());
 }
