@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "codecs/photo/ccitt/ccitt.h"
 #include "codecs/photo/ccitt/ccitt_codes.h"
@@ -12,7 +13,6 @@ namespace {
 
 // Decoded rows hold 1 for white.
 constexpr int kWhiteBit = 1;
-int BitOf(Colour c) { return c == kWhite ? 1 : 0; }
 Colour Other(Colour c) { return c == kWhite ? kBlack : kWhite; }
 
 struct ModeCode {
@@ -54,7 +54,36 @@ int DecodeUncompressed(BitReader& reader, Byte* row, int width, int pos, Colour&
   return pos;
 }
 
+// The reference row's changing elements, in order: even entries turn white to black, odd
+// ones black to white. Three copies of width follow, so that b1 and b2 can always be read.
+class ReferenceChanges {
+ public:
+  ReferenceChanges(const Byte* ref, int width) {
+    int bit = kWhiteBit ^ 1;
+    for (int pos = FindBit(ref, 0, width, bit); pos < width; pos = FindBit(ref, pos, width, bit)) {
+      changes_.push_back(pos);
+      bit ^= 1;
+    }
+    changes_.insert(changes_.end(), 3, width);
+  }
+
+  // b1 and b2 for a0 (below width) and its colour. The search starts where the last one
+  // ended: a0 normally only moves right.
+  ChangingElements Find(int a0, Colour colour) {
+    while (cursor_ > 0 && changes_[cursor_ - 1] > a0) --cursor_;
+    while (changes_[cursor_] <= a0) ++cursor_;
+    size_t i = cursor_;
+    if ((i & 1) != (colour == kWhite ? 0u : 1u)) ++i;
+    return {changes_[i], changes_[i + 1]};
+  }
+
+ private:
+  std::vector<int> changes_;
+  size_t cursor_ = 0;
+};
+
 void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool fill_allowed) {
+  ReferenceChanges changes(ref, width);
   int a0 = -1;
   Colour colour = kWhite;
   bool first_code = true;
@@ -83,7 +112,7 @@ void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool 
         reader.SetPosition(code_start);
         return;
       case kModePass: {
-        const int b2 = FindB1B2(ref, width, a0, BitOf(colour), kWhiteBit).b2;
+        const int b2 = changes.Find(a0, colour).b2;
         if (colour == kBlack) PaintRun(row, start, b2, width, 0);
         a0 = b2;
         break;
@@ -102,7 +131,7 @@ void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool 
         a0 = DecodeUncompressed(reader, row, width, start, colour);
         break;
       default: {  // vertical
-        const int b1 = FindB1B2(ref, width, a0, BitOf(colour), kWhiteBit).b1;
+        const int b1 = changes.Find(a0, colour).b1;
         const int a1 = b1 + m.mode - kVertical0;
         if (colour == kBlack) PaintRun(row, start, a1, width, 0);
         a0 = std::max(a1, -1);
