@@ -328,3 +328,37 @@ TEST(Resample, TransparentColourDoesNotBleedIntoEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sizes from 1 up, in every combination the generator gives, with every filter: a flat
+// image stays flat. Run under the address sanitizer this also walks every edge of the
+// weight tables and the vector loops' over-reads.
+TEST(Resample, AnySizeWithAnyFilterKeepsAFlatImageFlat) {
+  uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % unsigned(n)) + 1;
+  };
+  for (int round = 0; round < 60; ++round) {
+    const int sw = next(round < 30 ? 5 : 90), sh = next(round < 30 ? 5 : 90);
+    const int dw = next(round % 2 ? 7 : 130), dh = next(round % 3 ? 7 : 130);
+    for (TPxPixelFormat pf : {px24RGB, px8g, px32RGB}) {
+      TPxBitmap src(sw, sh, pf);
+      src.Fill(RGBToColor(17, 133, 250));
+      const std::string first = RowBytes(src, 0).substr(0, src.BitCount() / 8);
+      for (int f = rfNone; f <= rfProjectWB; ++f) {
+        TPxBitmap dst;
+        ASSERT_TRUE(ResampleBitmap(src, dst, dw, dh, TResampleFilter(f)));
+        for (int y = 0; y < dh; ++y) {
+          const std::string row = RowBytes(dst, y);
+          for (int x = 0; x < dw; ++x)
+            ASSERT_EQ(row.substr(size_t(x) * first.size(), first.size()), first)
+                << sw << "x" << sh << " -> " << dw << "x" << dh << " filter " << f;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
