@@ -11,6 +11,10 @@ class TIOParamsVals;
 // The zero-terminated text at data (at most length bytes) is exactly "Exif".
 bool IsExifBlock(const void* data, Integer length);
 
+// Parses an APP1 payload ("Exif", two zero bytes, a TIFF structure) into IOParams: the EXIF
+// and GPS fields and the thumbnail. False when the data does not begin with "Exif".
+bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams);
+
 // Copies every EXIF and GPS field, the tag list, the maker note and, with WithBitmap, the
 // thumbnail from Source to Dest. The numeric tagged values, the orientation and the EXIF
 // resolutions go through Dest's property writers, so Dest's linked fields follow.

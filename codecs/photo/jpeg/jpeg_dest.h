@@ -1,0 +1,22 @@
+// Hands the JPEG library's output to one of our streams, 65,536 bytes at a time. A short
+// write sets the abort flag and the library carries on: the writer then skips finishing.
+#pragma once
+
+#include <memory>
+
+#include "codecs/photo/jpeg/jpeg_lib.h"
+
+#include "imageio/progress.h"
+#include "platform/core/stream.h"
+
+constexpr size_t kJpegDestBufferSize = 65536;
+
+struct TJpegStreamDest {
+  jpeg_destination_mgr pub;  // first: the library sees only this
+  TStream* Stream = nullptr;
+  TAbortFlag* Aborting = nullptr;
+  std::unique_ptr<Byte[]> Buffer;
+};
+
+// Makes the compression object write to Stream at its current position.
+void AttachJpegStreamDest(j_compress_ptr cinfo, TJpegStreamDest& Dest, TStream& Stream, TAbortFlag* Aborting);

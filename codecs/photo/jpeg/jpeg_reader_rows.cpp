@@ -1,0 +1,99 @@
+#include <algorithm>
+#include <vector>
+
+#include "codecs/photo/jpeg/jpeg_error.h"
+#include "codecs/photo/jpeg/jpeg_reader.h"
+#include "imageio/cms_convert.h"
+#include "imageio/params.h"
+#include "platform/pximage/bitmap.h"
+#include "platform/pximage/global_settings.h"
+
+namespace {
+
+// Rows handed to the library per call when they go straight into the container: several at
+// once spare the library the extra copy of its upsampled row pairs.
+constexpr int kDirectBatch = 16;
+
+TPxConvertColorFunction ColorConverter() {
+  const TPxConvertColorFunction installed = PxGlobalSettings().ConvertColorFunction;
+  return installed ? installed : ConvertScanlineColors;
+}
+
+// Whether the library's rows are the container's own, so they can land in place.
+bool RowsLandInPlace(const TJpegRowTarget& t) {
+  switch (t.Bitmap->PixelFormat()) {
+    case px8g: return t.Rows == JCS_GRAYSCALE;
+    case px24RGB: return (t.Rows == JCS_EXT_BGR && !t.ColorManaged) || t.Rows == JCS_YCbCr;
+    case pxCMYK: return t.Rows == JCS_CMYK;
+    default: return false;
+  }
+}
+
+class TProgressSteps {
+ public:
+  TProgressSteps(TProgressRec& p, Integer height) : p_(p) {
+    p_.per1 = height > 0 ? 100.0 / height : 0;
+    p_.val = 0;
+  }
+  void Add(Integer rows) {
+    p_.val += rows;
+    if (!p_.fOnProgress) return;
+    const Integer per = Integer(Trunc(p_.val * p_.per1));
+    if (per != last_) {
+      last_ = per;
+      p_.Report(per);
+    }
+  }
+
+ private:
+  TProgressRec& p_;
+  Integer last_ = -1;
+};
+
+}  // namespace
+
+Integer ReadJpegRows(jpeg_decompress_struct& Info, TJpegErrorManager& Errors, const TJpegRowTarget& Target,
+                     Integer MaxRows, TProgressRec& Progress) {
+  TPxBitmap& bitmap = *Target.Bitmap;
+  const Integer height = Integer(Info.output_height), width = Integer(Info.output_width);
+  TProgressSteps steps(Progress, height);
+  Integer rows = 0;
+  auto more = [&] { return !Progress.Aborted() && Integer(Info.output_scanline) < height && rows < MaxRows; };
+
+  if (RowsLandInPlace(Target)) {
+    JSAMPROW lines[kDirectBatch];
+    while (more()) {
+      const int want = std::min({kDirectBatch, MaxRows - rows, height - Integer(Info.output_scanline)});
+      int n = 0;
+      for (; n < want; ++n)
+        if (!(lines[n] = bitmap.GetScanLine(rows + n))) break;
+      if (n == 0) break;
+      const Integer got = Integer(JpegGuarded(Errors, [&] { return jpeg_read_scanlines(&Info, lines, JDIMENSION(n)); }));
+      if (got == 0) break;
+      rows += got;
+      steps.Add(got);
+    }
+    return rows;
+  }
+
+  std::vector<Byte> line(size_t(width) * 4);
+  JSAMPROW line_ptr = line.data();
+  const TPxConvertColorFunction convert = ColorConverter();
+  while (more()) {
+    Byte* scan = bitmap.GetScanLine(rows);
+    if (!scan) break;
+    const Integer got = Integer(JpegGuarded(Errors, [&] { return jpeg_read_scanlines(&Info, &line_ptr, 1); }));
+    if (got == 0) break;
+    if (Target.Rows == JCS_CMYK) {
+      if (Progress.Aborted()) break;
+      if (Target.InvertCMYK)
+        for (Byte& b : line) b = Byte(255 - b);
+      convert(line.data(), pxcmsCMYK, scan, pxcmsBGR, width, Target.IOParams);
+    } else {
+      convert(line.data(), pxcmsBGR, scan, pxcmsBGR, width, Target.IOParams);
+    }
+    rows += got;
+    steps.Add(got);
+  }
+  return rows;
+}
