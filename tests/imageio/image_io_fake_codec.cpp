@@ -46,6 +46,20 @@ void ReportRow(TProgressRec& Progress, int row, int& last) {
 }
 
 void Read(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, Boolean Preview) {
+  std::unique_ptr<TPxMask> mask;
+  Decode(Stream, Bitmap, IOParams, Progress, Preview, mask);
+  if (mask) Bitmap.CopyFromTPxMask(*mask);
+}
+
+Boolean Try(TStream& Stream, Integer) {
+  char magic[4];
+  return Stream.Read(magic, 4) == 4 && std::memcmp(magic, kMagic, 4) == 0;
+}
+
+}  // namespace
+
+void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview,
+            std::unique_ptr<TPxMask>& Mask) {
   ActiveScope active;
   uint8_t header[kHeaderSize];
   if (Stream.Read(header, kHeaderSize) != kHeaderSize || std::memcmp(header, kMagic, 4) != 0) {
@@ -80,13 +94,12 @@ void Read(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgress
     ReportRow(Progress, y + 1, last);
   }
   if (header[12] & 1) {
-    auto mask = std::make_unique<TPxMask>(width, height);
+    Mask = std::make_unique<TPxMask>(width, height);
     for (int y = 0; y < height; ++y)
-      if (Stream.Read(mask->GetScanLine(y), width) != width) {
+      if (Stream.Read(Mask->GetScanLine(y), width) != width) {
         Progress.Abort();
         return;
       }
-    Bitmap.CopyFromTPxMask(*mask);
   }
 }
 
@@ -111,13 +124,6 @@ void Write(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgres
     ReportRow(Progress, y + 1, last);
   }
 }
-
-Boolean Try(TStream& Stream, Integer) {
-  char magic[4];
-  return Stream.Read(magic, 4) == 4 && std::memcmp(magic, kMagic, 4) == 0;
-}
-
-}  // namespace
 
 Controls& Ctl() {
   static Controls controls;

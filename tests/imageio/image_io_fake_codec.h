@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "platform/core/types.h"
 
 class TPxBitmap;
+class TPxMask;
+class TStream;
+class TIOParamsVals;
+struct TProgressRec;
 
 namespace fakecodec {
 
@@ -47,6 +52,11 @@ struct Controls {
 };
 
 Controls& Ctl();
+
+// The reader and the writer as plain routines; the reader hands transparency back as a mask.
+void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress, bool Preview,
+            std::unique_ptr<TPxMask>& Mask);
+void Write(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
 
 // The format's type number; registered on first use.
 Integer FileType();
