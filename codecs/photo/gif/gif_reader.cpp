@@ -5,7 +5,7 @@
 
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
-#include "codecs/photo/gif/gif_read_source.h"
+#include "codecs/buffered_read_source.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
@@ -300,7 +300,7 @@ void DecodeGif(TStream& Stream, TPxBitmap& Bitmap, Integer& FrameCounter, TIOPar
   FrameCounter = 0;
   if (Progress.Aborted()) return;
   try {
-    TGifReadSource source(Stream);
+    TBufferedReadSource source(Stream);
     TGifFrameReader reader(source.Stream(), Bitmap, FrameCounter, IOParams, Progress, Preview,
                            AlphaMask, IgnoreTransparency);
     reader.Run();

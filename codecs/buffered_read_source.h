@@ -1,4 +1,4 @@
-// GIF data is read a byte or a sub-block at a time; over an unbuffered stream each read
+// Codecs that read a byte or a small block at a time: over an unbuffered stream each read
 // would be a system call, so such streams are read through a buffer of our own.
 #pragma once
 
@@ -6,9 +6,9 @@
 
 #include "platform/core/stream.h"
 
-class TGifReadSource {
+class TBufferedReadSource {
  public:
-  explicit TGifReadSource(TStream& source) {
+  explicit TBufferedReadSource(TStream& source) {
     if (dynamic_cast<TPxBufferedReadStream*>(&source) || dynamic_cast<TMemoryStream*>(&source) ||
         dynamic_cast<TPxMemStream*>(&source)) {
       stream_ = &source;
