@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{rfLanczos3, "Lanczos", 97, 61, 31, 23, 3}, Case{rfLanczos3, "Lanczos", 23, 17, 71, 50, 3},
         Case{rfLanczos3, "Lanczos", 300, 200, 13, 9, 1}, Case{rfLanczos3, "Lanczos", 80, 40, 20, 60, 3},
         Case{rfMitchell, "Mitchell", 97, 61, 31, 23, 3}, Case{rfMitchell, "Mitchell", 23, 17, 71, 50, 3},
-        Case{rfBicubic, "Catrom", 97, 61, 31, 23, 3}, Case{rfBicubic, "Catrom", 23, 17, 71, 50, 1}),
+        Case{rfBicubic, "Catrom", 97, 61, 31, 23, 3}, Case{rfBicubic, "Catrom", 23, 17, 71, 50, 1},
+        // Fewer source pixels than the kernel is wide, and a single row.
+        Case{rfLanczos3, "Lanczos", 2, 3, 9, 7, 3}, Case{rfMitchell, "Mitchell", 3, 2, 1, 5, 1},
+        Case{rfLanczos3, "Lanczos", 200, 1, 7, 1, 3}, Case{rfBell, "Quadratic", 1, 40, 5, 31, 1}),
     [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
 
 // 16-bit samples take the float path; ImageMagick at 16 bits is the reference here, with its
