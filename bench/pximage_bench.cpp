@@ -57,6 +57,22 @@ void BM_ResampleLanczos3_24MP_to_1MP(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleLanczos3_24MP_to_1MP)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 16-bit samples take the float path.
+void BM_ResampleLanczos3_48bit_24MP_to_1MP(benchmark::State& state) {
+  static TPxBitmap src = [] {
+    TPxBitmap b = Source24();
+    b.SetPixelFormat(px48RGB);
+    return b;
+  }();
+  TPxBitmap dst;
+  for (auto _ : state) {
+    ResampleBitmap(src, dst, kDstW, kDstH, rfLanczos3);
+    benchmark::DoNotOptimize(dst.GetScanLine(0));
+  }
+  SetRate(state, double(kSrcW) * kSrcH);
+}
+BENCHMARK(BM_ResampleLanczos3_48bit_24MP_to_1MP)->Unit(benchmark::kMillisecond);
+
 void BM_ResampleTriangle_24MP_to_160px(benchmark::State& state) {
   const TPxBitmap& src = Source24();
   TPxBitmap dst;

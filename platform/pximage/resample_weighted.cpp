@@ -191,17 +191,32 @@ void WeightedU8(const TResampleSource& src, int channels, const TResampleTarget&
 }
 
 // 16-bit and float samples: float weights and an intermediate row of floats.
+#if defined(__SSE2__)
+inline __m128 Load4(const uint16_t* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
+}
+inline __m128 Load4(const float* p) { return _mm_loadu_ps(p); }
+#endif
+
 template <class S>
 void VerticalFloat(const TResampleSource& src, const TResampleAxis& ay, int iy, size_t elem_begin,
                    size_t n, float* mid) {
   const int first = ay.first[iy], count = ay.count[iy];
   const float* w = &ay.weights[size_t(iy) * ay.taps];
-  const S* row = reinterpret_cast<const S*>(SourceRow(src, first)) + elem_begin;
-  for (size_t i = 0; i < n; ++i) mid[i] = w[0] * float(row[i]);
-  for (int k = 1; k < count; ++k) {
-    row = reinterpret_cast<const S*>(SourceRow(src, first + k)) + elem_begin;
-    const float wk = w[k];
-    for (size_t i = 0; i < n; ++i) mid[i] += wk * float(row[i]);
+  auto row = [&](int k) { return reinterpret_cast<const S*>(SourceRow(src, first + k)) + elem_begin; };
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    __m128 acc = _mm_mul_ps(_mm_set1_ps(w[0]), Load4(row(0) + i));
+    for (int k = 1; k < count; ++k) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(w[k]), Load4(row(k) + i)));
+    _mm_storeu_ps(mid + i, acc);
+  }
+#endif
+  for (; i < n; ++i) {
+    float acc = w[0] * float(row(0)[i]);
+    for (int k = 1; k < count; ++k) acc += w[k] * float(row(k)[i]);
+    mid[i] = acc;
   }
 }
 
@@ -216,13 +231,21 @@ inline S StoreSample(float v) {
 
 template <class S>
 void HorizontalFloat(int channels, const float* mid, const TResampleAxis& ax, int cols, S* out) {
-  float acc[4];
+  alignas(16) float acc[4];
   for (int x = 0; x < cols; ++x) {
     const float* w = &ax.weights[size_t(x) * ax.taps];
     const float* p = mid + size_t(ax.first[x] - ax.src_begin) * channels;
+#if defined(__SSE2__)
+    // All channels of a pixel at once; a fourth lane past a 3-channel pixel is not stored.
+    __m128 sum = _mm_setzero_ps();
+    for (int k = 0; k < ax.count[x]; ++k, p += channels)
+      sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(p)));
+    _mm_store_ps(acc, sum);
+#else
     std::fill_n(acc, channels, 0.0f);
     for (int k = 0; k < ax.count[x]; ++k, p += channels)
       for (int c = 0; c < channels; ++c) acc[c] += w[k] * p[c];
+#endif
     for (int c = 0; c < channels; ++c) out[c] = StoreSample<S>(acc[c]);
     out += channels;
   }
@@ -233,7 +256,7 @@ void WeightedFloat(const TResampleSource& src, int channels, const TResampleTarg
                    const TResampleAxis& ax, const TResampleAxis& ay) {
   const size_t elem_begin = size_t(ax.src_begin) * channels;
   const size_t n = size_t(ax.src_end - ax.src_begin) * channels;
-  std::vector<float> mid(n);
+  std::vector<float> mid(n + kMidPadding);
   for (int r = 0; r < dst.rows; ++r) {
     VerticalFloat<S>(src, ay, r, elem_begin, n, mid.data());
     S* out = reinterpret_cast<S*>(dst.bits + ptrdiff_t(r) * dst.stride) + size_t(dst.x) * channels;
