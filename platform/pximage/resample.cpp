@@ -68,31 +68,35 @@ bool ValidWindow(const TPxBitmap& source, const TResampleWindow& w) {
 }
 
 // The source rectangle as the sample loops see it: the rectangle itself for formats that
-// are resampled as they are, else a converted copy of it held in `holder`.
-TResampleSource PrepareSource(const TPxBitmap& source, const TResampleWindow& w,
-                              TPxPixelFormat work_format, TPxBitmap& holder) {
+// are resampled as they are, else a converted copy of it held in `holder`. Answers false
+// when the copy cannot be allocated.
+bool PrepareSource(const TPxBitmap& source, const TResampleWindow& w, TPxPixelFormat work_format,
+                   TPxBitmap& holder, TResampleSource& src) {
   const bool whole = w.src_x == 0 && w.src_y == 0 && w.src_w == source.Width() && w.src_h == source.Height();
   const bool byte_aligned = source.BitCount() >= 8;
   const TPxBitmap* from = &source;
   int x = w.src_x, y = w.src_y;
   if (work_format != source.PixelFormat() || work_format == pxCIELab || (!whole && !byte_aligned)) {
-    holder.Allocate(w.src_w, w.src_h, source.PixelFormat());
+    if (!holder.Allocate(w.src_w, w.src_h, source.PixelFormat())) return false;
     if (source.PixelFormat() == px8p) {
       for (int i = 0; i < 256; ++i) holder.SetPalette(i, source.GetPalette(i));
       holder.SetPaletteUsed(source.PaletteUsed());
     }
     source.CopyRectTo(holder, w.src_x, w.src_y, 0, 0, w.src_w, w.src_h);
-    if (work_format != source.PixelFormat()) holder.SetPixelFormat(work_format);
+    holder.RemoveAlphaChannel();  // resampled on its own
+    if (work_format != source.PixelFormat()) {
+      holder.SetPixelFormat(work_format);
+      if (holder.PixelFormat() != work_format) return false;
+    }
     if (work_format == pxCIELab) FlipLabSigns(holder);
     from = &holder;
     x = y = 0;
   }
-  TResampleSource src;
   src.stride = from->Height() > 1 ? from->GetScanLine(1) - from->GetScanLine(0) : from->RowLen();
   src.bits = from->GetScanLine(y) + size_t(x) * (from->BitCount() / 8);
   src.width = w.src_w;
   src.height = w.src_h;
-  return src;
+  return true;
 }
 
 void RunMethod(TResampleMethod method, TResampleFilter filter, TPxPixelFormat pf,
@@ -129,7 +133,8 @@ bool ResamplePlane(const TPxBitmap& source, const TResampleWindow& w, TResampleF
     out.SetPaletteUsed(source.PaletteUsed());
   }
   TPxBitmap holder;
-  const TResampleSource src = PrepareSource(source, w, work, holder);
+  TResampleSource src;
+  if (!PrepareSource(source, w, work, holder, src)) return false;
   const ptrdiff_t out_stride = w.win_h > 1 ? out.GetScanLine(1) - out.GetScanLine(0) : out.RowLen();
   const Int64 work_amount = Int64(w.win_w) * w.win_h;
   ForRowChunks(w.win_h, work_amount, threads, [&](int first, int rows) {
