@@ -46,7 +46,8 @@ class TPxBitmap {
   void SetWidth(int w);
   void SetHeight(int h);
   TPxPixelFormat PixelFormat() const { return format_; }
-  // Converts the pixels to the new format.
+  // Converts the pixels to the new format (see PxConvertBitmap); when memory is short the
+  // image stays as it was.
   void SetPixelFormat(TPxPixelFormat pf);
   int BitCount() const;
   int ChannelCount() const;

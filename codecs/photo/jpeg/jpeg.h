@@ -4,12 +4,12 @@
 
 #include "codecs/photo/jpeg/jpeg_detect.h"
 #include "codecs/photo/jpeg/jpeg_exception.h"
+#include "imageio/progress.h"
 #include "platform/core/stream.h"
 #include "platform/core/types.h"
 
 class TPxBitmap;
 class TIOParamsVals;
-struct TProgressRec;
 
 // Reads one image from Stream into Bitmap and fills IOParams. TablesStream (may be
 // nullptr) holds a table-only datastream read first (JPEG data inside TIFF). MaxRows below

@@ -127,20 +127,19 @@ TEST(JpegReader, PreviewGivesTheFullSizeAndNoPixels) {
 }
 
 TEST(JpegReader, MaxRowsStopsEarlyWithoutFailure) {
-  const Bytes jpeg = MakeJpeg(64, 100);
-  TIOParamsVals full_params;
-  const jpegtest::DecodeResult full = Decode(jpeg, full_params);
   for (const bool progressive : {false, true}) {
-    TIOParamsVals params;
+    const Bytes jpeg = MakeJpeg(64, 100, ioJPEG_YCbCr, progressive);
+    TIOParamsVals full_params, params;
+    const jpegtest::DecodeResult full = Decode(jpeg, full_params);
     DecodeOptions o;
     o.max_rows = 16;
-    const jpegtest::DecodeResult r = Decode(progressive ? MakeJpeg(64, 100, ioJPEG_YCbCr, true) : jpeg, params, o);
+    const jpegtest::DecodeResult r = Decode(jpeg, params, o);
     EXPECT_EQ(r.rows, 16);
     EXPECT_FALSE(r.aborted);
     EXPECT_EQ(params.JPEG_WarningTot(), 0);
-    if (!progressive)
-      for (int y = 0; y < 16; ++y)
-        EXPECT_EQ(Text(r.bitmap.GetScanLine(y), 64 * 3), Text(full.bitmap.GetScanLine(y), 64 * 3)) << y;
+    for (int y = 0; y < 16; ++y) {
+      EXPECT_EQ(Text(r.bitmap.GetScanLine(y), 64 * 3), Text(full.bitmap.GetScanLine(y), 64 * 3)) << y;
+    }
   }
 }
 

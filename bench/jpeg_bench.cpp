@@ -1,0 +1,100 @@
+// JPEG decoding of a 24-megapixel photo, full size and at 1/8, against djpeg over the same
+// library in the same run. djpeg writes its pixels to /dev/null; ours land in a container
+// that is kept between runs, as a viewer's container is between images of one size.
+// Compare the "MP/s" counters of the matching pairs.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "codecs/photo/jpeg/jpeg.h"
+#include "imageio/params.h"
+#include "platform/pximage/bitmap.h"
+
+namespace {
+
+constexpr int kWidth = 6000, kHeight = 4000;
+
+// A photo-like picture: smooth light falling over it, edges, and sensor-like noise.
+void Paint(TPxBitmap& bitmap) {
+  bitmap.Allocate(kWidth, kHeight, px24RGB);
+  uint32_t noise = 1;
+  for (int y = 0; y < kHeight; ++y) {
+    Byte* row = bitmap.GetScanLine(y);
+    for (int x = 0; x < kWidth; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int n = int(noise >> 28) - 8;
+      const int light = (x * 200 / kWidth + y * 55 / kHeight);
+      const bool edge = ((x / 97) ^ (y / 89)) & 1;
+      row[x * 3] = Byte(std::clamp(light / 2 + (edge ? 60 : 0) + n, 0, 255));
+      row[x * 3 + 1] = Byte(std::clamp(light + n, 0, 255));
+      row[x * 3 + 2] = Byte(std::clamp(255 - light + n, 0, 255));
+    }
+  }
+}
+
+const std::string& PhotoFile() {
+  static const std::string path = [] {
+    const std::string p = (std::filesystem::temp_directory_path() / ("bw-jpeg-bench-" + std::to_string(::getpid()) + ".jpg")).string();
+    TPxBitmap bitmap;
+    Paint(bitmap);
+    TIOParamsVals params;
+    params.SetJPEG_Quality(90);
+    TPxWideFileStream out(p, fmCreate);
+    TAbortFlag abort{false};
+    TProgressRec progress;
+    progress.Aborting = &abort;
+    EncodeJpeg(out, bitmap, params, progress);
+    std::atexit([] { std::filesystem::remove(PhotoFile()); });
+    return p;
+  }();
+  return path;
+}
+
+void SetMegapixels(benchmark::State& state, int scale) {
+  const double pixels = double(kWidth / scale) * double(kHeight / scale);
+  state.counters["MP/s"] = benchmark::Counter(pixels / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void OurDecode(benchmark::State& state, TIOJPEGScale scale, int denominator) {
+  const std::string& file = PhotoFile();
+  TPxBitmap bitmap;
+  for (auto _ : state) {
+    TPxWideFileStream in(file, fmOpenRead | fmShareDenyWrite);
+    TPxBufferedReadStream buffered(in, 65536);
+    TIOParamsVals params;
+    params.SetJPEG_Scale(scale);
+    TAbortFlag abort{false};
+    TProgressRec progress;
+    progress.Aborting = &abort;
+    const Integer rows = DecodeJpeg(buffered, nullptr, bitmap, params, progress, false, false, true, false, true, true,
+                                    -1, false);
+    if (abort.load() || rows != kHeight / denominator) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(bitmap.Bits());
+  }
+  SetMegapixels(state, denominator);
+}
+
+void Djpeg(benchmark::State& state, int denominator) {
+  const std::string command =
+      "djpeg -scale 1/" + std::to_string(denominator) + " -outfile /dev/null '" + PhotoFile() + "'";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("djpeg failed");
+  SetMegapixels(state, denominator);
+}
+
+void BM_JpegDecodeFull_Ours(benchmark::State& s) { OurDecode(s, ioJPEG_FULLSIZE, 1); }
+void BM_JpegDecodeFull_Djpeg(benchmark::State& s) { Djpeg(s, 1); }
+void BM_JpegDecodeEighth_Ours(benchmark::State& s) { OurDecode(s, ioJPEG_EIGHTH, 8); }
+void BM_JpegDecodeEighth_Djpeg(benchmark::State& s) { Djpeg(s, 8); }
+
+BENCHMARK(BM_JpegDecodeFull_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_JpegDecodeFull_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_JpegDecodeEighth_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_JpegDecodeEighth_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Decodes any byte sequence as a JPEG file: the parameters-only pass, then the full decode
+// in the pixel forms callers ask for, the profile assembly and the length walk. None may
+// crash, hang or raise.
+#include <cstdint>
+#include <cstdlib>
+
+#include "codecs/photo/jpeg/jpeg.h"
+#include "imageio/params.h"
+#include "platform/pximage/bitmap.h"
+
+namespace {
+
+// Files may claim up to 65,500 pixels a side; pixels beyond this are only a slower run of
+// the same code, so larger claims stop after the parameters.
+constexpr Int64 kMaxPixels = Int64(1) << 22;
+
+Integer Decode(TStream& stream, TIOParamsVals& params, bool preview, bool raw, bool invert, bool native,
+               Integer max_rows, bool& aborted) {
+  stream.SetPosition(0);
+  TPxBitmap bitmap;
+  TAbortFlag abort{false};
+  TProgressRec progress;
+  progress.Aborting = &abort;
+  const Integer rows =
+      DecodeJpeg(stream, nullptr, bitmap, params, progress, preview, raw, true, invert, true, true, max_rows, native);
+  aborted = abort.load();
+  if (!preview && !aborted && rows > bitmap.Height()) std::abort();
+  return rows;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TPxMemStream stream(data, Int64(size));
+  TIOParamsVals params;
+  bool aborted = false;
+  Decode(stream, params, true, false, false, false, -1, aborted);
+  if (aborted || Int64(params.Width()) * params.Height() > kMaxPixels) return 0;
+  // The last byte picks the variant, so the fuzzer reaches each of them.
+  const uint8_t pick = size ? data[size - 1] : 0;
+  TIOParamsVals full;
+  full.SetJPEG_Scale(TIOJPEGScale(pick % 5));
+  full.SetJPEG_DCTMethod(TIOJPEGDctMethod((pick >> 3) % 3));
+  full.SetJPEG_EnableAdjustOrientation((pick & 0x20) != 0);
+  Decode(stream, full, false, (pick & 0x40) != 0, (pick & 0x80) != 0, (pick & 1) != 0,
+         (pick & 6) == 6 ? Integer(pick >> 4) : -1, aborted);
+
+  stream.SetPosition(0);
+  TIOParamsVals icc;
+  ReadJpegIccProfile(stream, icc);
+  stream.SetPosition(0);
+  const Integer length = GetJpegStreamLength(stream);
+  if (length < 0 || length > Integer(size)) std::abort();
+  return 0;
+}
