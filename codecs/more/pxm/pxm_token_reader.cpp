@@ -4,7 +4,10 @@
 
 namespace {
 
-bool IsBlank(Byte b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\v' || b == '\f'; }
+// Signs stay in the word, so that "-4" is a negative (refused) number, not a 4.
+bool IsTokenChar(Byte b) {
+  return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '-' || b == '+';
+}
 
 }  // namespace
 
@@ -24,10 +27,13 @@ bool TPxmTokenReader::Get(Byte& b) {
 TPxmTokenReader::TTokenKind TPxmTokenReader::Next(std::string& text, bool& overlong) {
   text.clear();
   overlong = false;
-  Byte b = 0;
-  do {
-    if (!Get(b)) return tkEnd;
-  } while (IsBlank(b));
+  Byte b = '#';
+  if (!comment_pending_) {
+    do {
+      if (!Get(b)) return tkEnd;
+    } while (!IsTokenChar(b) && b != '#');
+  }
+  comment_pending_ = false;
   if (b == '#') {
     while (Get(b) && b != '\n' && b != '\r') text += char(b);
     return tkComment;
@@ -38,7 +44,9 @@ TPxmTokenReader::TTokenKind TPxmTokenReader::Next(std::string& text, bool& overl
       break;
     }
     text += char(b);
-  } while (Get(b) && !IsBlank(b));
+  } while (Get(b) && IsTokenChar(b));
+  // The byte that ends a word is taken with it; a "#" there still opens a comment.
+  comment_pending_ = b == '#' && !overlong;
   return tkWord;
 }
 

@@ -1,4 +1,0 @@
-#include "codecs/more/wbmp/wbmp.h"
-
-void DecodeWbmp(TStream&, TPxBitmap&, TIOParamsVals&, TProgressRec& Progress, Boolean) { Progress.Abort(); }
-void EncodeWbmp(TStream&, TPxBitmap&, TIOParamsVals&, TProgressRec& Progress) { Progress.Abort(); }
