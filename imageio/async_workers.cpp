@@ -13,6 +13,30 @@ bool TPxImageIO::InWorkerThread() const {
 
 bool TPxImageIO::ShouldDefer() const { return !fOwnBitmap && fAsyncMode && !InWorkerThread(); }
 
+bool TPxImageIO::Deferred(void (TPxImageIO::*Method)(const std::string&), const std::string& FileName) {
+  if (!ShouldDefer()) return false;
+  TPxIOThread::CreateLoadSaveFile1(*this, Method, FileName);
+  return true;
+}
+
+bool TPxImageIO::Deferred(void (TPxImageIO::*Method)(TStream&), TStream& Stream) {
+  if (!ShouldDefer()) return false;
+  TPxIOThread::CreateLoadSaveStream(*this, Method, Stream);
+  return true;
+}
+
+bool TPxImageIO::Deferred(Integer (TPxImageIO::*Method)(const std::string&), const std::string& FileName) {
+  if (!ShouldDefer()) return false;
+  TPxIOThread::CreateLoadSaveFileRetInt(*this, Method, FileName);
+  return true;
+}
+
+bool TPxImageIO::Deferred(Integer (TPxImageIO::*Method)(TStream&), TStream& Stream) {
+  if (!ShouldDefer()) return false;
+  TPxIOThread::CreateLoadSaveStreamRetInt(*this, Method, Stream);
+  return true;
+}
+
 Integer TPxImageIO::AsyncRunning() {
   std::lock_guard lock(fAsyncThreadsCS);
   return Integer(fAsyncThreads.size());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "imageio/image_io_steps.h"
 #include "imageio/params.h"
 #include "imageio/params_owner.h"
 #include "imageio/progress.h"
@@ -24,6 +25,11 @@ class TPxMask;
 class TPxIOThread;
 
 using TPxFinishWorkEvent = std::function<void(void* Sender)>;
+
+// Forms of SaveToText.
+enum TPxTextFormat : uint8_t { pxtfPascal, pxtfHex, pxtfBase64, pxtfASCIIArt };
+// Where Seek goes.
+enum TPxIOSeekDestination : uint8_t { pxioSeekFirst, pxioSeekPrior, pxioSeekNext, pxioSeekLast };
 
 class TPxImageIO : public TIOParamsOwner {
  public:
@@ -115,31 +121,133 @@ class TPxImageIO : public TIOParamsOwner {
   void ImportMetafile(const std::string& FileName, Integer Width, Integer Height, bool WithAlpha);
   void ImportMetafile(TStream& Stream, Integer Width, Integer Height, bool WithAlpha);
 
+  // Steps through the frames of a multi-frame file; answers the frame index gone to.
+  Integer Seek(TPxIOSeekDestination Destination, const std::string& FileName = std::string());
+  // Writes the image as source text: a byte array, hexadecimal bytes, Base64 or ASCII art.
+  virtual void SaveToText(const std::string& FileName, Integer ImageFormat, TPxTextFormat TextFormat);
+  // Windows metafiles have no renderer here: a clean failure.
+  void MergeMetafile(const std::string& FileName, Integer x, Integer y, Integer Width, Integer Height);
+
+  // --- Reading parameters only: Params is filled, the pixels are not decoded --------------
+  // The outcome is Params().FileType(): 0 after any failure.
+  virtual void ParamsFromFile(const std::string& FileName);
+  virtual void ParamsFromFileFormat(const std::string& FileName, Integer format);
+  virtual void ParamsFromStream(TStream& Stream);
+  virtual void ParamsFromStreamFormat(TStream& Stream, Integer format);
+  virtual void ParamsFromBuffer(const void* Buffer, Integer BufferSize, Integer Format);
+  // Params becomes a copy of the parameters of another I/O object.
+  void AssignParams(const TPxImageIO& Source);
+  void AssignParams(const TIOParamsVals& Source);
+
+  // --- One format each. File loads open the file for reading, file saves create or
+  // truncate it, page inserts open it for reading and writing. Loads and saves with an
+  // Integer result answer -1 when they were handed to a worker. ---------------------------
+  // TIFF; loads answer the page count, inserts and replacements the pages afterwards.
+  Integer LoadFromFileTIFF(const std::string& FileName);
+  Integer LoadFromStreamTIFF(TStream& Stream);
+  void SaveToFileTIFF(const std::string& FileName);
+  void SaveToStreamTIFF(TStream& Stream);
+  Integer InsertToFileTIFF(const std::string& FileName);
+  Integer InsertToStreamTIFF(TStream& Stream);
+  Integer ReplaceFileTIFF(const std::string& FileName);
+  Integer ReplaceStreamTIFF(TStream& Stream);
+  // GIF; loads answer the frame count and compose animation frames up to GIF_ImageIndex.
+  Integer LoadFromFileGIF(const std::string& FileName);
+  Integer LoadFromStreamGIF(TStream& Stream);
+  void SaveToFileGIF(const std::string& FileName);
+  void SaveToStreamGIF(TStream& Stream);
+  Integer InsertToFileGIF(const std::string& FileName);
+  Integer ReplaceFileGIF(const std::string& FileName);
+  // JPEG; saves rebuild the metadata markers first.
+  void LoadFromFileJpeg(const std::string& FileName);
+  void LoadFromStreamJpeg(TStream& Stream);
+  void SaveToFileJpeg(const std::string& FileName);
+  void SaveToStreamJpeg(TStream& Stream);
+  // PCX and its multi-page form DCX.
+  void LoadFromFilePCX(const std::string& FileName);
+  void LoadFromStreamPCX(TStream& Stream);
+  void SaveToFilePCX(const std::string& FileName);
+  void SaveToStreamPCX(TStream& Stream);
+  void LoadFromFileDCX(const std::string& FileName);
+  void LoadFromStreamDCX(TStream& Stream);
+  void SaveToFileDCX(const std::string& FileName);
+  void SaveToStreamDCX(TStream& Stream);
+  void InsertToFileDCX(const std::string& FileName);
+  // BMP.
+  void LoadFromFileBMP(const std::string& FileName);
+  void LoadFromStreamBMP(TStream& Stream);
+  void SaveToFileBMP(const std::string& FileName);
+  void SaveToStreamBMP(TStream& Stream);
+  // Icons (read and written) and cursors (read only).
+  void LoadFromFileICO(const std::string& FileName);
+  void LoadFromStreamICO(TStream& Stream);
+  void SaveToFileICO(const std::string& FileName);
+  void SaveToStreamICO(TStream& Stream);
+  void LoadFromFileCUR(const std::string& FileName);
+  void LoadFromStreamCUR(TStream& Stream);
+  // PNG.
+  void LoadFromFilePNG(const std::string& FileName);
+  void LoadFromStreamPNG(TStream& Stream);
+  void SaveToFilePNG(const std::string& FileName);
+  void SaveToStreamPNG(TStream& Stream);
+  // Targa.
+  void LoadFromFileTGA(const std::string& FileName);
+  void LoadFromStreamTGA(TStream& Stream);
+  void SaveToFileTGA(const std::string& FileName);
+  void SaveToStreamTGA(TStream& Stream);
+  // PBM, PGM and PPM.
+  void LoadFromFilePXM(const std::string& FileName);
+  void LoadFromStreamPXM(TStream& Stream);
+  void SaveToFilePXM(const std::string& FileName);
+  void SaveToStreamPXM(TStream& Stream);
+  // JPEG 2000 in its box container (JP2) and as a bare code stream (J2K).
+  void LoadFromFileJP2(const std::string& FileName);
+  void LoadFromStreamJP2(TStream& Stream);
+  void SaveToFileJP2(const std::string& FileName);
+  void SaveToStreamJP2(TStream& Stream);
+  void LoadFromFileJ2K(const std::string& FileName);
+  void LoadFromStreamJ2K(TStream& Stream);
+  void SaveToFileJ2K(const std::string& FileName);
+  void SaveToStreamJ2K(TStream& Stream);
+  // Wireless bitmaps.
+  void LoadFromFileWBMP(const std::string& FileName);
+  void LoadFromStreamWBMP(TStream& Stream);
+  void SaveToFileWBMP(const std::string& FileName);
+  void SaveToStreamWBMP(TStream& Stream);
+  // PostScript and PDF (written only).
+  void SaveToFilePS(const std::string& FileName);
+  void SaveToStreamPS(TStream& Stream);
+  void SaveToFilePDF(const std::string& FileName);
+  void SaveToStreamPDF(TStream& Stream);
+  // Camera RAW (read only), and the large JPEG kept inside a Canon CRW file.
+  void LoadFromFileRAW(const std::string& FileName);
+  void LoadFromStreamRAW(TStream& Stream);
+  void LoadJpegFromFileCRW(const std::string& FileName);
+  // Headerless pixel data: the container must already have the data's size and format.
+  void LoadFromFileBMPRAW(const std::string& FileName);
+  void LoadFromStreamBMPRAW(TStream& Stream);
+  void SaveToFileBMPRAW(const std::string& FileName);
+  void SaveToStreamBMPRAW(TStream& Stream);
+  // Photoshop.
+  void LoadFromFilePSD(const std::string& FileName);
+  void LoadFromStreamPSD(TStream& Stream);
+  void SaveToFilePSD(const std::string& FileName);
+  void SaveToStreamPSD(TStream& Stream);
+  // DICOM (read only).
+  void LoadFromFileDICOM(const std::string& FileName);
+  void LoadFromStreamDICOM(TStream& Stream);
+  // HD Photo.
+  void LoadFromFileHDP(const std::string& FileName);
+  void LoadFromStreamHDP(TStream& Stream);
+  void SaveToFileHDP(const std::string& FileName);
+  void SaveToStreamHDP(TStream& Stream);
+
  protected:
   // --- The shared protocols that each format's operation runs with its codec call ---------
-  // A reader call: reads Stream into the container; a transparency mask it returns is copied
-  // into the alpha channel.
-  using TReadCall = std::function<void(TStream& Stream, TPxBitmap& Bitmap, TProgressRec& Progress,
-                                       std::unique_ptr<TPxMask>& Mask)>;
-  using TWriteCall = std::function<void(TStream& Stream, TPxBitmap& Bitmap, TProgressRec& Progress)>;
-  struct TLoadStep {
-    Integer FileType = 0;
-    TReadCall Read;
-    bool DefaultDpi = true;  // missing resolutions take the global defaults
-    bool AutoDpi = true;     // square the pixels when AutoAdjustDPI is on
-    bool ViewDpi = true;     // copy the resolution to the view
-    // Buffer size of the reader over a file (0: the file stream itself).
-    int FileBufferSize = 8192;
-    // Format extras after the resolution reaches the view (background colours and such).
-    std::function<void()> AfterRead;
-  };
-  struct TSaveStep {
-    Integer FileType = 0;
-    TWriteCall Write;
-    // Pixel formats the writer takes as they are; any other is converted to 24-bit RGB in
-    // the container itself first. Empty: no conversion.
-    TSet<TPxPixelFormat> KeepFormats;
-  };
+  using TReadCall = TPxReadCall;
+  using TWriteCall = TPxWriteCall;
+  using TLoadStep = TPxLoadStep;
+  using TSaveStep = TPxSaveStep;
   // Formats most writers take: everything else becomes 24-bit RGB.
   static constexpr TSet<TPxPixelFormat> kRgbOrBilevel{px24RGB, px1g};
 
@@ -150,6 +258,11 @@ class TPxImageIO : public TIOParamsOwner {
 
   // The deferral test every deferrable operation starts with.
   bool ShouldDefer() const;
+  // Hands the call to a new worker when ShouldDefer() says so; answers whether it did.
+  bool Deferred(void (TPxImageIO::*Method)(const std::string&), const std::string& FileName);
+  bool Deferred(void (TPxImageIO::*Method)(TStream&), TStream& Stream);
+  bool Deferred(Integer (TPxImageIO::*Method)(const std::string&), const std::string& FileName);
+  bool Deferred(Integer (TPxImageIO::*Method)(TStream&), TStream& Stream);
   // A progress record pointing at this object's callback and abort flag.
   TProgressRec MakeProgressRec();
   // Starts an operation: the abort flag becomes Initial, or True when a cancel was requested
@@ -191,17 +304,21 @@ class TPxImageIO : public TIOParamsOwner {
   void RunReader(TStream& Stream, const TLoadStep& Step);
   void FinishLoad(const TLoadStep& Step, const std::string& FileName);
   void ConvertForWriter(const TSaveStep& Step);
+  // Framed: the 12-byte stream frame of the step goes in front of the data.
+  void RunWriter(TStream& Stream, const TSaveStep& Step, bool Framed);
+
+  // GIF loads compose the frames of an animation; inserts and replacements of a frame.
+  TLoadStep GifLoadStep(Integer& FrameCount);
+  void ComposeGifFrames(TStream& Stream, TPxBitmap& Bitmap, TProgressRec& Progress, Integer& FrameCount);
+  Integer InsertGifFrameInFile(const std::string& FileName, bool Replace);
+  // The record of a parameters-only read: no progress, the object's abort flag.
+  TProgressRec MakeSilentProgressRec();
 
   // Registry routes (formats whose records carry working routines). File loads reached by
   // extension turn a reader's exception into the abort flag; those reached by type let it out.
   void LoadFileByRegistry(const std::string& FileName, Integer ImageFormat, Integer FileType,
                           bool CatchReaderErrors);
   void LoadStreamByRegistry(TStream& Stream, Integer FileType);
-  // The member of a built-in format; False when the format has none here.
-  bool LoadBuiltinFile(Integer FileType, const std::string& FileName);
-  bool LoadBuiltinStream(Integer FileType, TStream& Stream);
-  bool SaveBuiltinFile(const std::string& FileName, Integer ImageFormat);
-  bool SaveBuiltinStream(TStream& Stream, Integer FileType);
 
   // An attached view that is not a thumbnail grid.
   bool HasImageView() const;

@@ -1,11 +1,12 @@
 // Loads and saves that do not name a format: the choice by extension, type number or content,
 // and the registry path for formats whose records carry working routines (plug-ins).
-#include <array>
+#include <algorithm>
 
+#include "imageio/async_thread.h"
 #include "imageio/detect.h"
 #include "imageio/file_types.h"
+#include "imageio/format_routes.h"
 #include "imageio/image_io.h"
-#include "imageio/async_thread.h"
 #include "imageio/registry.h"
 #include "imageio/registry_name_extension.h"
 #include "platform/core/text.h"
@@ -26,7 +27,7 @@ bool IsUrl(std::string_view name) {
   return StartsText("http://", name) || StartsText("https://", name) || StartsText("ftp://", name);
 }
 
-bool IsViewFileType(Integer type) { return type >= ftVectorObjects && type <= ftLayersAndObjects; }
+bool IsMetafile(Integer type) { return type == ftWMF || type == ftEMF; }
 
 }  // namespace
 
@@ -43,12 +44,15 @@ void TPxImageIO::FailWork(const std::string&) {
 void TPxImageIO::LoadFromFile(const std::string& FileName, Integer ImageFormat) {
   if (!fPxBitmap || FileName.empty()) return FailWork(FileName);
   const std::string ext = LowerCase(FileNameExtension(FileName));
-  // Downloads and AVI files belong to platform services this system does not have.
+  // Downloads and video files belong to platform services this system does not have.
   if (IsUrl(FileName) || ext == ".avi") return FailWork(FileName);
   if (ImageFormat > 0) return LoadFromFileFormat(FileName, ImageFormat);
   const TPxFileFormatInfo* entry = FindFormatByExtension(ext);
   if (!entry) return FailWork(FileName);  // also the media files, which have no player here
-  if (entry->InternalFormat && LoadBuiltinFile(entry->FileType, FileName)) return;
+  if (entry->InternalFormat) {
+    if (IsMetafile(entry->FileType)) return ImportMetafile(FileName, -1, -1, true);
+    if (const TPxFileRoute load = BuiltinFileLoad(entry->FileType, false)) return load(*this, FileName);
+  }
   LoadFileByRegistry(FileName, ImageFormat, entry->FileType, true);
 }
 
@@ -56,8 +60,10 @@ void TPxImageIO::LoadFromFileFormat(const std::string& FileName, Integer FileFor
   const TPxFileFormatInfo* entry = FindFormatByType(FileFormat);
   if (!entry || !fPxBitmap) return FailWork(FileName);
   if (entry->InternalFormat) {
-    if (!LoadBuiltinFile(FileFormat, FileName)) LoadFromFile(FileName, -1);
-    return;
+    if (IsMetafile(FileFormat)) return ImportMetafile(FileName, -1, -1, true);
+    if (const TPxFileRoute load = BuiltinFileLoad(FileFormat, true)) return load(*this, FileName);
+    // Formats this system only writes: the name decides.
+    if (FileFormat == ftPS || FileFormat == ftPDF) return LoadFromFile(FileName, -1);
   }
   LoadFileByRegistry(FileName, FileFormat, FileFormat, false);
 }
@@ -105,8 +111,8 @@ void TPxImageIO::LoadFromStream(TStream& Stream) {
   if (!entry) return FailWork(std::string());
   Stream.SetPosition(pos);
   if (entry->InternalFormat) {
-    if (type == ftWMF || type == ftEMF) return ImportMetafile(Stream, -1, -1, true);
-    if (LoadBuiltinStream(type, Stream)) return;
+    if (IsMetafile(type)) return ImportMetafile(Stream, -1, -1, true);
+    if (const TPxStreamRoute load = BuiltinStreamLoad(type, true)) return load(*this, Stream);
   }
   LoadStreamByRegistry(Stream, type);
 }
@@ -116,8 +122,8 @@ void TPxImageIO::LoadFromStreamFormat(TStream& Stream, Integer FileFormat) {
   const TPxFileFormatInfo* entry = FindFormatByType(FileFormat);
   if (!entry || !fPxBitmap) return FailWork(std::string());
   if (entry->InternalFormat) {
-    if (FileFormat == ftWMF || FileFormat == ftEMF) return LoadFromStream(Stream);
-    if (LoadBuiltinStream(FileFormat, Stream)) return;
+    if (IsMetafile(FileFormat)) return LoadFromStream(Stream);
+    if (const TPxStreamRoute load = BuiltinStreamLoad(FileFormat, false)) return load(*this, Stream);
   }
   LoadStreamByRegistry(Stream, FileFormat);
 }
@@ -141,10 +147,9 @@ void TPxImageIO::LoadStreamByRegistry(TStream& Stream, Integer FileType) {
 
 void TPxImageIO::SaveToFile(const std::string& FileName, Integer ImageFormat) {
   if (FileName.empty() || !fPxBitmap) return FailWork(FileName);
-  if (SaveBuiltinFile(FileName, ImageFormat)) return;
-  const TPxFileFormatInfo* entry = ImageFormat >= 0
-                                       ? FindFormatByType(ImageFormat)
-                                       : FindFormatByExtension(LowerCase(FileNameExtension(FileName)));
+  const std::string ext = LowerCase(FileNameExtension(FileName));
+  if (const TPxFileRoute save = BuiltinFileSave(ImageFormat, ext)) return save(*this, FileName);
+  const TPxFileFormatInfo* entry = ImageFormat >= 0 ? FindFormatByType(ImageFormat) : FindFormatByExtension(ext);
   if (!CanWrite(entry)) return FailWork(FileName);
   if (ShouldDefer()) {
     TPxIOThread::CreateLoadSaveFile2(*this, &TPxImageIO::SaveToFile, FileName, ImageFormat);
@@ -164,7 +169,7 @@ void TPxImageIO::SaveToFile(const std::string& FileName, Integer ImageFormat) {
 
 void TPxImageIO::SaveToStream(TStream& Stream, Integer FileType) {
   if (!fPxBitmap) return FailWork(std::string());
-  if (SaveBuiltinStream(Stream, FileType)) return;
+  if (const TPxStreamRoute save = BuiltinStreamSave(FileType)) return save(*this, Stream);
   const TPxFileFormatInfo* entry = FindFormatByType(FileType);
   if (!CanWrite(entry)) return FailWork(std::string());
   if (ShouldDefer()) {
@@ -201,27 +206,25 @@ void TPxImageIO::ImportMetafile(const std::string& FileName, Integer, Integer, b
 
 void TPxImageIO::ImportMetafile(TStream&, Integer, Integer, bool) { FailWork(std::string()); }
 
-bool TPxImageIO::LoadBuiltinFile(Integer FileType, const std::string& FileName) {
-  if (FileType == ftWMF || FileType == ftEMF) {
-    ImportMetafile(FileName, -1, -1, true);
-    return true;
-  }
-  // The vector and layer files belong to the GUI's own views.
-  if (IsViewFileType(FileType)) {
-    FailWork(FileName);
-    return true;
-  }
-  return false;
+void TPxImageIO::MergeMetafile(const std::string& FileName, Integer, Integer, Integer, Integer) {
+  FailWork(FileName);
 }
 
-bool TPxImageIO::LoadBuiltinStream(Integer FileType, TStream&) {
-  if (IsViewFileType(FileType)) {
-    FailWork(std::string());
-    return true;
+Integer TPxImageIO::Seek(TPxIOSeekDestination Destination, const std::string& FileName) {
+  const Integer index = fParams->ImageIndex(), count = fParams->ImageCount();
+  Integer target = 0;
+  switch (Destination) {
+    case pxioSeekFirst: target = 0; break;
+    case pxioSeekPrior: target = std::max<Integer>(0, index - 1); break;
+    case pxioSeekNext: target = std::min<Integer>(count - 1, index + 1); break;
+    case pxioSeekLast: target = count - 1; break;
   }
-  return false;
+  // A file whose frames were never counted has no last frame: stay at the first.
+  target = std::max<Integer>(0, target);
+  const std::string name = FileName.empty() ? fParams->FileName() : FileName;
+  if (!FileName.empty() || target != index) {
+    fParams->SetImageIndex(target);
+    LoadFromFile(name, -1);
+  }
+  return target;
 }
-
-bool TPxImageIO::SaveBuiltinFile(const std::string&, Integer) { return false; }
-
-bool TPxImageIO::SaveBuiltinStream(TStream&, Integer) { return false; }

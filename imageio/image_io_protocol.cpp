@@ -3,7 +3,10 @@
 #include "imageio/dpi_fixups.h"
 #include "imageio/image_io.h"
 #include "imageio/async_thread.h"
+#include "imageio/save_file_stream.h"
+#include "imageio/stream_frame.h"
 #include "platform/core/stream.h"
+#include "platform/pximage/global_settings.h"
 #include "platform/pximage/mask.h"
 
 TProgressRec TPxImageIO::MakeProgressRec() {
@@ -62,17 +65,15 @@ void TPxImageIO::RunReader(TStream& Stream, const TLoadStep& Step) {
 
 void TPxImageIO::LoadFileProtocol(const std::string& FileName, const TLoadStep& Step) {
   BeginOperation(true);
-  if (!PrepareBitmap({})) {
-    SignalWorkDone();
-    return;
-  }
+  if (!PrepareBitmap({})) return FailWork(std::string());
   fParams->ResetInfo();
   SignalingWork([&] {
     TPxWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     ClearAbortingUnlessCancelled();
     if (Aborting()) return;
+    if (Step.BeforeRead) Step.BeforeRead();
     if (Step.FileBufferSize > 0) {
-      TPxBufferedReadStream buffered(file, Step.FileBufferSize);
+      TPxBufferedReadStream buffered(file, Step.FileBufferSize, PxGlobalSettings().UseRelativeStreams);
       RunReader(buffered, Step);
     } else {
       RunReader(file, Step);
@@ -83,13 +84,11 @@ void TPxImageIO::LoadFileProtocol(const std::string& FileName, const TLoadStep& 
 
 void TPxImageIO::LoadStreamProtocol(TStream& Stream, const TLoadStep& Step) {
   BeginOperation(false);
-  if (!PrepareBitmap({})) {
-    SignalWorkDone();
-    return;
-  }
+  if (!PrepareBitmap({})) return FailWork(std::string());
   fParams->ResetInfo();
   SignalingWork([&] {
     if (Aborting()) return;
+    if (Step.BeforeRead) Step.BeforeRead();
     RunReader(Stream, Step);
     FinishLoad(Step, std::string());
   });
@@ -110,26 +109,47 @@ void TPxImageIO::ConvertForWriter(const TSaveStep& Step) {
     fPxBitmap->SetPixelFormat(px24RGB);
 }
 
-void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& Step) {
-  BeginOperation(true);
-  if (!PrepareBitmap({})) {
-    SignalWorkDone();
+void TPxImageIO::RunWriter(TStream& Stream, const TSaveStep& Step, bool Framed) {
+  TProgressRec progress = MakeProgressRec();
+  if (!Framed) {
+    Step.Write(Stream, *fPxBitmap, progress);
     return;
   }
+  // The frame's length is known only afterwards: 12 bytes are held for it first.
+  const Int64 start = Stream.Position();
+  Byte frame[kStreamFrameSize] = {};
+  if (!SafeStreamWrite(Stream, progress, frame, kStreamFrameSize)) return;
+  Step.Write(Stream, *fPxBitmap, progress);
+  if (Step.FrameOnlySuccess && Aborting()) return;
+  const Int64 end = Stream.Position();
+  MakeStreamFrame(Step.FrameTag, uint32_t(end - start - kStreamFrameSize), frame);
+  Stream.SetPosition(start);
+  SafeStreamWrite(Stream, progress, frame, kStreamFrameSize);
+  Stream.SetPosition(end);
+}
+
+void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& Step) {
+  BeginOperation(true);
+  if (!PrepareBitmap({})) return FailWork(std::string());
   SignalingWork([&] {
     // A save cancelled before it began leaves an existing file as it was.
     if (fCancelCount.load() != fOperationCancelCount) return;
     ConvertForWriter(Step);
-    TPxWideFileStream file(FileName, fmCreate);
+    if (Step.BeforeWrite) Step.BeforeWrite();
+    // An insert rewrites the file it reads; a save writes a file that exists only once
+    // the writer wrote into it.
+    std::unique_ptr<TStream> file;
+    if (Step.Insert) file = std::make_unique<TPxWideFileStream>(FileName, fmOpenReadWrite);
+    else file = std::make_unique<TPxSaveFileStream>(FileName);
     ClearAbortingUnlessCancelled();
     if (Aborting()) return;
-    TProgressRec progress = MakeProgressRec();
     {
       // Writers emit small pieces; the file sees them in large blocks.
-      TPxBufferedWriteStream buffered(file);
-      Step.Write(buffered, *fPxBitmap, progress);
+      TPxBufferedWriteStream buffered(*file);
+      RunWriter(buffered, Step, false);
       if (!buffered.Flush()) MarkFailed();
     }
+    if (Step.Insert) return;
     fParams->SetFileName(FileName);
     fParams->SetFileType(Step.FileType);
   });
@@ -137,14 +157,11 @@ void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& 
 
 void TPxImageIO::SaveStreamProtocol(TStream& Stream, const TSaveStep& Step) {
   BeginOperation(false);
-  if (!PrepareBitmap({})) {
-    SignalWorkDone();
-    return;
-  }
+  if (!PrepareBitmap({})) return FailWork(std::string());
   SignalingWork([&] {
     if (Aborting()) return;
     ConvertForWriter(Step);
-    TProgressRec progress = MakeProgressRec();
-    Step.Write(Stream, *fPxBitmap, progress);
+    if (Step.BeforeWrite) Step.BeforeWrite();
+    RunWriter(Stream, Step, fStreamHeaders && Step.FrameTag);
   });
 }

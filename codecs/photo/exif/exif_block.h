@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/types.h"
 
@@ -14,6 +15,11 @@ bool IsExifBlock(const void* data, Integer length);
 // Parses an APP1 payload ("Exif", two zero bytes, a TIFF structure) into IOParams: the EXIF
 // and GPS fields and the thumbnail. False when the data does not begin with "Exif".
 bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams);
+
+// The EXIF and GPS fields and the thumbnail of IOParams as a small TIFF structure, with
+// WithHeader behind the six bytes "Exif", 0, 0 of an APP1 payload. Empty when no block could
+// be built.
+std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader);
 
 // Copies every EXIF and GPS field, the tag list, the maker note and, with WithBitmap, the
 // thumbnail from Source to Dest. The numeric tagged values, the orientation and the EXIF

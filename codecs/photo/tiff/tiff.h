@@ -33,3 +33,14 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
 
 // The number of directories in the chain of the TIFF at the stream's current position.
 Integer CountTiffFrames(TStream& Stream);
+
+// Writes Bitmap (nullptr: the tags alone) as a TIFF with the options of IOParams, which it
+// may normalise (photometric, bits, samples, compression). InsertMode: the stream holds a
+// TIFF from position 0 and the page goes in before page TIFF_ImageIndex (at the end when
+// that is past the last page). Answers the number of pages afterwards, 0 when an insert
+// fails. Failure sets the abort flag.
+Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOParamsVals& IOParams,
+                   TProgressRec& Progress);
+
+// Removes page Index of the TIFF that starts at position 0; answers the number of pages left.
+Integer DeleteTiffFrame(TStream& Stream, Integer Index);

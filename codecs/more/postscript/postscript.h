@@ -1,0 +1,10 @@
+// PostScript Level 2 output (write only): one page per image.
+#pragma once
+
+#include "imageio/params.h"
+#include "imageio/progress.h"
+#include "platform/core/stream.h"
+#include "platform/pximage/bitmap.h"
+
+// Writes a one-page document holding Bitmap. A short write sets the abort flag.
+void EncodePostScript(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);

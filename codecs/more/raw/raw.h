@@ -1,0 +1,18 @@
+// Camera RAW files through the RAW decoders. The content test IsCameraRawStream lives in
+// raw_detect.h.
+#pragma once
+
+#include "codecs/more/raw/raw_detect.h"
+#include "imageio/params.h"
+#include "imageio/progress.h"
+#include "platform/core/stream.h"
+#include "platform/pximage/bitmap.h"
+
+// Decodes the sensor data into an RGB bitmap and reads the file's EXIF data. Preview fills
+// the parameters only. Failure sets the abort flag.
+void DecodeCameraRaw(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                     Boolean Preview);
+
+// Loads the largest JPEG stored in the heap of a Canon CRW file into Bitmap; Bitmap is left
+// empty when there is none.
+void ExtractCrwJpeg(TPxBitmap& Bitmap, TStream& Stream);
