@@ -29,10 +29,6 @@ class TGifComposer {
     const Integer width = std::max(params_.GIF_WinWidth(), Integer(frame.Width()));
     const Integer height = std::max(params_.GIF_WinHeight(), Integer(frame.Height()));
     const TColor background = AsColor(params_.GIF_Background());
-    if (params_.GIF_Action() == ioGIF_RestorePrev) {
-      if (!saved_) saved_ = std::make_unique<TPxBitmap>();
-      saved_->Assign(composite_);
-    }
     if (previous_action_ == ioGIF_RestorePrev && saved_) composite_.Assign(*saved_);
     if (previous_action_ == ioGIF_DrawBackground && !composite_.IsEmpty()) {
       const int x2 = previous_.x + previous_.w - 1, y2 = previous_.y + previous_.h - 1;
@@ -47,6 +43,12 @@ class TGifComposer {
     // Frames that reach past the logical screen grow the picture; what was drawn stays.
     if (composite_.Width() < width || composite_.Height() < height)
       composite_.Resize(std::max(composite_.Width(), width), std::max(composite_.Height(), height), background, 255);
+    // A frame to be undone afterwards keeps the picture as it stands once the frame before
+    // was disposed of: restoring it must not bring that frame back.
+    if (params_.GIF_Action() == ioGIF_RestorePrev) {
+      if (!saved_) saved_ = std::make_unique<TPxBitmap>();
+      saved_->Assign(composite_);
+    }
     const int x = params_.GIF_XPos(), y = params_.GIF_YPos();
     RenderToTPxBitmapEx(frame, composite_, x, y, frame.Width(), frame.Height(), 0, 0, frame.Width(), frame.Height(),
                         255, rfNone, roNormal, 1.0);

@@ -1,0 +1,145 @@
+// Steps particular to single formats: the PNG background colour, the sample depth of PPM
+// files and streams, framed TIFF and PCX streams, page replacement that never loses a page,
+// and the frame counts by file name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "imageio/file_frames.h"
+#include "imageio/file_types.h"
+#include "imageio/image_io.h"
+#include "platform/core/stream.h"
+#include "tests/imageio/image_io_test_picture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class ImageIOMembers : public testing::Test {
+ protected:
+  void SetUp() override { InitImageIOUnit(); }
+  std::string Convert(const std::string& args, const std::string& name) {
+    const std::string path = dir.file(name);
+    bwtest::Run(std::string(bwtest::kConvert) + " " + args + " " + bwtest::Quote(path));
+    return path;
+  }
+  bwtest::TempDir dir;
+};
+
+TEST_F(ImageIOMembers, PngWithoutBackgroundKeepsTheObjectsOnlyFromAFile) {
+  const std::string ppm = Convert("-size 4x4 xc:blue", "blue.ppm");
+  const std::string plain = dir.file("plain.png"), with_bkgd = dir.file("bkgd.png");
+  bwtest::Run("pnmtopng " + bwtest::Quote(ppm) + " > " + bwtest::Quote(plain));
+  bwtest::Run("pnmtopng -background=rgb:00/ff/00 " + bwtest::Quote(ppm) + " > " + bwtest::Quote(with_bkgd));
+  ASSERT_EQ(bwtest::Run("pngcheck -v " + bwtest::Quote(plain)).out.find("bKGD"), std::string::npos);
+  ASSERT_NE(bwtest::Run("pngcheck -v " + bwtest::Quote(with_bkgd)).out.find("bKGD"), std::string::npos);
+
+  TPxImageIO io;
+  io.SetBackground(0x0000FF);  // red
+  io.LoadFromFilePNG(plain);
+  ASSERT_FALSE(io.Aborting());
+  EXPECT_EQ(io.Background(), 0x0000FFu);
+
+  // A stream load hands the reader nothing: the parameters' own colour (black in a new
+  // object) becomes the background.
+  const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(plain);
+  TPxMemStream stream(bytes.data(), Int64(bytes.size()));
+  TPxImageIO fresh;
+  fresh.SetBackground(0x0000FF);
+  fresh.LoadFromStreamPNG(stream);
+  ASSERT_FALSE(fresh.Aborting());
+  EXPECT_EQ(fresh.Background(), 0u);
+
+  io.LoadFromFile(with_bkgd);
+  ASSERT_FALSE(io.Aborting());
+  EXPECT_EQ(io.Background(), 0x00FF00u);
+}
+
+TEST_F(ImageIOMembers, PpmFilesKeepSixteenBitSamplesStreamsGetEight) {
+  TPxImageIO io;
+  iotest::FillPicture(*io.PxBitmap(), 6, 4);
+  io.PxBitmap()->SetPixelFormat(px48RGB);
+  const std::string path = dir.file("deep.ppm");
+  io.SaveToFile(path);
+  if (io.Aborting()) GTEST_SKIP() << "no PPM writer yet";
+  EXPECT_EQ(io.PxBitmap()->PixelFormat(), px48RGB);
+  EXPECT_NE(bwtest::Run("head -c 20 " + bwtest::Quote(path)).out.find("65535"), std::string::npos);
+
+  TMemoryStream stream;
+  io.SaveToStreamPXM(stream);
+  ASSERT_FALSE(io.Aborting());
+  EXPECT_EQ(io.PxBitmap()->PixelFormat(), px24RGB);
+  const std::string head(reinterpret_cast<const char*>(stream.Memory()), 20);
+  EXPECT_NE(head.find("255"), std::string::npos);
+  EXPECT_EQ(head.find("65535"), std::string::npos);
+}
+
+// A framed stream must hold a frame of the format at its position; anything else is
+// refused without decoding and leaves the stream where the frame was read.
+TEST_F(ImageIOMembers, FramedStreamsRefuseAnotherFrame) {
+  const std::string junk = std::string("JFIF") + std::string(8, '\0') + std::string(100, 'x');
+  struct Case {
+    const char* name;
+    std::function<void(TPxImageIO&, TStream&)> load;
+  };
+  const Case cases[] = {
+      {"TIFF", [](TPxImageIO& io, TStream& s) { EXPECT_EQ(io.LoadFromStreamTIFF(s), 0); }},
+      {"PCX", [](TPxImageIO& io, TStream& s) { io.LoadFromStreamPCX(s); }},
+  };
+  for (const Case& c : cases) {
+    TPxImageIO io;
+    io.SetStreamHeaders(true);
+    int finished = 0;
+    io.OnFinishWork = [&](void*) { ++finished; };
+    TPxMemStream stream(junk.data(), Int64(junk.size()));
+    c.load(io, stream);
+    EXPECT_TRUE(io.Aborting()) << c.name;
+    EXPECT_EQ(finished, 1) << c.name;
+    EXPECT_EQ(stream.Position(), 12) << c.name;
+  }
+}
+
+TEST_F(ImageIOMembers, ReplacingATiffPageNeverLosesIt) {
+  const std::string path = Convert("-size 8x8 xc:red -size 9x9 xc:lime -size 10x10 xc:blue", "three.tif");
+  ASSERT_EQ(bwtest::Run("identify -format '%w;' " + bwtest::Quote(path)).out, "8;9;10;");
+  const std::vector<uint8_t> before = bwtest::ReadFileBytes(path);
+  TPxImageIO io;
+  io.PxBitmap()->Allocate(5, 5, px24RGB);
+  io.Params().SetTIFF_ImageIndex(1);
+  const Integer pages = io.ReplaceFileTIFF(path);
+  if (io.Aborting()) {
+    // The insert failed: the page it was to replace is still there, the file as it was.
+    EXPECT_EQ(bwtest::ReadFileBytes(path), before);
+    return;
+  }
+  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(bwtest::Run("identify -format '%w;' " + bwtest::Quote(path)).out, "8;5;10;");
+}
+
+TEST_F(ImageIOMembers, FrameCountsByName) {
+  EXPECT_EQ(CountFileFrames(dir.file("never-opened.png")), 1);
+  EXPECT_EQ(CountFileFrames(dir.file("unknown.unknownext")), 0);
+  EXPECT_EQ(CountGifFileFrames(dir.file("missing.gif")), 0);
+  EXPECT_THROW(CountTiffFileFrames(dir.file("missing.tif")), Exception);
+  const std::string ico = Convert("-size 16x16 xc:red -size 32x32 xc:blue", "two.ico");
+  EXPECT_EQ(CountFileFrames(ico), 2);
+  EXPECT_EQ(FileTypeFromExtension(".JPG"), ftJPEG);
+  EXPECT_EQ(FileTypeFromExtension("raw"), ftCameraRAW);
+  EXPECT_EQ(FileTypeFromExtension(""), 0);
+}
+
+TEST_F(ImageIOMembers, DcxStreamSaveReplacesWhatTheStreamHeld) {
+  TPxImageIO io;
+  iotest::FillPicture(*io.PxBitmap(), 8, 8);
+  TMemoryStream stream;
+  stream.WriteBuffer(std::string(5000, 'z').data(), 5000);
+  io.SaveToStreamDCX(stream);
+  if (io.Aborting()) GTEST_SKIP() << "no DCX writer yet";
+  stream.SetPosition(0);
+  uint32_t magic = 0;
+  stream.ReadBuffer(&magic, 4);
+  EXPECT_EQ(magic, 0x3ADE68B1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), stream.Size()).find("zzzz"),
+            std::string::npos);
+}
+
+}  // namespace
