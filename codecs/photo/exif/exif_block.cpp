@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "codecs/photo/tiff/tiff.h"
 #include "imageio/params.h"
-#include "platform/core/datetime.h"
-#include "platform/core/text.h"
+#include "platform/pximage/orientation.h"
 
 namespace {
 
-bool ReadNumber(const std::string& text, size_t first, size_t count, int& value) {
-  if (first >= text.size()) return false;
-  Integer v = 0;
-  if (!TryStrToInt(std::string_view(text).substr(first, count), v)) return false;
-  value = v;
-  return true;
-}
+const Byte kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 
 }  // namespace
 
@@ -23,136 +17,54 @@ bool IsExifBlock(const void* data, Integer length) {
   return std::memcmp(data, "Exif", 5) == 0;
 }
 
-TDateTime ExifTextToDateTime(const std::string& Text) {
-  int y, mo, d, h, mi, s;
-  if (!ReadNumber(Text, 0, 4, y) || !ReadNumber(Text, 5, 2, mo) || !ReadNumber(Text, 8, 2, d) ||
-      !ReadNumber(Text, 11, 2, h) || !ReadNumber(Text, 14, 2, mi) || !ReadNumber(Text, 17, 2, s))
-    return 0;
-  TDateTime date = 0, time = 0;
-  if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, s, 0, time)) return 0;
-  return date + time;
-}
-
-std::string DateTimeToExifText(TDateTime Value) {
-  if (Value == 0) return {};
-  return FormatDateTime("yyyy:mm:dd hh:nn:ss", Value);
-}
-
-void CopyExifParams(const TIOParamsVals& S, TIOParamsVals& D, bool WithBitmap) {
-  if (&S == &D) return;
-  D.fEXIF_Tags = S.fEXIF_Tags;
-  if (WithBitmap) {
-    D.fEXIF_Bitmap.reset();
-    if (S.fEXIF_Bitmap) D.fEXIF_Bitmap = std::make_unique<TPxBitmap>(*S.fEXIF_Bitmap);
+std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader) {
+  TMemoryStream stream;
+  TAbortFlag aborting{false};
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  EncodeTiff(stream, false, nullptr, IOParams, progress);
+  const TPxBitmap* thumbnail = IOParams.EXIF_Bitmap();
+  if (thumbnail && !thumbnail->IsEmpty()) {
+    stream.SetPosition(0);
+    TIOParamsVals page;
+    page.SetImageIndex(1);
+    page.SetTIFF_Compression(ioTIFF_OLDJPEG);
+    EncodeTiff(stream, true, const_cast<TPxBitmap*>(thumbnail), page, progress);
   }
-  D.fEXIF_HasEXIFData = S.fEXIF_HasEXIFData;
-  // The description travels in the TIFF codec's image-description field.
-  D.fEXIF_ImageDescription = S.fTIFF_ImageDescription;
-  D.fEXIF_Make = S.fEXIF_Make;
-  D.fEXIF_Model = S.fEXIF_Model;
-  D.SetEXIF_Orientation(S.fEXIF_Orientation);
-  D.SetEXIF_XResolution(S.fEXIF_XResolution);
-  D.SetEXIF_YResolution(S.fEXIF_YResolution);
-  D.fEXIF_ResolutionUnit = S.fEXIF_ResolutionUnit;
-  D.fEXIF_Software = S.fEXIF_Software;
-  D.fEXIF_XPRating = S.fEXIF_XPRating;
-  D.fEXIF_XPTitle = S.fEXIF_XPTitle;
-  D.fEXIF_XPComment = S.fEXIF_XPComment;
-  D.fEXIF_XPAuthor = S.fEXIF_XPAuthor;
-  D.fEXIF_XPKeywords = S.fEXIF_XPKeywords;
-  D.fEXIF_XPSubject = S.fEXIF_XPSubject;
-  D.fEXIF_Artist = S.fEXIF_Artist;
-  D.fEXIF_DateTime = S.fEXIF_DateTime;
-  D.fEXIF_WhitePoint = S.fEXIF_WhitePoint;
-  D.fEXIF_PrimaryChromaticities = S.fEXIF_PrimaryChromaticities;
-  D.fEXIF_YCbCrCoefficients = S.fEXIF_YCbCrCoefficients;
-  D.fEXIF_YCbCrPositioning = S.fEXIF_YCbCrPositioning;
-  D.fEXIF_ReferenceBlackWhite = S.fEXIF_ReferenceBlackWhite;
-  D.fEXIF_Copyright = S.fEXIF_Copyright;
-  D.SetEXIF_ExposureTime(S.fEXIF_ExposureTime);
-  D.SetEXIF_FNumber(S.fEXIF_FNumber);
-  D.SetEXIF_ExposureProgram(S.fEXIF_ExposureProgram);
-  D.fEXIF_ISOSpeedRatings = S.fEXIF_ISOSpeedRatings;
-  D.fEXIF_ExifVersion = S.fEXIF_ExifVersion;
-  D.fEXIF_DateTimeOriginal = S.fEXIF_DateTimeOriginal;
-  D.fEXIF_DateTimeDigitized = S.fEXIF_DateTimeDigitized;
-  D.SetEXIF_CompressedBitsPerPixel(S.fEXIF_CompressedBitsPerPixel);
-  D.SetEXIF_ShutterSpeedValue(S.fEXIF_ShutterSpeedValue);
-  D.SetEXIF_ApertureValue(S.fEXIF_ApertureValue);
-  D.SetEXIF_BrightnessValue(S.fEXIF_BrightnessValue);
-  D.SetEXIF_ExposureBiasValue(S.fEXIF_ExposureBiasValue);
-  D.SetEXIF_MaxApertureValue(S.fEXIF_MaxApertureValue);
-  D.SetEXIF_SubjectDistance(S.fEXIF_SubjectDistance);
-  D.SetEXIF_MeteringMode(S.fEXIF_MeteringMode);
-  D.SetEXIF_LightSource(S.fEXIF_LightSource);
-  D.SetEXIF_Flash(S.fEXIF_Flash);
-  D.SetEXIF_FocalLength(S.fEXIF_FocalLength);
-  D.fEXIF_SubsecTime = S.fEXIF_SubsecTime;
-  D.fEXIF_SubsecTimeOriginal = S.fEXIF_SubsecTimeOriginal;
-  D.fEXIF_SubsecTimeDigitized = S.fEXIF_SubsecTimeDigitized;
-  D.fEXIF_FlashPixVersion = S.fEXIF_FlashPixVersion;
-  D.SetEXIF_ColorSpace(S.fEXIF_ColorSpace);
-  D.SetEXIF_ExifImageWidth(S.fEXIF_ExifImageWidth);
-  D.SetEXIF_ExifImageHeight(S.fEXIF_ExifImageHeight);
-  D.fEXIF_RelatedSoundFile = S.fEXIF_RelatedSoundFile;
-  D.SetEXIF_FocalPlaneXResolution(S.fEXIF_FocalPlaneXResolution);
-  D.SetEXIF_FocalPlaneYResolution(S.fEXIF_FocalPlaneYResolution);
-  D.SetEXIF_FocalPlaneResolutionUnit(S.fEXIF_FocalPlaneResolutionUnit);
-  D.SetEXIF_ExposureIndex(S.fEXIF_ExposureIndex);
-  D.SetEXIF_SensingMethod(S.fEXIF_SensingMethod);
-  D.SetEXIF_FileSource(S.fEXIF_FileSource);
-  D.SetEXIF_SceneType(S.fEXIF_SceneType);
-  D.fEXIF_UserComment = S.fEXIF_UserComment;
-  D.fEXIF_UserCommentCode = S.fEXIF_UserCommentCode;
-  D.fEXIF_MakerNote.Assign(S.fEXIF_MakerNote);
-  D.fEXIF_ExposureMode = S.fEXIF_ExposureMode;
-  D.fEXIF_WhiteBalance = S.fEXIF_WhiteBalance;
-  D.fEXIF_DigitalZoomRatio = S.fEXIF_DigitalZoomRatio;
-  D.fEXIF_FocalLengthIn35mmFilm = S.fEXIF_FocalLengthIn35mmFilm;
-  D.fEXIF_SceneCaptureType = S.fEXIF_SceneCaptureType;
-  D.fEXIF_GainControl = S.fEXIF_GainControl;
-  D.fEXIF_Contrast = S.fEXIF_Contrast;
-  D.fEXIF_Saturation = S.fEXIF_Saturation;
-  D.fEXIF_Sharpness = S.fEXIF_Sharpness;
-  D.fEXIF_SubjectDistanceRange = S.fEXIF_SubjectDistanceRange;
-  D.fEXIF_ImageUniqueID = S.fEXIF_ImageUniqueID;
+  if (aborting) return {};
+  std::vector<Byte> block;
+  if (WithHeader) block.assign(kHeader, kHeader + 6);
+  block.insert(block.end(), stream.Memory(), stream.Memory() + stream.Size());
+  // A JPEG segment holds at most this much; a larger block would corrupt the file.
+  if (WithHeader && Integer(block.size()) > kMaxJpegExifBlock) return {};
+  return block;
+}
 
-  D.fEXIF_GPSVersionID = S.fEXIF_GPSVersionID;
-  D.fEXIF_GPSLatitudeRef = S.fEXIF_GPSLatitudeRef;
-  D.fEXIF_GPSLatitudeDegrees = S.fEXIF_GPSLatitudeDegrees;
-  D.fEXIF_GPSLatitudeMinutes = S.fEXIF_GPSLatitudeMinutes;
-  D.fEXIF_GPSLatitudeSeconds = S.fEXIF_GPSLatitudeSeconds;
-  D.fEXIF_GPSLongitudeRef = S.fEXIF_GPSLongitudeRef;
-  D.fEXIF_GPSLongitudeDegrees = S.fEXIF_GPSLongitudeDegrees;
-  D.fEXIF_GPSLongitudeMinutes = S.fEXIF_GPSLongitudeMinutes;
-  D.fEXIF_GPSLongitudeSeconds = S.fEXIF_GPSLongitudeSeconds;
-  D.fEXIF_GPSAltitudeRef = S.fEXIF_GPSAltitudeRef;
-  D.fEXIF_GPSAltitude = S.fEXIF_GPSAltitude;
-  D.fEXIF_GPSTimeStampHour = S.fEXIF_GPSTimeStampHour;
-  D.fEXIF_GPSTimeStampMinute = S.fEXIF_GPSTimeStampMinute;
-  D.fEXIF_GPSTimeStampSecond = S.fEXIF_GPSTimeStampSecond;
-  D.fEXIF_GPSSatellites = S.fEXIF_GPSSatellites;
-  D.fEXIF_GPSStatus = S.fEXIF_GPSStatus;
-  D.fEXIF_GPSMeasureMode = S.fEXIF_GPSMeasureMode;
-  D.fEXIF_GPSDOP = S.fEXIF_GPSDOP;
-  D.fEXIF_GPSSpeedRef = S.fEXIF_GPSSpeedRef;
-  D.fEXIF_GPSSpeed = S.fEXIF_GPSSpeed;
-  D.fEXIF_GPSTrackRef = S.fEXIF_GPSTrackRef;
-  D.fEXIF_GPSTrack = S.fEXIF_GPSTrack;
-  D.fEXIF_GPSImgDirectionRef = S.fEXIF_GPSImgDirectionRef;
-  D.fEXIF_GPSImgDirection = S.fEXIF_GPSImgDirection;
-  D.fEXIF_GPSMapDatum = S.fEXIF_GPSMapDatum;
-  D.fEXIF_GPSDestLatitudeRef = S.fEXIF_GPSDestLatitudeRef;
-  D.fEXIF_GPSDestLatitudeDegrees = S.fEXIF_GPSDestLatitudeDegrees;
-  D.fEXIF_GPSDestLatitudeMinutes = S.fEXIF_GPSDestLatitudeMinutes;
-  D.fEXIF_GPSDestLatitudeSeconds = S.fEXIF_GPSDestLatitudeSeconds;
-  D.fEXIF_GPSDestLongitudeRef = S.fEXIF_GPSDestLongitudeRef;
-  D.fEXIF_GPSDestLongitudeDegrees = S.fEXIF_GPSDestLongitudeDegrees;
-  D.fEXIF_GPSDestLongitudeMinutes = S.fEXIF_GPSDestLongitudeMinutes;
-  D.fEXIF_GPSDestLongitudeSeconds = S.fEXIF_GPSDestLongitudeSeconds;
-  D.fEXIF_GPSDestBearingRef = S.fEXIF_GPSDestBearingRef;
-  D.fEXIF_GPSDestBearing = S.fEXIF_GPSDestBearing;
-  D.fEXIF_GPSDestDistanceRef = S.fEXIF_GPSDestDistanceRef;
-  D.fEXIF_GPSDestDistance = S.fEXIF_GPSDestDistance;
-  D.fEXIF_GPSDateStamp = S.fEXIF_GPSDateStamp;
+bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams) {
+  if (!IsExifBlock(Data, Length)) return false;
+  TMemoryStream stream;
+  if (Length > 6) stream.WriteBuffer(static_cast<const Byte*>(Data) + 6, Length - 6);
+  stream.SetPosition(0);
+  TIOParamsVals temp(IOParams.PxImageIO());
+  TAbortFlag aborting{false};
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+
+  if (!IOParams.fEXIF_Bitmap) IOParams.fEXIF_Bitmap = std::make_unique<TPxBitmap>();
+  TPxBitmap& thumbnail = *IOParams.fEXIF_Bitmap;
+  thumbnail.FreeImage();
+
+  Integer pages = 0;
+  std::unique_ptr<TPxMask> mask;
+  DecodeTiff(&thumbnail, stream, pages, &temp, progress, true, mask, true, true, false, true, nullptr);
+  CopyExifParams(temp, IOParams, false);
+  IOParams.fEXIF_HasEXIFData = true;
+
+  temp.SetImageIndex(1);
+  stream.SetPosition(0);
+  aborting = false;
+  DecodeTiff(&thumbnail, stream, pages, &temp, progress, false, mask, true, true, true, false, nullptr);
+  if (aborting) thumbnail.FreeImage();
+  PxApplyExifOrientation(thumbnail, IOParams.TIFF_Orientation());
+  return true;
 }

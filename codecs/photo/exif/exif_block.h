@@ -1,30 +1,51 @@
 // The EXIF block: EXIF data travelling between files and an image's parameters as a small
-// TIFF structure, and the conversions the parameters object shares with it.
+// TIFF structure (the APP1 "Exif" segment of JPEG files, the EXIF part of RAW and HD Photo
+// files), and the conversions the parameters object shares with it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/core/stream.h"
 #include "platform/core/types.h"
 
 class TIOParamsVals;
 
+// The largest EXIF block a JPEG APP1 segment can carry.
+constexpr Integer kMaxJpegExifBlock = 65533;
+
 // The zero-terminated text at data (at most length bytes) is exactly "Exif".
 bool IsExifBlock(const void* data, Integer length);
 
-// Parses an APP1 payload ("Exif", two zero bytes, a TIFF structure) into IOParams: the EXIF
-// and GPS fields and the thumbnail. False when the data does not begin with "Exif".
-bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams);
-
-// The EXIF and GPS fields and the thumbnail of IOParams as a small TIFF structure, with
-// WithHeader behind the six bytes "Exif", 0, 0 of an APP1 payload. Empty when no block could
-// be built.
+// A little-endian TIFF of the EXIF and GPS fields: directory 0 holds the image tags and
+// the EXIF and GPS sub-directories, directory 1 the thumbnail (EXIF_Bitmap) as old-style
+// JPEG when there is one. WithHeader puts "Exif" and two zero bytes first, for a JPEG
+// APP1 segment; such a block over kMaxJpegExifBlock bytes cannot be stored and comes back
+// empty.
 std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader);
+
+// Parses an APP1 payload ("Exif", two zero bytes, a TIFF structure) into IOParams: the EXIF
+// and GPS fields and the thumbnail (turned upright by the EXIF orientation). False when
+// the data does not begin with "Exif"; once it does, true even when the TIFF part is
+// damaged (the fields then stay as the reader left them).
+bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams);
 
 // Copies every EXIF and GPS field, the tag list, the maker note and, with WithBitmap, the
 // thumbnail from Source to Dest. The numeric tagged values, the orientation and the EXIF
 // resolutions go through Dest's property writers, so Dest's linked fields follow.
 void CopyExifParams(const TIOParamsVals& Source, TIOParamsVals& Dest, bool WithBitmap);
+
+// Offset of a TIFF header ("II" or "MM", magic 42, 0x4F52 or 0x5352, a first-directory
+// offset inside the stream) within the first 131,072 bytes from the position, relative to
+// it; -1 when none. The position is put back.
+Int64 FindTiffHeaderInRaw(TStream& Stream);
+// EXIF fields and the thumbnail of a TIFF-structured RAW file at the stream's position:
+// the narrower of the first two pages that is not all black, when the two differ in
+// width. The position is put back. Always true.
+bool LoadExifFromRawStream(TStream& Stream, TIOParamsVals& IOParams);
+// EXIF fields of the page IOParams.ImageIndex of the TIFF structure at the position,
+// straight into IOParams (no thumbnail). The position is put back. Always true.
+bool LoadExifFromTiffStream(TStream& Stream, TIOParamsVals& IOParams);
 
 // "YYYY:MM:DD HH:MM:SS" read by fixed character positions (separators are not checked);
 // 0 when the text is not a valid date and time.

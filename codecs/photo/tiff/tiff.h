@@ -34,11 +34,14 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
 // The number of directories in the chain of the TIFF at the stream's current position.
 Integer CountTiffFrames(TStream& Stream);
 
-// Writes Bitmap (nullptr: the tags alone) as a TIFF with the options of IOParams, which it
-// may normalise (photometric, bits, samples, compression). InsertMode: the stream holds a
-// TIFF from position 0 and the page goes in before page TIFF_ImageIndex (at the end when
-// that is past the last page). Answers the number of pages afterwards, 0 when an insert
-// fails. Failure sets the abort flag.
+// Writes one little-endian page. Without InsertMode a new TIFF starts at the stream's
+// position; with it, the stream holds a little-endian TIFF from position 0 and the page is
+// appended to its end and linked in before page IOParams.TIFF_ImageIndex (at the end when
+// that index is past the last page, or negative). Bitmap nullptr writes a page of tags
+// only (EXIF, GPS, description, resolution). IOParams' photometric interpretation, bits,
+// samples and compression are normalised to what is written. Answers the file's page
+// count afterwards; 0 when the abort flag ends the call (a stream that takes fewer bytes,
+// an insert into data that is not a little-endian TIFF). JPEG errors pass as exceptions.
 Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOParamsVals& IOParams,
                    TProgressRec& Progress);
 

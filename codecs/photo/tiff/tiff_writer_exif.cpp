@@ -1,0 +1,226 @@
+#include "codecs/photo/tiff/tiff_writer_exif.h"
+
+#include <algorithm>
+
+#include "codecs/photo/tiff/tiff_byte_order.h"
+#include "codecs/photo/tiff/tags_handler.h"
+#include "imageio/params.h"
+#include "platform/core/text.h"
+
+namespace {
+
+const std::string kUnicodeCode("UNICODE\0", 8);
+const std::string kAsciiCode("ASCII\0\0\0", 8);
+
+bool AnyNot(const Double* values, size_t count, Double absent) {
+  return std::any_of(values, values + count, [absent](Double v) { return v != absent; });
+}
+
+void AddMainTags(TTiffTagList& l, const TIOParamsVals& p) {
+  l.AddTiffTagString(270, p.EXIF_ImageDescription());
+  if (p.EXIF_XResolution() != 0) l.AddTiffTagRational(282, p.EXIF_XResolution());
+  if (p.EXIF_YResolution() != 0) l.AddTiffTagRational(283, p.EXIF_YResolution());
+  l.AddTiffTagShort(274, Word(p.TIFF_Orientation()));
+  l.AddTiffTagShort(296, 2);
+  l.AddTiffTagString(305, p.EXIF_Software());
+  if (p.EXIF_XPRating() >= 0) l.AddTiffTagShort(18246, Word(p.EXIF_XPRating()));
+  l.AddTiffTagWideString(40091, p.EXIF_XPTitle());
+  l.AddTiffTagWideString(40092, p.EXIF_XPComment());
+  l.AddTiffTagWideString(40093, p.EXIF_XPAuthor());
+  l.AddTiffTagWideString(40094, p.EXIF_XPKeywords());
+  l.AddTiffTagWideString(40095, p.EXIF_XPSubject());
+  l.AddTiffTagString(315, p.EXIF_Artist());
+  l.AddTiffTagString(271, p.EXIF_Make());
+  l.AddTiffTagString(272, p.EXIF_Model());
+  l.AddTiffTagString(306, p.EXIF_DateTime());
+  const auto& wp = p.fEXIF_WhitePoint;
+  if (AnyNot(wp.data(), wp.size(), -1)) l.AddTiffTagRationals(318, {wp.begin(), wp.end()});
+  if (p.EXIF_YCbCrPositioning() != 0 && p.EXIF_YCbCrPositioning() != -1)
+    l.AddTiffTagShort(531, Word(p.EXIF_YCbCrPositioning()));
+  const auto& pc = p.fEXIF_PrimaryChromaticities;
+  if (AnyNot(pc.data(), pc.size(), -1)) l.AddTiffTagRationals(319, {pc.begin(), pc.end()});
+  const auto& yc = p.fEXIF_YCbCrCoefficients;
+  if (AnyNot(yc.data(), yc.size(), -1)) l.AddTiffTagRationals(529, {yc.begin(), yc.end()});
+  const auto& rb = p.fEXIF_ReferenceBlackWhite;
+  if (AnyNot(rb.data(), rb.size(), -1)) l.AddTiffTagRationals(532, {rb.begin(), rb.end()});
+  l.AddTiffTagString(33432, p.EXIF_Copyright());
+}
+
+// The numeric EXIF tags that carry a value are listed in EXIF_Tags.
+class TExifFilter {
+ public:
+  explicit TExifFilter(const TIOParamsVals& p) : tags_(p.EXIF_Tags()) {}
+  bool Holds(Word tag) const { return std::find(tags_.begin(), tags_.end(), tag) != tags_.end(); }
+
+ private:
+  const std::vector<Word>& tags_;
+};
+
+// A version ("0230") is four UNDEFINED bytes; shorter texts are padded with "0".
+void AddVersion(TTiffTagList& l, Word tag, std::string text) {
+  text.resize(4, '0');
+  l.AddTiffTagData(tag, ttUndefined, 4, text.data(), 4);
+}
+
+// Dimensions are SHORT while they fit.
+void AddShortOrLong(TTiffTagList& l, Word tag, Integer value) {
+  if (value >= 0 && value <= 0xFFFF) l.AddTiffTagShort(tag, Word(value));
+  else l.AddTiffTagLong(tag, Cardinal(value));
+}
+
+void AddUserComment(TTiffTagList& l, const TIOParamsVals& p) {
+  const std::string code = p.EXIF_UserCommentCode().empty() ? kUnicodeCode : p.EXIF_UserCommentCode();
+  const std::string& text = p.EXIF_UserComment();
+  if (text.empty() || code.size() != 8) return;
+  std::vector<Byte> bytes(code.begin(), code.end());
+  if (code == kAsciiCode) {
+    // The 8-bit text is kept as the parameters hold it, as the reader takes it back.
+    for (char c : text) bytes.push_back(Byte(c));
+    bytes.push_back(0);
+  } else {
+    const std::u16string wide = Utf8ToUtf16(text);
+    for (char16_t c : wide) bytes.push_back(Byte(c)), bytes.push_back(Byte(c >> 8));
+    if (code == kUnicodeCode) bytes.push_back(0), bytes.push_back(0);
+  }
+  l.AddTiffTagData(37510, ttUndefined, Cardinal(bytes.size()), bytes.data(), bytes.size());
+}
+
+void AddMakerNote(TTiffTagList& l, const TIOParamsVals& p) {
+  TPxTagsHandler& note = const_cast<TPxTagsHandler&>(p.EXIF_MakerNote());
+  if (note.Data().Size() <= 12) return;
+  l.Align();
+  const Cardinal pos = Cardinal(l.Stream().Position());
+  const Integer written = note.WriteToStream(l.Stream());
+  // A maker note too large to be written is left out.
+  if (written > 0) l.Add(37500, ttUndefined, Cardinal(written), pos);
+}
+
+void AddExifDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
+  const TExifFilter f(p);
+  auto rational = [&](Word tag, Double v, bool is_signed = false) {
+    if (f.Holds(tag)) l.AddTiffTagRational(tag, v, is_signed);
+  };
+  auto short_value = [&](Word tag, Integer v) {
+    if (f.Holds(tag)) l.AddTiffTagShort(tag, Word(v));
+  };
+  rational(33434, p.EXIF_ExposureTime());
+  rational(33437, p.EXIF_FNumber());
+  short_value(34850, p.EXIF_ExposureProgram());
+  const auto& iso = p.fEXIF_ISOSpeedRatings;
+  if (iso[1] != 0) l.AddTiffTagShorts(34855, {Word(iso[0]), Word(iso[1])});
+  else if (iso[0] != 0) l.AddTiffTagShort(34855, Word(iso[0]));
+  AddVersion(l, 36864, p.EXIF_ExifVersion().empty() ? "0220" : p.EXIF_ExifVersion());
+  l.AddTiffTagString(36867, p.EXIF_DateTimeOriginal());
+  l.AddTiffTagString(36868, p.EXIF_DateTimeDigitized());
+  rational(37122, p.EXIF_CompressedBitsPerPixel());
+  // Shutter speed, brightness and exposure bias are signed by definition.
+  rational(37377, p.EXIF_ShutterSpeedValue(), true);
+  rational(37378, p.EXIF_ApertureValue());
+  rational(37379, p.EXIF_BrightnessValue(), true);
+  rational(37380, p.EXIF_ExposureBiasValue(), true);
+  rational(37381, p.EXIF_MaxApertureValue());
+  rational(37382, p.EXIF_SubjectDistance());
+  short_value(37383, p.EXIF_MeteringMode());
+  short_value(37384, p.EXIF_LightSource());
+  short_value(37385, p.EXIF_Flash());
+  rational(37386, p.EXIF_FocalLength());
+  l.AddTiffTagString(37520, p.EXIF_SubsecTime());
+  l.AddTiffTagString(37521, p.EXIF_SubsecTimeOriginal());
+  l.AddTiffTagString(37522, p.EXIF_SubsecTimeDigitized());
+  if (!p.EXIF_FlashPixVersion().empty()) AddVersion(l, 40960, p.EXIF_FlashPixVersion());
+  short_value(40961, p.EXIF_ColorSpace());
+  if (f.Holds(40962)) AddShortOrLong(l, 40962, p.EXIF_ExifImageWidth());
+  if (f.Holds(40963)) AddShortOrLong(l, 40963, p.EXIF_ExifImageHeight());
+  l.AddTiffTagString(40964, p.EXIF_RelatedSoundFile());
+  rational(41486, p.EXIF_FocalPlaneXResolution());
+  rational(41487, p.EXIF_FocalPlaneYResolution());
+  short_value(41488, p.EXIF_FocalPlaneResolutionUnit());
+  rational(41493, p.EXIF_ExposureIndex());
+  short_value(41495, p.EXIF_SensingMethod());
+  if (f.Holds(41728)) l.AddTiffTagUndefinedByte(41728, Byte(p.EXIF_FileSource()));
+  if (f.Holds(41729)) l.AddTiffTagUndefinedByte(41729, Byte(p.EXIF_SceneType()));
+  auto short_set = [&](Word tag, Integer v) {
+    if (v != -1) l.AddTiffTagShort(tag, Word(v));
+  };
+  short_set(41986, p.EXIF_ExposureMode());
+  short_set(41987, p.EXIF_WhiteBalance());
+  if (p.EXIF_DigitalZoomRatio() != -1) l.AddTiffTagRational(41988, p.EXIF_DigitalZoomRatio());
+  short_set(41989, p.EXIF_FocalLengthIn35mmFilm());
+  short_set(41990, p.EXIF_SceneCaptureType());
+  short_set(41991, p.EXIF_GainControl());
+  short_set(41992, p.EXIF_Contrast());
+  short_set(41993, p.EXIF_Saturation());
+  short_set(41994, p.EXIF_Sharpness());
+  short_set(41996, p.EXIF_SubjectDistanceRange());
+  l.AddTiffTagString(42016, p.EXIF_ImageUniqueID());
+  AddUserComment(l, p);
+  AddMakerNote(l, p);
+}
+
+// "2.2" gives the bytes 2, 2, 0, 0: a GPS version is always four bytes.
+std::string GpsVersionBytes(const std::string& text) {
+  std::string bytes;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t dot = text.find('.', start);
+    if (dot == std::string::npos) dot = text.size();
+    Integer v = 0;
+    if (!TryStrToInt(std::string_view(text).substr(start, dot - start), v)) v = 0;
+    bytes.push_back(char(Byte(v)));
+    start = dot + 1;
+  }
+  bytes.resize(4, '\0');
+  return bytes;
+}
+
+void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
+  // A reference without a value is left out rather than written empty.
+  auto ref = [&](Word tag, const std::string& v) {
+    if (!v.empty()) l.AddTiffTagMiniString(tag, v);
+  };
+  auto three = [&](Word tag, Double a, Double b, Double c) { l.AddTiffTagRationals(tag, {a, b, c}); };
+  l.AddTiffTagMiniBytes(0, GpsVersionBytes(p.EXIF_GPSVersionID()));
+  ref(1, p.EXIF_GPSLatitudeRef());
+  three(2, p.EXIF_GPSLatitudeDegrees(), p.EXIF_GPSLatitudeMinutes(), p.EXIF_GPSLatitudeSeconds());
+  ref(3, p.EXIF_GPSLongitudeRef());
+  three(4, p.EXIF_GPSLongitudeDegrees(), p.EXIF_GPSLongitudeMinutes(), p.EXIF_GPSLongitudeSeconds());
+  l.AddTiffTagByte(5, Byte(StrToIntDef(p.EXIF_GPSAltitudeRef(), 0)));
+  l.AddTiffTagRational(6, p.EXIF_GPSAltitude());
+  three(7, p.EXIF_GPSTimeStampHour(), p.EXIF_GPSTimeStampMinute(), p.EXIF_GPSTimeStampSecond());
+  l.AddTiffTagString(8, p.EXIF_GPSSatellites());
+  ref(9, p.EXIF_GPSStatus());
+  ref(10, p.EXIF_GPSMeasureMode());
+  l.AddTiffTagRational(11, p.EXIF_GPSDOP());
+  ref(12, p.EXIF_GPSSpeedRef());
+  l.AddTiffTagRational(13, p.EXIF_GPSSpeed());
+  ref(14, p.EXIF_GPSTrackRef());
+  l.AddTiffTagRational(15, p.EXIF_GPSTrack());
+  ref(16, p.EXIF_GPSImgDirectionRef());
+  l.AddTiffTagRational(17, p.EXIF_GPSImgDirection());
+  l.AddTiffTagString(18, p.EXIF_GPSMapDatum());
+  ref(19, p.EXIF_GPSDestLatitudeRef());
+  three(20, p.EXIF_GPSDestLatitudeDegrees(), p.EXIF_GPSDestLatitudeMinutes(), p.EXIF_GPSDestLatitudeSeconds());
+  ref(21, p.EXIF_GPSDestLongitudeRef());
+  three(22, p.EXIF_GPSDestLongitudeDegrees(), p.EXIF_GPSDestLongitudeMinutes(), p.EXIF_GPSDestLongitudeSeconds());
+  ref(23, p.EXIF_GPSDestBearingRef());
+  l.AddTiffTagRational(24, p.EXIF_GPSDestBearing());
+  ref(25, p.EXIF_GPSDestDistanceRef());
+  l.AddTiffTagRational(26, p.EXIF_GPSDestDistance());
+  l.AddTiffTagString(29, p.EXIF_GPSDateStamp());
+}
+
+}  // namespace
+
+void WriteTiffExifTags(TTiffTagList& List, const TIOParamsVals& IOParams) {
+  AddMainTags(List, IOParams);
+
+  TTiffTagList exif(List.Stream(), List.Progress());
+  AddExifDirectoryTags(exif, IOParams);
+  List.AddTiffTagLong(34665, exif.WriteDirectory(0));
+
+  if (!IOParams.EXIF_GPSVersionID().empty()) {
+    TTiffTagList gps(List.Stream(), List.Progress());
+    AddGpsDirectoryTags(gps, IOParams);
+    List.AddTiffTagLong(34853, gps.WriteDirectory(0));
+  }
+}

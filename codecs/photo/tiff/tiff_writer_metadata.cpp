@@ -1,0 +1,24 @@
+#include "codecs/photo/tiff/tiff_writer_metadata.h"
+
+#include "imageio/params.h"
+
+void AddTiffTagIptc(TTiffTagList& List, const TIOParamsVals& IOParams) {
+  std::vector<Byte> buffer = IOParams.IPTC_Info().SaveToStandardBuffer(false);
+  if (buffer.empty()) return;
+  const Cardinal count = Cardinal((buffer.size() + 3) / 4);
+  // The LONGs cover whole words: the last one is padded with zeros.
+  buffer.resize(size_t(count) * 4, 0);
+  List.Add(33723, ttLong, count, List.WriteData(buffer.data(), buffer.size()));
+}
+
+void AddTiffTagXmp(TTiffTagList& List, const TIOParamsVals& IOParams) {
+  const std::string& xmp = IOParams.XMP_Info();
+  if (xmp.empty()) return;
+  List.AddTiffTagData(700, ttByte, Cardinal(xmp.size()), xmp.data(), xmp.size());
+}
+
+void AddTiffTagICC(TTiffTagList& List, const TIOParamsVals& IOParams) {
+  const TPxICC* icc = IOParams.fInputICCProfile.get();
+  if (!icc || !icc->IsValid() || icc->IsApplied() || icc->RawLength() <= 0) return;
+  List.AddTiffTagData(34675, ttUndefined, Cardinal(icc->RawLength()), icc->Raw(), size_t(icc->RawLength()));
+}
