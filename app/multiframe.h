@@ -1,38 +1,185 @@
-// The folder browser: the folder tree and the thumbnails of the selected folder. The main
-// window drives it through these operations; its file operations come with it.
+// The folder browser: the folder tree, the thumbnails of the selected folder with their hover
+// buttons, the bottom bar (thumbnail size, multi-selection, progress), the folder commands,
+// moving thumbnails onto a folder, the context menu, and the progress protocol through which
+// the file, save and import workers report to it.
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/fileoperationthread.h"
 #include "app/imptypes.h"
+#include "app/sharedtext.h"
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+class QPainter;
 class TFolderTree;
+class TMoveThread;
+class TImageActionsThread;
+class TPxBitmap;
 class TPxImageMView;
+
+// The columns of the thumbnail grid and the border on each side of a thumbnail that spread
+// them over the grid's width; a grid narrower than one thumbnail still has one column.
+struct TGridLayout {
+  int Columns = 1;
+  int HorizBorder = 2;
+  bool operator==(const TGridLayout&) const = default;
+};
+TGridLayout ThumbnailGridLayout(int grid_width, int thumb_width);
 
 class TMultiFrame : public QFrame {
   Q_OBJECT
  public:
   explicit TMultiFrame(QWidget* parent = nullptr);
+  ~TMultiFrame() override;
 
   void InitializeFrame();
-  // Makes the browser the visible frame.
-  void ShowFrame();
   void DestroyFrame();
+  // Makes the browser the visible frame; a batch save started now reports here.
+  void ShowFrame();
   bool IsBusy() const { return ProgType != ptNone; }
-  // Asks the running workers to stop.
-  void CancelProgressButtonClick() { CancelAction = true; }
-  // Follows a changed selection of the thumbnail grid.
+  // Starts an operation's display: locks the controls and shows the progress panel.
+  void ShowProgressPanel(const std::string& Caption, TProgressType ProgressType);
+  // Reports of the move and image-action workers; Done marks the last one.
+  void UpdateProgress(bool Done);
+  void UpdateSaveProgress();
+  void UpdateImportProgress();
+  void UpdateImportSDProgress();
+  // Reloads the thumbnails of the selection.
   void UpdateSelection();
+  // The file of thumbnail Index, "" when out of range.
+  std::string GetImageSinglePath(int Index) const;
+  // Moves the selection one step (Direction 1: forward, else back; both wrap around) and
+  // answers the newly selected file.
+  std::string GetSinglePath(int Direction);
+  // Follows the viewer's deletes: see the definition.
+  std::string DeleteFromSingle(int Index, bool DeleteIndex);
+  // Selects the thumbnails of these files.
+  void ReAssignSelection(const std::vector<std::string>& List);
+  void CancelProgressButtonClick() { CancelAction = true; }
+  bool LockedInterface() const { return LInterface; }
+  void SetLockedInterface(bool Value);
+  const std::vector<std::string>& SelectedFiles() const { return SelectedFilesList; }
+  int SelectedImage() const;
+  void SetSelectedImage(int Value);
 
+  // --- Handlers (public for the owner's menus and for tests) --------------------------------
+  void FolderTreeChange();
+  void ThumbSizeChange();
+  void LayoutThumbnailGrid();
+  void SelectionChanged();
+  void RunImageAction(TImageAction Action, bool FromHoverButton);
+  void OpenSelection();
+  void MoveSelectedFiles(const std::string& Destination);
+  void CreateFolderButtonClick();
+  void RenameButtonClick();
+  void DeleteDirectoryButtonClick();
+  void SAllButtonClick();
+  void MRotateRClick();
+  void MRotateLClick();
+  void TrackThumbButtons(int X, int Y);
+  void ShowThumbButtons(bool Show, int X, int Y);
+  void FrameResize();
+
+  // --- Controls -------------------------------------------------------------------------------
+  QFrame* FolderPanel;
+  QLabel* FolderCaption;
   TFolderTree* FolderTree;
+  QWidget* CreateFolderPanel;
+  QToolButton* CreateFolderButton;
+  QToolButton* RenameButton;
+  QToolButton* DeleteDirectoryButton;
+  QWidget* PxImagePanel;
   TPxImageMView* ImagesMView;
+  QLabel* NoImages;
+  QToolButton* T_RLButton;
+  QToolButton* T_RRButton;
+  QToolButton* T_DButton;
+  QWidget* ImagePanel;
+  QWidget* ImportPanel;
+  QToolButton* CameraButton;
+  QWidget* ExportPanel;
+  QToolButton* ExportButton;
+  QWidget* ThumbOptionsPanel;
+  QToolButton* SAllButton;
+  QComboBox* ThumbSize;
+  QToolButton* ZPlus;
+  QToolButton* ZMinus;
+  QToolButton* SEdit;
+  QWidget* MSelectPanel;
+  QToolButton* MRotateR;
+  QToolButton* MRotateL;
+  QToolButton* MDel;
+  QToolButton* MEdit;
+  QWidget* ProgressPanel;
+  QProgressBar* ProgressGauge;
+  QProgressBar* AProgress;
+  QLabel* AProgressLabel;
+  QToolButton* CancelProgressButton;
+  QMenu* MultiPopupMenu;
+  int MultiPopupMenuTag = -1;
+  QAction* SetWallpaper1;
+  QAction* Edit1;
+  QAction* ExportImage1;
+  QAction* SelectAll;
 
-  // The progress protocol: workers write these from their threads.
+  // --- The progress protocol: workers write these from their threads ------------------------
   std::atomic<Integer> Progress{0};
   std::atomic<bool> CancelAction{false};
+  TSharedText DeviceFile;
+  std::atomic<Integer> SearchedFiles{0};
   std::atomic<TProgressType> ProgType{ptNone};
+  std::vector<int> SelectedThumbs;
+  TMoveThread* MoveThread = nullptr;            // not owned: it frees itself
+  TImageActionsThread* ActionThread = nullptr;  // not owned: it frees itself
+  std::vector<std::string> SelectedFilesList;
+  bool LInterface = false;
+  std::unique_ptr<TPxBitmap> HourGlass;
+
+  // The questions and reports to the user; tests answer them instead.
+  std::function<bool(const QString& text)> AskConfirmation;
+  std::function<bool(const QString& text, bool& dont_show_again)> AskDeleteConfirmation;
+  std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskText;
+  std::function<void(const QString& text)> ShowError;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FolderTreeChange();
+  void BuildFolderPanel();
+  void BuildImagePanel();
+  void BuildBottomBar();
+  void BuildMenu();
+  void ShowThumbOptionsPanel();
+  void ShowMultiSelectPanel();
+  void ReadSelection();
+  void ShowSelectionCaption();
+  void ImagesMViewImageDraw(int index, QPainter& painter, const QRect& rect);
+  const QImage& HourGlassImage();
+  void SetMainCaption(const QString& caption);
+  void FinishImport();
+  void RemoveVanishedThumbnails();
+  void StartDragging();
+  void EndDragging();
+  void ToggleFolderPanel();
+  TFileOperationReport ReportToThisFrame();
+  bool GridIsActive() const;
+
+  QImage hourglass_image_;
+  int hourglass_width_ = 0;
+  // The files of the running move or delete: their thumbnails go once the files have gone.
+  std::vector<std::string> operation_files_;
+  bool grid_pressed_on_thumb_ = false;
+  bool dragging_ = false;
 };

@@ -21,6 +21,11 @@ TSingleFrame::TSingleFrame(QWidget* parent) : QFrame(parent) {
 
 void TSingleFrame::InitializeFrame() {}
 
+void TSingleFrame::ShowFrame(const std::vector<std::string>&) {
+  image_index_ = -1;
+  BringFrameToFront(this);
+}
+
 void TSingleFrame::ShowFrame(int index) {
   image_index_ = index;
   BringFrameToFront(this);

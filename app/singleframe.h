@@ -4,6 +4,8 @@
 
 #include <QFrame>
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "app/imptypes.h"
 
@@ -18,6 +20,8 @@ class TSingleFrame : public QFrame {
   void InitializeFrame();
   // Makes the viewer the visible frame, on the image at this index of the browser's grid.
   void ShowFrame(int index);
+  // Makes the viewer the visible frame on a selection of files.
+  void ShowFrame(const std::vector<std::string>& files);
   void DestroyFrame();
   bool IsBusy() const { return ProgType != ptNone; }
   void CancelButtonClick() { CancelAction = true; }

@@ -1,6 +1,8 @@
 #include "platform/ui/messagebox.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -17,3 +19,20 @@ bool ConfirmOkCancel(QWidget* parent, const QString& text) {
 void ShowErrorMessage(QWidget* parent, const QString& text) { QMessageBox::critical(parent, Title(), text); }
 
 void ShowInformation(QWidget* parent, const QString& text) { QMessageBox::information(parent, Title(), text); }
+
+bool ConfirmWithDontShowAgain(QWidget* parent, const QString& text, bool& dont_show_again) {
+  QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Cancel);
+  auto* check = new QCheckBox("Do not display this message again", &box);
+  box.setCheckBox(check);
+  const bool ok = box.exec() == QMessageBox::Ok;
+  dont_show_again = check->isChecked();
+  return ok;
+}
+
+bool InputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& answer) {
+  bool ok = false;
+  const QString typed = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, answer, &ok);
+  if (ok) answer = typed;
+  return ok;
+}

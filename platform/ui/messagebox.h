@@ -9,3 +9,9 @@ class QWidget;
 bool ConfirmOkCancel(QWidget* parent, const QString& text);
 void ShowErrorMessage(QWidget* parent, const QString& text);
 void ShowInformation(QWidget* parent, const QString& text);
+// OK and Cancel with a check box "Do not display this message again"; True for OK, and
+// dont_show_again tells whether the box was ticked.
+bool ConfirmWithDontShowAgain(QWidget* parent, const QString& text, bool& dont_show_again);
+// A one-line text input with a caption and a prompt; answer holds the default on entry and
+// the typed text on return. False when cancelled (answer then unchanged).
+bool InputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& answer);

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/os/qtdispatcher.h"
+
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -12,6 +14,8 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     app_ = new QApplication(argc_, argv_);
+    // Workers report through the GUI loop, as in the program.
+    InstallQtSyncDispatcher();
   }
   void TearDown() override { delete app_; }
 

@@ -1,0 +1,383 @@
+// The browser frame driven as a user would, on a generated folder of photos inside the main
+// window: selection and captions, thumbnail sizes, folder commands, moving by drag and drop,
+// deleting and rotating, and the progress panel of every kind of operation.
+#include "app/multiframe.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/mainform.h"
+#include "app/options.h"
+#include "app/singleframe.h"
+#include "platform/ui/foldertree.h"
+#include "platform/ui/imagemview.h"
+#include "tests/app/config_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bwtest::Quote;
+
+// Keeps the loop turning until the condition holds; every worker report needs it.
+bool SpinUntil(const std::function<bool()>& condition, int timeout_ms = 20000) {
+  QElapsedTimer waited;
+  waited.start();
+  QTimer tick;
+  tick.start(20);
+  while (!condition() && waited.elapsed() < timeout_ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return condition();
+}
+
+class MultiFrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    photos_ = new bwtest::TempDir;
+    const struct {
+      const char* name;
+      const char* size;
+    } photos[] = {{"a.jpg", "80x60"}, {"b.jpg", "120x90"}, {"c.jpg", "60x80"}, {"d.jpg", "100x50"}, {"e.jpg", "64x64"}};
+    for (const auto& photo : photos)
+      ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size " + photo.size + " plasma:fractal -seed 7 " +
+                            Quote(photos_->file(photo.name)))
+                    .exit_code,
+                0);
+  }
+  static void TearDownTestSuite() {
+    delete photos_;
+    photos_ = nullptr;
+  }
+
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    album_ = (pictures_.path() / "album").string();
+    target_ = (pictures_.path() / "target").string();
+    fs::create_directories(album_);
+    fs::create_directories(target_);
+    for (const auto& entry : fs::directory_iterator(photos_->path()))
+      fs::copy_file(entry.path(), fs::path(album_) / entry.path().filename());
+    form_ = std::make_unique<TMainForm>(std::vector<std::string>{});
+    form_->resize(1000, 700);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->StartupTimer->stop();
+    frame_ = form_->MultiFrame;
+    frame_->FolderTree->SetSelectedFolder(album_);
+    ASSERT_EQ(frame_->ImagesMView->ImageCount(), 5);
+  }
+  void TearDown() override { form_.reset(); }
+
+  bool WaitThumbnails() { return SpinUntil([&] { return !frame_->ImagesMView->Loading(); }); }
+  bool WaitIdle() { return SpinUntil([&] { return !frame_->IsBusy(); }); }
+  std::string Album(const char* name) const { return (fs::path(album_) / name).string(); }
+  std::string Target(const char* name) const { return (fs::path(target_) / name).string(); }
+
+  void Select(std::initializer_list<int> thumbs) {
+    frame_->ImagesMView->DeselectAll();
+    for (int thumb : thumbs) frame_->ImagesMView->SelectImage(thumb);
+    frame_->SelectionChanged();
+  }
+
+  void DropOnTree(const std::string& folder) {
+    // The tree lists folders in the background; the node appears a moment later.
+    ASSERT_TRUE(SpinUntil([&] { return !frame_->FolderTree->FolderRect(folder).isEmpty(); }));
+    const QRect node = frame_->FolderTree->FolderRect(folder);
+    QMimeData mime;
+    mime.setData(kThumbnailsMimeType, "");
+    // A drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(node.center(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_->FolderTree->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(node.center()), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame_->FolderTree->viewport(), &drop);
+  }
+
+  bwtest::ConfigFolder config_;
+  bwtest::TempDir pictures_, data_;
+  std::string album_, target_;
+  std::unique_ptr<TMainForm> form_;
+  TMultiFrame* frame_ = nullptr;
+  static bwtest::TempDir* photos_;
+};
+bwtest::TempDir* MultiFrameTest::photos_ = nullptr;
+
+TEST_F(MultiFrameTest, SelectionDecidesThePanelAndTheCaption) {
+  ASSERT_TRUE(WaitThumbnails());
+  frame_->SetSelectedImage(1);
+  EXPECT_EQ(form_->windowTitle(), "b.jpg (120 px X 90 px)");
+  EXPECT_TRUE(frame_->ThumbOptionsPanel->isVisible());
+  EXPECT_FALSE(frame_->MSelectPanel->isVisible());
+  EXPECT_EQ(frame_->SelectedFiles(), std::vector<std::string>{Album("b.jpg")});
+
+  Select({3, 0, 2});
+  EXPECT_EQ(form_->windowTitle(), "3 images selected");
+  EXPECT_EQ(frame_->SelectedThumbs, (std::vector<int>{3, 0, 2}));
+  EXPECT_EQ(frame_->SelectedFiles(), (std::vector<std::string>{Album("d.jpg"), Album("a.jpg"), Album("c.jpg")}));
+  EXPECT_TRUE(frame_->MSelectPanel->isVisible());
+  EXPECT_FALSE(frame_->ThumbOptionsPanel->isVisible());
+
+  Select({});
+  EXPECT_EQ(form_->windowTitle(), "3 images selected") << "with none selected the caption stays";
+  QTest::mouseClick(frame_->SAllButton, Qt::LeftButton);
+  EXPECT_EQ(form_->windowTitle(), "5 images selected");
+}
+
+TEST_F(MultiFrameTest, HoverButtonsSitOnTheOneSelectedThumbnail) {
+  TPxImageMView* grid = frame_->ImagesMView;
+  frame_->SetSelectedImage(1);
+  const int x = grid->ImageX(1) + 10, y = grid->ImageY(1) + 10;
+  frame_->TrackThumbButtons(x, y);
+  ASSERT_TRUE(frame_->T_RLButton->isVisible());
+  EXPECT_EQ(frame_->T_RLButton->pos(), QPoint(grid->ImageX(1) + (200 - 3 * 20 - 12) / 2, grid->ImageY(1) + 200 - 19 - 8));
+  EXPECT_EQ(frame_->T_RRButton->x(), frame_->T_RLButton->x() + 26);
+  EXPECT_EQ(frame_->T_DButton->x(), frame_->T_RRButton->x() + 26);
+  frame_->TrackThumbButtons(-5, -5);
+  EXPECT_FALSE(frame_->T_RLButton->isVisible());
+  Select({0, 1});
+  frame_->TrackThumbButtons(x, y);
+  EXPECT_FALSE(frame_->T_DButton->isVisible());
+}
+
+TEST(ThumbnailGridLayout, SpreadsTheColumnsOverTheWidth) {
+  const struct {
+    int width, thumb, columns, border;
+  } cases[] = {
+      {200, 200, 1, 2},   // one column, the border at its least
+      {150, 200, 1, 2},   // narrower than one thumbnail: still one column
+      {0, 200, 1, 2},     {1000, 200, 5, 2}, {1100, 200, 5, 10}, {1110, 100, 11, 2}, {1180, 150, 7, 9},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ThumbnailGridLayout(c.width, c.thumb), (TGridLayout{c.columns, c.border})) << c.width << " " << c.thumb;
+}
+
+TEST_F(MultiFrameTest, ThumbnailSizesGoFrom100To500) {
+  QStringList entries;
+  for (int i = 0; i < frame_->ThumbSize->count(); ++i) entries << frame_->ThumbSize->itemText(i);
+  EXPECT_EQ(entries, (QStringList{"100 px", "150 px", "200 px", "250 px", "300 px", "350 px", "400 px", "450 px", "500 px"}));
+  EXPECT_EQ(frame_->ImagesMView->ThumbWidth(), 200);
+  QTest::mouseClick(frame_->ZPlus, Qt::LeftButton);
+  EXPECT_EQ(frame_->ImagesMView->ThumbWidth(), 250);
+  EXPECT_EQ(frame_->ImagesMView->ImageCount(), 5) << "the folder is listed again";
+  for (int i = 0; i < 4; ++i) QTest::mouseClick(frame_->ZMinus, Qt::LeftButton);
+  EXPECT_EQ(frame_->ImagesMView->ThumbWidth(), 100);
+  EXPECT_EQ(frame_->ImagesMView->ThumbHeight(), 100);
+  const TGridLayout layout = ThumbnailGridLayout(frame_->ImagesMView->viewport()->width(), 100);
+  EXPECT_EQ(frame_->ImagesMView->GridWidth(), layout.Columns);
+  EXPECT_EQ(frame_->ImagesMView->HorizBorder(), layout.HorizBorder);
+}
+
+TEST_F(MultiFrameTest, FolderCommandsCreateRenameAndDelete) {
+  QString caption, prompt;
+  bool accept = true;
+  QString typed;
+  frame_->AskText = [&](const QString& c, const QString& p, QString& answer) {
+    caption = c;
+    prompt = p;
+    if (accept) answer = typed;
+    return accept;
+  };
+  std::vector<QString> errors;
+  frame_->ShowError = [&](const QString& text) { errors.push_back(text); };
+
+  typed = "Trip";
+  frame_->CreateFolderButtonClick();
+  EXPECT_EQ(caption, "Input folder name");
+  EXPECT_EQ(prompt, "Create new folder");
+  EXPECT_TRUE(fs::is_directory(Album("Trip")));
+  accept = false;
+  frame_->CreateFolderButtonClick();
+  EXPECT_FALSE(fs::exists(Album("New folder"))) << "a cancelled question creates nothing";
+  accept = true;
+  typed = "a.jpg";  // a file holds the name
+  frame_->CreateFolderButtonClick();
+  EXPECT_EQ(errors, std::vector<QString>{"Cant create folder with such name!"});
+
+  frame_->FolderTree->SetSelectedFolder(Album("Trip"));
+  typed = "Journey";
+  frame_->RenameButtonClick();
+  EXPECT_EQ(prompt, "Enter new name for directory Trip");
+  EXPECT_TRUE(fs::is_directory(Album("Journey")));
+  EXPECT_FALSE(fs::exists(Album("Trip")));
+  EXPECT_EQ(frame_->FolderTree->SelectedFolder(), Album("Journey"));
+  for (const char* name : {"Jour?ney", "Journey"}) {
+    typed = name;
+    frame_->RenameButtonClick();
+    EXPECT_TRUE(fs::is_directory(Album("Journey"))) << name;
+  }
+  EXPECT_EQ(errors.size(), 1u);
+  fs::create_directories(Album("Taken"));
+  typed = "Taken";
+  frame_->RenameButtonClick();
+  EXPECT_EQ(errors.back(), "Cant rename folder with such name!");
+  EXPECT_TRUE(fs::is_directory(Album("Journey")));
+
+  QString question;
+  frame_->AskConfirmation = [&](const QString& text) {
+    question = text;
+    return true;
+  };
+  frame_->FolderTree->SetSelectedFolder(Album("Journey"));
+  frame_->DeleteDirectoryButtonClick();
+  EXPECT_EQ(question, QString::fromStdString("Do you want to delete this folder?\n" + Album("Journey")));
+  EXPECT_FALSE(fs::exists(Album("Journey")));
+}
+
+TEST_F(MultiFrameTest, DroppingOnAFolderMovesTheFilesAndAFailedMoveKeepsItsThumbnail) {
+  fs::copy_file(Album("b.jpg"), Target("b.jpg"));  // b's name is taken at the destination
+  Select({0, 1});
+  ASSERT_NO_FATAL_FAILURE(DropOnTree(target_));
+  EXPECT_TRUE(frame_->IsBusy());
+  EXPECT_TRUE(frame_->LockedInterface());
+  EXPECT_TRUE(frame_->ProgressPanel->isVisible());
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Moving files %p%");
+  EXPECT_EQ(frame_->ImagesMView->ImageCount(), 5) << "no thumbnail goes before its file has moved";
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(frame_->LockedInterface());
+  EXPECT_TRUE(fs::exists(Target("a.jpg")));
+  EXPECT_FALSE(fs::exists(Album("a.jpg")));
+  EXPECT_TRUE(fs::exists(Album("b.jpg")));
+  ASSERT_EQ(frame_->ImagesMView->ImageCount(), 4);
+  EXPECT_EQ(frame_->ImagesMView->ImageFileName(0), Album("b.jpg"));
+  EXPECT_TRUE(frame_->ThumbOptionsPanel->isVisible());
+}
+
+TEST_F(MultiFrameTest, DeletingAsksUntilTheUserSaysNotTo) {
+  int asked = 0;
+  bool answer = false;
+  frame_->AskDeleteConfirmation = [&](const QString& text, bool& dont_show_again) {
+    ++asked;
+    EXPECT_EQ(text, "Are you sure to delete this file(s)?");
+    dont_show_again = true;
+    return answer;
+  };
+  Select({4});
+  frame_->RunImageAction(iaDelete, false);
+  EXPECT_FALSE(frame_->IsBusy());
+  EXPECT_TRUE(fs::exists(Album("e.jpg")));
+  EXPECT_FALSE(TOptions::GetOptions()->DeleteConfirmed()) << "a cancelled question keeps asking";
+
+  answer = true;
+  frame_->RunImageAction(iaDelete, false);
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Deleting images %p%");
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_FALSE(fs::exists(Album("e.jpg")));
+  EXPECT_EQ(frame_->ImagesMView->ImageCount(), 4);
+  Select({0});
+  frame_->RunImageAction(iaDelete, false);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(frame_->ImagesMView->ImageCount(), 3);
+}
+
+TEST_F(MultiFrameTest, RotatingTheWholeFolderAsksFirst) {
+  std::vector<QString> questions;
+  frame_->AskConfirmation = [&](const QString& text) {
+    questions.push_back(text);
+    return false;
+  };
+  QTest::mouseClick(frame_->SAllButton, Qt::LeftButton);
+  frame_->MRotateRClick();
+  frame_->MRotateLClick();
+  EXPECT_EQ(questions, std::vector<QString>(2, "Are you sure to rotate images in folder?"));
+  EXPECT_FALSE(frame_->IsBusy());
+  Select({0, 1});
+  frame_->MRotateLClick();
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Rotating images %p%");
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(frame_->SelectedThumbs, (std::vector<int>{0, 1}));
+}
+
+TEST_F(MultiFrameTest, TheProgressPanelOfEachKindOfOperation) {
+  frame_->ShowProgressPanel("Searching", ptFlashCopy);
+  EXPECT_FALSE(frame_->ProgressGauge->isVisible());
+  EXPECT_TRUE(frame_->AProgress->isVisible());
+  EXPECT_EQ(frame_->AProgressLabel->text(), "Searching files");
+  EXPECT_TRUE(frame_->LockedInterface());
+  EXPECT_FALSE(frame_->FolderPanel->isEnabled());
+
+  frame_->SearchedFiles = 7;
+  frame_->Progress = 40;
+  frame_->UpdateImportSDProgress();
+  EXPECT_EQ(frame_->AProgressLabel->text(), "7 images found");
+  frame_->DeviceFile.Set("IMG_0001.JPG");
+  frame_->Progress = 100;
+  frame_->UpdateImportSDProgress();
+  EXPECT_TRUE(frame_->ProgressGauge->isVisible());
+  EXPECT_FALSE(frame_->AProgress->isVisible());
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Copying files (IMG_0001.JPG) %p%");
+  frame_->Progress = 160;
+  frame_->UpdateImportSDProgress();
+  EXPECT_EQ(frame_->ProgressGauge->value(), 60);
+  EXPECT_TRUE(frame_->IsBusy());
+  frame_->Progress = 201;
+  frame_->UpdateImportSDProgress();
+  EXPECT_FALSE(frame_->IsBusy());
+  EXPECT_FALSE(frame_->LockedInterface());
+  EXPECT_FALSE(frame_->ProgressPanel->isVisible());
+
+  frame_->ShowProgressPanel("Importing", ptCameraCopy);
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Downloading files %p%");
+  EXPECT_FALSE(frame_->AProgress->isVisible());
+  frame_->Progress = 40;
+  frame_->UpdateImportProgress();
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Downloading files (IMG_0001.JPG) %p%");
+  EXPECT_EQ(frame_->ProgressGauge->value(), 40);
+  frame_->Progress = 100;
+  frame_->UpdateImportProgress();
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Deleting files from camera %p%");
+  frame_->Progress = 130;
+  frame_->UpdateImportProgress();
+  EXPECT_EQ(frame_->ProgressGauge->value(), 30);
+  frame_->CancelAction = true;
+  frame_->UpdateImportProgress();
+  EXPECT_FALSE(frame_->IsBusy());
+  frame_->CancelAction = false;
+
+  TOptions::GetOptions()->SetReplaceOriginalImages(false);
+  TOptions::GetOptions()->SetSaveImagesFolder(target_);
+  frame_->ShowProgressPanel("Saving images", ptSaveFiles);
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Saving images %p%");
+  frame_->Progress = 60;
+  frame_->UpdateSaveProgress();
+  EXPECT_TRUE(frame_->IsBusy());
+  frame_->Progress = 100;
+  frame_->UpdateSaveProgress();
+  EXPECT_FALSE(frame_->IsBusy());
+  EXPECT_EQ(frame_->FolderTree->SelectedFolder(), target_) << "the save folder is shown";
+
+  // A move reports 100 before its last file when rounding says so: only the end finishes.
+  frame_->ShowProgressPanel("Moving files", ptMove);
+  frame_->Progress = 100;
+  frame_->UpdateProgress(false);
+  EXPECT_TRUE(frame_->IsBusy());
+  frame_->UpdateProgress(true);
+  EXPECT_FALSE(frame_->IsBusy());
+}
+
+TEST_F(MultiFrameTest, TheContextMenuAndOpeningTheSelection) {
+  QStringList items;
+  for (QAction* action : frame_->MultiPopupMenu->actions()) items << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(items, (QStringList{"Set as wallpaper", "-", "Edit", "-", "Export image"}));
+
+  frame_->SetSelectedImage(2);
+  frame_->OpenSelection();
+  EXPECT_TRUE(form_->SingleFrame->isVisible());
+  EXPECT_EQ(form_->SingleFrame->ImageIndex(), 2);
+  frame_->ShowFrame();
+  EXPECT_TRUE(frame_->isVisible());
+}
+
+}  // namespace
