@@ -6,6 +6,7 @@
 #include "codecs/more/pcx/pcx.h"
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/tiff/tiff.h"
+#include "codecs/photo/tiff/tiff_delete.h"
 #include "imageio/file_types.h"
 #include "imageio/registry.h"
 #include "imageio/registry_name_extension.h"
@@ -34,8 +35,7 @@ Integer CountGifFileFrames(const std::string& FileName) {
 }
 
 Integer DeleteTiffFileFrame(const std::string& FileName, Integer Index) {
-  TPxWideFileStream file(FileName, fmOpenReadWrite);
-  return DeleteTiffFrame(file, Index);
+  return DeleteTiffFileFrames(FileName, {Index});
 }
 
 Integer DeleteGifFileFrame(const std::string& FileName, Integer Index) { return WalkGifFrames(FileName, Index, true); }
