@@ -782,7 +782,8 @@ bool TMultiFrame::eventFilter(QObject* watched, QEvent* event) {
     if (!FolderTree->hasFocus() && isVisible() && window()->isActiveWindow()) FolderTree->setFocus();
   }
   if (watched == ImagePanel && type == QEvent::Resize) FrameResize();
-  if (watched == ImagesMView && type == QEvent::Resize) {
+  // The viewport has its new size only once the scroll area has laid itself out.
+  if (watched == ImagesMView->viewport() && type == QEvent::Resize) {
     LayoutThumbnailGrid();
     FrameResize();
   }

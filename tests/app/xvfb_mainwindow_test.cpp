@@ -22,6 +22,22 @@ std::string ReadAll(const std::string& file) {
   return text.str();
 }
 
+// Runs Brackwater under Xvfb with these settings folders; once its window shows (and a
+// moment more for the thumbnails) the screen goes to shot, and a further start closes it.
+int RunAndPhotograph(const bwtest::TempDir& config, const bwtest::TempDir& runtime, const std::string& tree,
+                     const std::string& shot, int settle_seconds) {
+  const std::string script =
+      "unset QT_QPA_PLATFORM; export XDG_CONFIG_HOME='" + config.path().string() + "' XDG_RUNTIME_DIR='" +
+      runtime.path().string() + "'; unset BRACKWATER_UPDATE_SERVER; '" BW_BINARY_DIR "/Brackwater' & pid=$!; "
+      "for i in $(seq 150); do xwininfo -root -tree | grep -q 'Brackwater Watermark' && break; sleep 0.1; done; "
+      "sleep " + std::to_string(settle_seconds) + "; xwininfo -root -tree > '" + tree + "'; /usr/bin/import -window root '" + shot + "'; "
+      "'" BW_BINARY_DIR "/Brackwater' setupuninstall; "
+      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid";
+  const std::string script_file = config.file("run.sh");
+  std::ofstream(script_file) << script << "\n";
+  return std::system(("xvfb-run -a -s '-screen 0 1280x800x24' bash '" + script_file + "' >/dev/null 2>&1").c_str());
+}
+
 TEST(XvfbMainWindow, TheMainWindowAppearsWithItsMenuButton) {
   for (const char* tool : {"xvfb-run", "xwininfo", "/usr/bin/import"})
     if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -33,25 +49,43 @@ TEST(XvfbMainWindow, TheMainWindowAppearsWithItsMenuButton) {
   const std::string shot = artifacts + "/mainwindow-xvfb.png";
   std::filesystem::remove(shot);
 
-  // The window is looked for by its title; once it is there the screen is photographed and
-  // the program is asked to end as an uninstaller would.
-  const std::string script =
-      "unset QT_QPA_PLATFORM; export XDG_CONFIG_HOME='" + config.path().string() + "' XDG_RUNTIME_DIR='" +
-      runtime.path().string() + "'; unset BRACKWATER_UPDATE_SERVER; '" BW_BINARY_DIR "/Brackwater' & pid=$!; "
-      "for i in $(seq 150); do xwininfo -root -tree | grep -q 'Brackwater Watermark' && break; sleep 0.1; done; "
-      "sleep 1; xwininfo -root -tree > '" + tree + "'; /usr/bin/import -window root '" + shot + "'; "
-      "'" BW_BINARY_DIR "/Brackwater' setupuninstall; "
-      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid";
-  const std::string script_file = config.file("run.sh");
-  std::ofstream(script_file) << script << "\n";
-  const std::string command = "xvfb-run -a -s '-screen 0 1280x800x24' bash '" + script_file + "' >/dev/null 2>&1";
-  const int rc = std::system(command.c_str());
+  const int rc = RunAndPhotograph(config, runtime, tree, shot, 1);
   EXPECT_EQ(rc, 0) << "the program did not end cleanly";
 
   const std::string windows = ReadAll(tree);
   EXPECT_NE(windows.find("\"Brackwater Watermark\""), std::string::npos) << windows;
   ASSERT_TRUE(std::filesystem::exists(shot));
   EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+}
+
+TEST(XvfbMainWindow, TheBrowserShowsAFolderOfRealPhotos) {
+  for (const char* tool : {"xvfb-run", "xwininfo", "/usr/bin/import"})
+    if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  // The desktop's own background photos where a package brought them, else made ones.
+  bwtest::TempDir config, runtime, photos;
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/share/backgrounds", ec))
+    if (entry.path().extension() == ".jpg" && count < 24) {
+      std::filesystem::copy_file(entry.path(), photos.path() / entry.path().filename());
+      ++count;
+    }
+  for (; count < 6; ++count)
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 640x480 plasma:fractal -seed " +
+                          std::to_string(count + 1) + " " + bwtest::Quote(photos.file("made" + std::to_string(count) + ".jpg")))
+                  .exit_code,
+              0);
+  std::filesystem::create_directories(config.path() / "Brackwater");
+  std::ofstream(config.file("Brackwater/Options.ini"))
+      << "[Brackwater Options]\nLastFolder=" << photos.path().string() << "\nMaximized=False\nWWidth=1200\nWHeight=760\n";
+  const std::string artifacts = BW_BINARY_DIR "/artifacts";
+  std::filesystem::create_directories(artifacts);
+  const std::string shot = artifacts + "/browser-real-photos-xvfb.png";
+  std::filesystem::remove(shot);
+  EXPECT_EQ(RunAndPhotograph(config, runtime, config.file("tree.txt"), shot, 4), 0);
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  EXPECT_GT(std::filesystem::file_size(shot), 10000u);
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST_F(ThumbnailGridTest, TheViewLoadsFirstAndMemoryStaysBounded) {
 
 TEST_F(ThumbnailGridTest, ThumbnailsOutOfMemoryComeBackFromTheDiskCache) {
   bwtest::TempDir many;
-  for (int i = 0; i < 16; ++i) MakeJpeg(many.file("p" + std::to_string(10 + i) + ".jpg"), 64, 48);
+  MakeJpeg(many.file("p10.jpg"), 64, 48);
+  for (int i = 1; i < 16; ++i) std::filesystem::copy_file(many.file("p10.jpg"), many.file("p" + std::to_string(10 + i) + ".jpg"));
   TPxImageMView grid;
   grid.SetThumbSize(100, 100);
   grid.SetVertBorder(0);
