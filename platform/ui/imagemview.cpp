@@ -35,7 +35,6 @@ TPxImageMView::TPxImageMView(QWidget* parent) : QAbstractScrollArea(parent) {
   demand_timer_.setSingleShot(true);
   demand_timer_.setInterval(0);
   connect(&demand_timer_, &QTimer::timeout, this, [this] { Demand(); });
-  RestartLoader();
 }
 
 TPxImageMView::~TPxImageMView() {
@@ -304,7 +303,16 @@ void TPxImageMView::UpdateScrollBars() {
 // --- Loading and cache --------------------------------------------------------------------
 
 void TPxImageMView::RestartLoader() {
+  // The threads start with the first picture wanted: the program changes the format list at
+  // start-up, after the grid is made and before it lists any folder.
+  const bool running = loader_ != nullptr;
   loader_.reset();
+  if (!running) return;
+  StartLoader();
+  ScheduleDemand();
+}
+
+void TPxImageMView::StartLoader() {
   loader_ = std::make_unique<TThumbnailLoader>(thread_count_, [this](const TThumbnailJob& job, TThumbnailImage image) {
     // Items may have gone meanwhile; the grid looks its item up again when the result comes.
     ++pending_deliveries_;
@@ -315,7 +323,6 @@ void TPxImageMView::RestartLoader() {
         },
         Qt::QueuedConnection);
   });
-  ScheduleDemand();
 }
 
 void TPxImageMView::SetThreadPoolSize(int threads) {
@@ -375,7 +382,8 @@ void TPxImageMView::ScheduleDemand() {
 }
 
 void TPxImageMView::Demand() {
-  if (!loader_ || items_.empty()) return;
+  if (items_.empty()) return;
+  if (!loader_) StartLoader();
   int first, last;
   VisibleRange(first, last);
   std::vector<TThumbnailJob> jobs;

@@ -166,6 +166,7 @@ class TPxImageMView : public QAbstractScrollArea {
   void ForgetInvisible();
   void TrimDiskCache();
   void RestartLoader();
+  void StartLoader();
   void ReindexItems();
   QImage CorruptPicture() const;
   void SelectOnly(int index);

@@ -134,6 +134,14 @@ TEST_F(MultiFrameTest, SelectionDecidesThePanelAndTheCaption) {
   EXPECT_EQ(form_->windowTitle(), "5 images selected");
 }
 
+TEST_F(MultiFrameTest, AFolderWithoutImagesShowsItsPicture) {
+  EXPECT_TRUE(SpinUntil([&] { return !frame_->NoImages->isVisible(); })) << "hidden once a thumbnail is drawn";
+  frame_->FolderTree->SetSelectedFolder(target_);
+  EXPECT_EQ(frame_->ImagesMView->ImageCount(), 0);
+  EXPECT_TRUE(SpinUntil([&] { return frame_->NoImages->isVisible(); }));
+  EXPECT_TRUE(frame_->ThumbOptionsPanel->isVisible());
+}
+
 TEST_F(MultiFrameTest, HoverButtonsSitOnTheOneSelectedThumbnail) {
   TPxImageMView* grid = frame_->ImagesMView;
   frame_->SetSelectedImage(1);
