@@ -507,17 +507,16 @@ void TMultiFrame::RunImageAction(TImageAction Action, bool FromHoverButton) {
   else ShowProgressPanel("Deleting images", ptDelete);
 }
 
-void TMultiFrame::MRotateRClick() {
+void TMultiFrame::RotateSelection(TImageAction Action) {
+  // Turning a whole folder is asked about first; a part of it is not.
   if (int(SelectedThumbs.size()) == ImagesMView->ImageCount() && !AskConfirmation("Are you sure to rotate images in folder?"))
     return;
-  RunImageAction(iaRotateLeft, false);
+  RunImageAction(Action, false);
 }
 
-void TMultiFrame::MRotateLClick() {
-  if (int(SelectedThumbs.size()) == ImagesMView->ImageCount() && !AskConfirmation("Are you sure to rotate images in folder?"))
-    return;
-  RunImageAction(iaRotateRight, false);
-}
+void TMultiFrame::MRotateRClick() { RotateSelection(iaRotateLeft); }
+
+void TMultiFrame::MRotateLClick() { RotateSelection(iaRotateRight); }
 
 void TMultiFrame::OpenSelection() {
   if (SelectedThumbs.empty() || !MainForm) return;

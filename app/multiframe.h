@@ -173,6 +173,7 @@ class TMultiFrame : public QFrame {
   void StartDragging();
   void EndDragging();
   void ToggleFolderPanel();
+  void RotateSelection(TImageAction Action);
   TFileOperationReport ReportToThisFrame();
   bool GridIsActive() const;
 

@@ -375,6 +375,24 @@ TEST_F(MultiFrameTest, TheProgressPanelOfEachKindOfOperation) {
   EXPECT_FALSE(frame_->IsBusy());
 }
 
+TEST_F(MultiFrameTest, KeysOfTheGridSelectAllOpenAndDelete) {
+  frame_->ImagesMView->setFocus();
+  ASSERT_TRUE(SpinUntil([&] { return frame_->ImagesMView->hasFocus(); }));
+  QTest::keyClick(frame_->ImagesMView, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form_->windowTitle(), "5 images selected");
+  QTest::keyClick(frame_->ImagesMView, Qt::Key_Home);
+  EXPECT_EQ(frame_->SelectedThumbs, std::vector<int>{0});
+  QTest::keyClick(frame_->ImagesMView, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(frame_->SelectedThumbs, (std::vector<int>{0, 1}));
+
+  bool asked = false;
+  frame_->AskDeleteConfirmation = [&](const QString&, bool&) { return asked = true, false; };
+  QTest::keyClick(frame_->ImagesMView, Qt::Key_Delete);
+  EXPECT_TRUE(asked);
+  QTest::keyClick(frame_->ImagesMView, Qt::Key_Return);
+  EXPECT_TRUE(form_->SingleFrame->isVisible()) << "two selected open the viewer on the selection";
+}
+
 TEST_F(MultiFrameTest, TheContextMenuAndOpeningTheSelection) {
   QStringList items;
   for (QAction* action : frame_->MultiPopupMenu->actions()) items << (action->isSeparator() ? "-" : action->text());
