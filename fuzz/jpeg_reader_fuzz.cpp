@@ -1,5 +1,6 @@
 // Decodes any byte sequence as a JPEG file: the parameters-only pass, then the full decode
-// in the pixel forms callers ask for, the profile assembly and the length walk. None may
+// in the pixel forms callers ask for (with or without colour management), the profile
+// assembly and the length walk. None may
 // crash, hang or raise.
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "codecs/photo/jpeg/jpeg.h"
 #include "imageio/params.h"
 #include "platform/pximage/bitmap.h"
+#include "platform/pximage/global_settings.h"
 
 namespace {
 
@@ -42,9 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   full.SetJPEG_Scale(TIOJPEGScale(pick % 5));
   full.SetJPEG_DCTMethod(TIOJPEGDctMethod((pick >> 3) % 3));
   full.SetJPEG_EnableAdjustOrientation((pick & 0x20) != 0);
+  // The byte before it turns colour management on, so that embedded profiles convert rows.
+  PxGlobalSettings().EnableCMS = size > 1 && (data[size - 2] & 1) != 0;
   Decode(stream, full, false, (pick & 0x40) != 0, (pick & 0x80) != 0, (pick & 1) != 0,
          (pick & 6) == 6 ? Integer(pick >> 4) : -1, aborted);
 
+  PxGlobalSettings().EnableCMS = false;
   stream.SetPosition(0);
   TIOParamsVals icc;
   ReadJpegIccProfile(stream, icc);

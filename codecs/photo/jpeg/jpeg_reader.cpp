@@ -15,11 +15,11 @@ struct TJpegFileSpace {
   TIOJPEGColorspace Param;
   Integer Samples;
   // The rows the library is asked for; JCS_UNKNOWN for colour spaces this reader does not
-  // deliver.
+  // deliver (Param and Samples then mean nothing).
   J_COLOR_SPACE Rows;
 };
 
-TJpegFileSpace FileSpaceOf(J_COLOR_SPACE file, Integer components) {
+TJpegFileSpace FileSpaceOf(J_COLOR_SPACE file) {
   switch (file) {
     case JCS_GRAYSCALE: return {ioJPEG_GRAYLEV, 1, JCS_GRAYSCALE};
     // The library writes colour rows blue first, the container's own order.
@@ -27,7 +27,7 @@ TJpegFileSpace FileSpaceOf(J_COLOR_SPACE file, Integer components) {
     case JCS_YCbCr: return {ioJPEG_YCbCr, 3, JCS_EXT_BGR};
     case JCS_CMYK: return {ioJPEG_CMYK, 4, JCS_CMYK};
     case JCS_YCCK: return {ioJPEG_YCbCrK, 4, JCS_CMYK};
-    default: return {ioJPEG_YCbCr, components, JCS_UNKNOWN};
+    default: return {ioJPEG_YCbCr, 0, JCS_UNKNOWN};
   }
 }
 
@@ -154,11 +154,14 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
     }
 
     if (header_read) {
-      const TJpegFileSpace space = FileSpaceOf(info.jpeg_color_space, info.num_components);
+      const TJpegFileSpace space = FileSpaceOf(info.jpeg_color_space);
       IOParams.SetImageCount(1);
       IOParams.fBitsPerSample = 8;
-      IOParams.fSamplesPerPixel = space.Samples;
-      IOParams.fJPEG_ColorSpace = space.Param;
+      // A colour space the parameters have no name for leaves them as they were.
+      if (space.Rows != JCS_UNKNOWN) {
+        IOParams.fSamplesPerPixel = space.Samples;
+        IOParams.fJPEG_ColorSpace = space.Param;
+      }
       J_COLOR_SPACE rows_space = space.Rows;
       if (RawYCbCr && rows_space != JCS_UNKNOWN) rows_space = JCS_YCbCr;
       info.out_color_space = rows_space == JCS_UNKNOWN ? info.jpeg_color_space : rows_space;

@@ -2,6 +2,8 @@
 // scaled and partial decoding, markers and profiles, and damaged data.
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_reader.h"
 #include "imageio/cms_builtin_cmyk.h"
+#include "imageio/icc.h"
 #include "platform/pximage/global_settings.h"
 #include "tests/codecs/photo/jpeg_test_files.h"
 #include "tests/support/jpeg_segments.h"
@@ -217,6 +220,88 @@ TEST(JpegReader, AssemblesTheProfileFromChunksInAnyOrderSkippingBrokenOnes) {
   TIOParamsVals decoded;
   EXPECT_FALSE(Decode(file, decoded).aborted);
   EXPECT_EQ(decoded.InputICCProfile().RawLength(), Integer(length));
+}
+
+// An RGB profile with linear tone curves: far enough from sRGB that rows converted through
+// it cannot be mistaken for unconverted ones.
+Bytes LinearRgbProfile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  cmsFreeToneCurve(linear);
+  return bytes;
+}
+
+class ColourManagedRead : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = PxGlobalSettings().EnableCMS; }
+  void TearDown() override { PxGlobalSettings().EnableCMS = saved_; }
+  bool saved_ = false;
+};
+
+// With colour management on, rows go through the embedded profile to sRGB; the transform
+// is released after the image, the profile marked applied and its chunks dropped from the
+// markers, so that a later save does not tag converted pixels with the old profile.
+TEST_F(ColourManagedRead, RowsGoThroughTheEmbeddedProfileWhichIsThenReleased) {
+  size_t cmyk_length = 0;
+  const Byte* cmyk_profile = BuiltinCmykProfileBytes(cmyk_length);
+  ASSERT_NE(cmyk_profile, nullptr);
+  struct Case {
+    const char* name;
+    TIOJPEGColorspace space;
+    Bytes profile;
+    TPxColorSpace rows;  // the form the plain decode delivers
+  };
+  const std::vector<Case> cases = {{"cmyk", ioJPEG_CMYK, Bytes(cmyk_profile, cmyk_profile + cmyk_length), pxcmsCMYK},
+                                   {"ycbcr", ioJPEG_YCbCr, LinearRgbProfile(), pxcmsBGR}};
+  for (const Case& c : cases) {
+    TPxBitmap bitmap = jpegtest::FromPnm(jpegtest::TestPicture(45, 23));
+    TIOParamsVals out;
+    out.SetJPEG_ColorSpace(c.space);
+    out.InputICCProfile().LoadFromBuffer(c.profile.data(), Integer(c.profile.size()));
+    const std::string comment = "kept";
+    out.JPEG_MarkerList().AddMarker(JPEG_COM, comment.data(), Word(comment.size()));
+    const Bytes jpeg = jpegtest::Encode(bitmap, out);
+    ASSERT_FALSE(jpeg.empty()) << c.name;
+
+    PxGlobalSettings().EnableCMS = false;
+    TIOParamsVals plain_params;
+    DecodeOptions native;
+    native.native = true;
+    const jpegtest::DecodeResult plain = Decode(jpeg, plain_params, native);
+    ASSERT_FALSE(plain.aborted) << c.name;
+    EXPECT_GE(plain_params.JPEG_MarkerList().IndexOf(JPEG_APP2), 0) << c.name;
+    TPxICC source, srgb;
+    source.LoadFromBuffer(c.profile.data(), Integer(c.profile.size()));
+    srgb.Assign_sRGBProfile();
+    TPxBitmap expected(45, 23, px24RGB);
+    for (int y = 0; y < 23; ++y)
+      ASSERT_TRUE(source.Transform(&srgb, c.rows, pxcmsBGR, 0, 0, plain.bitmap.GetScanLine(y),
+                                   expected.GetScanLine(y), 45));
+
+    PxGlobalSettings().EnableCMS = true;
+    TIOParamsVals params;
+    const jpegtest::DecodeResult managed = Decode(jpeg, params);
+    ASSERT_FALSE(managed.aborted) << c.name;
+    ASSERT_EQ(managed.bitmap.PixelFormat(), px24RGB);
+    EXPECT_EQ(Text(managed.bitmap.Bits(), managed.bitmap.BitsSize()), Text(expected.Bits(), expected.BitsSize()))
+        << c.name;
+    if (c.rows == pxcmsBGR)
+      EXPECT_NE(Text(managed.bitmap.Bits(), managed.bitmap.BitsSize()), Text(plain.bitmap.Bits(), plain.bitmap.BitsSize()))
+          << c.name;
+    EXPECT_TRUE(params.InputICCProfile().IsApplied()) << c.name;
+    EXPECT_FALSE(params.InputICCProfile().IsTransforming()) << c.name;
+    EXPECT_EQ(params.JPEG_MarkerList().IndexOf(JPEG_APP2), -1) << c.name;
+    EXPECT_GE(params.JPEG_MarkerList().IndexOf(JPEG_COM), 0) << c.name;
+  }
 }
 
 // Splits a baseline file of ours into a table-only datastream and the abbreviated image.

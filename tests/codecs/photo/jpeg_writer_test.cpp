@@ -90,6 +90,42 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"rgb", ioJPEG_RGB, 90, ioJPEG_HIGH, false, false, ioJPEG_ISLOW, "1x1,1x1,1x1", "sRGB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Four-component files: decoded by djpeg without a warning (jpeginfo asks for RGB output,
+// which the library cannot give for any CMYK file), CMYK for identify, and ImageMagick
+// reads the same inks our reader gives (it counts ink, the container counts its absence).
+TEST(JpegWriter, CmykAndYcckFilesAreValidAndImageMagickReadsTheSameInks) {
+  for (const TIOJPEGColorspace space : {ioJPEG_CMYK, ioJPEG_YCbCrK}) {
+    bwtest::TempDir dir;
+    const std::string jpg = dir.file("cmyk.jpg"), raw = dir.file("im.cmyk");
+    TPxBitmap bitmap = jpegtest::FromPnm(jpegtest::TestPicture(53, 41));
+    TIOParamsVals params;
+    params.SetJPEG_ColorSpace(space);
+    params.SetJPEG_Quality(90);
+    bwtest::WriteFileBytes(jpg, jpegtest::Encode(bitmap, params));
+
+    const bwtest::CommandResult check = bwtest::Run("djpeg -outfile /dev/null " + Quote(jpg), true);
+    EXPECT_EQ(check.exit_code, 0) << check.out;  // 2 would mean a warning
+    const std::string info = Identify(jpg);
+    EXPECT_TRUE(Contains(info, "Colorspace: CMYK")) << info;
+    EXPECT_TRUE(Contains(info, "Quality: 90")) << info;
+
+    MustRun(std::string(bwtest::kConvert) + " " + Quote(jpg) + " -depth 8 cmyk:" + Quote(raw));
+    TIOParamsVals read;
+    jpegtest::DecodeOptions native;
+    native.native = true;
+    const jpegtest::DecodeResult ours = jpegtest::DecodeFile(jpg, read, native);
+    ASSERT_FALSE(ours.aborted);
+    EXPECT_EQ(read.JPEG_ColorSpace(), space);
+    ASSERT_EQ(ours.bitmap.PixelFormat(), pxCMYK);
+    std::vector<uint8_t> inks;
+    for (int y = 0; y < ours.bitmap.Height(); ++y) {
+      const Byte* row = ours.bitmap.GetScanLine(y);
+      for (int i = 0; i < ours.bitmap.Width() * 4; ++i) inks.push_back(Byte(255 - row[i]));
+    }
+    EXPECT_TRUE(bwtest::ReadFileBytes(raw) == inks) << int(space);
+  }
+}
+
 TEST(JpegWriter, OptimisedHuffmanAndSmoothingChangeTheFileAsAsked) {
   TPxBitmap bitmap = jpegtest::FromPnm(jpegtest::TestPicture(160, 120));
   TIOParamsVals plain, optimised, smooth;
