@@ -143,6 +143,11 @@ void ConvertScanlineColors(void* InputScanline, TPxColorSpace InputColorSpace, v
   if (ToBgr(in, InputColorSpace, bgr.data(), ImageWidth)) FromBgr(bgr.data(), out, OutputColorSpace, ImageWidth);
 }
 
+TPxConvertColorFunction ActiveColorConverter() {
+  const TPxConvertColorFunction installed = PxGlobalSettings().ConvertColorFunction;
+  return installed ? installed : ConvertScanlineColors;
+}
+
 void InstallColorManagement() {
   TPxGlobalSettings& s = PxGlobalSettings();
   s.ConvertColorFunction = ConvertScanlineColors;

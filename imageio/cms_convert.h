@@ -5,6 +5,7 @@
 
 #include "platform/core/types.h"
 #include "platform/pximage/color_space.h"
+#include "platform/pximage/global_settings.h"
 
 class TIOParamsVals;
 
@@ -14,6 +15,10 @@ class TIOParamsVals;
 // outside these (CMYK6, RGB48_SE, YCbCr) is not written.
 void ConvertScanlineColors(void* InputScanline, TPxColorSpace InputColorSpace, void* OutputScanline,
                            TPxColorSpace OutputColorSpace, Integer ImageWidth, TIOParamsVals* IOParams);
+
+// The converter codecs call: the global setting ConvertColorFunction, or
+// ConvertScanlineColors when none is installed.
+TPxConvertColorFunction ActiveColorConverter();
 
 // Makes ConvertScanlineColors the global converter and the built-in CMYK profile the
 // container's CMYK conversions (while UseCMYKProfile is on). Run once at start-up, before

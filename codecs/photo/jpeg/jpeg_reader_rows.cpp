@@ -2,22 +2,17 @@
 #include <vector>
 
 #include "codecs/photo/jpeg/jpeg_error.h"
+#include "codecs/photo/jpeg/jpeg_progress.h"
 #include "codecs/photo/jpeg/jpeg_reader.h"
 #include "imageio/cms_convert.h"
 #include "imageio/params.h"
 #include "platform/pximage/bitmap.h"
-#include "platform/pximage/global_settings.h"
 
 namespace {
 
 // Rows handed to the library per call when they go straight into the container: several at
 // once spare the library the extra copy of its upsampled row pairs.
 constexpr int kDirectBatch = 16;
-
-TPxConvertColorFunction ColorConverter() {
-  const TPxConvertColorFunction installed = PxGlobalSettings().ConvertColorFunction;
-  return installed ? installed : ConvertScanlineColors;
-}
 
 // Whether the library's rows are the container's own, so they can land in place.
 bool RowsLandInPlace(const TJpegRowTarget& t) {
@@ -29,26 +24,6 @@ bool RowsLandInPlace(const TJpegRowTarget& t) {
   }
 }
 
-class TProgressSteps {
- public:
-  TProgressSteps(TProgressRec& p, Integer height) : p_(p) {
-    p_.per1 = height > 0 ? 100.0 / height : 0;
-    p_.val = 0;
-  }
-  void Add(Integer rows) {
-    p_.val += rows;
-    if (!p_.fOnProgress) return;
-    const Integer per = Integer(Trunc(p_.val * p_.per1));
-    if (per != last_) {
-      last_ = per;
-      p_.Report(per);
-    }
-  }
-
- private:
-  TProgressRec& p_;
-  Integer last_ = -1;
-};
 
 }  // namespace
 
@@ -56,7 +31,7 @@ Integer ReadJpegRows(jpeg_decompress_struct& Info, TJpegErrorManager& Errors, co
                      Integer MaxRows, TProgressRec& Progress) {
   TPxBitmap& bitmap = *Target.Bitmap;
   const Integer height = Integer(Info.output_height), width = Integer(Info.output_width);
-  TProgressSteps steps(Progress, height);
+  TJpegProgress steps(Progress, height);
   Integer rows = 0;
   auto more = [&] { return !Progress.Aborted() && Integer(Info.output_scanline) < height && rows < MaxRows; };
 
@@ -78,7 +53,7 @@ Integer ReadJpegRows(jpeg_decompress_struct& Info, TJpegErrorManager& Errors, co
 
   std::vector<Byte> line(size_t(width) * 4);
   JSAMPROW line_ptr = line.data();
-  const TPxConvertColorFunction convert = ColorConverter();
+  const TPxConvertColorFunction convert = ActiveColorConverter();
   while (more()) {
     Byte* scan = bitmap.GetScanLine(rows);
     if (!scan) break;

@@ -8,6 +8,7 @@
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/jpeg/jpeg_dest.h"
 #include "codecs/photo/jpeg/jpeg_error.h"
+#include "codecs/photo/jpeg/jpeg_progress.h"
 #include "imageio/cms_convert.h"
 #include "imageio/params.h"
 #include "platform/pximage/bitmap.h"
@@ -93,11 +94,6 @@ void WriteMarkers(jpeg_compress_struct& info, TPxMarkerList& markers) {
   }
 }
 
-TPxConvertColorFunction ColorConverter() {
-  const TPxConvertColorFunction installed = PxGlobalSettings().ConvertColorFunction;
-  return installed ? installed : ConvertScanlineColors;
-}
-
 }  // namespace
 
 void WriteJpegIccMarkers(TIOParamsVals& IOParams) {
@@ -137,25 +133,17 @@ void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPr
   TPxMarkerList& markers = IOParams.JPEG_MarkerList();
   JpegGuarded(c.errors, [&] { WriteMarkers(info, markers); });
 
-  Progress.per1 = 100.0 / height;
-  Progress.val = 0;
-  Integer last = -1;
-  auto report = [&](Integer rows) {
-    Progress.val += rows;
-    if (!Progress.fOnProgress) return;
-    const Integer per = Integer(Trunc(Progress.val * Progress.per1));
-    if (per != last) Progress.Report(last = per);
-  };
+  TJpegProgress steps(Progress, height);
 
   if (space.Input == JCS_CMYK) {
     std::vector<Byte> cmyk(size_t(width) * 4);
     JSAMPROW row = cmyk.data();
-    const TPxConvertColorFunction convert = ColorConverter();
+    const TPxConvertColorFunction convert = ActiveColorConverter();
     while (!Progress.Aborted() && Integer(info.next_scanline) < height) {
       convert(image->GetScanLine(Integer(info.next_scanline)), pxcmsBGR, cmyk.data(), pxcmsCMYK, width, nullptr);
       const Integer n = Integer(JpegGuarded(c.errors, [&] { return jpeg_write_scanlines(&info, &row, 1); }));
       if (n == 0) break;
-      report(n);
+      steps.Add(n);
     }
   } else {
     JSAMPROW rows[kDirectBatch];
@@ -165,7 +153,7 @@ void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPr
       for (int i = 0; i < n; ++i) rows[i] = image->GetScanLine(first + i);
       const Integer done = Integer(JpegGuarded(c.errors, [&] { return jpeg_write_scanlines(&info, rows, JDIMENSION(n)); }));
       if (done == 0) break;
-      report(done);
+      steps.Add(done);
     }
   }
 
