@@ -38,6 +38,12 @@ struct TJpegRowTarget {
 Integer ReadJpegRows(jpeg_decompress_struct& Info, TJpegErrorManager& Errors, const TJpegRowTarget& Target,
                      Integer MaxRows, TProgressRec& Progress);
 
+// The resolution once EXIF has been read: a real JFIF resolution stays; without one a
+// usable EXIF resolution (unit 3: per centimetre, else per inch) replaces DpiX and DpiY,
+// truncated to whole dots per inch.
+void ApplyExifResolution(bool HasJfifResolution, Double ExifX, Double ExifY, Integer ExifUnit, Integer& DpiX,
+                         Integer& DpiY);
+
 // IPTC, EXIF (with its resolution and the turn of the image) and XMP from the marker list.
 // HasJfifResolution tells whether the JFIF header gave a real resolution, which EXIF
 // then does not override.

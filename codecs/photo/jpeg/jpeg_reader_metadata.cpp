@@ -16,6 +16,13 @@ Integer ExifDpi(Double resolution, Integer unit) {
 
 }  // namespace
 
+void ApplyExifResolution(bool HasJfifResolution, Double ExifX, Double ExifY, Integer ExifUnit, Integer& DpiX,
+                         Integer& DpiY) {
+  if (HasJfifResolution) return;
+  const Integer x = ExifDpi(ExifX, ExifUnit), y = ExifDpi(ExifY, ExifUnit);
+  if (x && y) DpiX = x, DpiY = y;
+}
+
 void ReadJpegMetadata(TPxBitmap& Bitmap, TIOParamsVals& IOParams, bool HasJfifResolution) {
   TPxMarkerList& markers = IOParams.JPEG_MarkerList();
   bool iptc = false, exif = false, xmp = false;
@@ -31,15 +38,12 @@ void ReadJpegMetadata(TPxBitmap& Bitmap, TIOParamsVals& IOParams, bool HasJfifRe
       if (!xmp && IsXmpBlock(data, length)) xmp = DecodeXmpBlock(data, length, IOParams);
     }
   }
-  // Decoding EXIF writes the resolution through the EXIF setters. A real JFIF resolution
-  // wins; without one the EXIF resolution is taken. The fields are written directly so
-  // that the EXIF values (in their own unit) stay as read.
+  // Decoding EXIF writes the resolution through the EXIF setters. The fields are written
+  // directly so that the EXIF values (in their own unit) stay as read.
   Integer x = dpi_x, y = dpi_y;
-  if (exif && !HasJfifResolution) {
-    const Integer ex = ExifDpi(IOParams.EXIF_XResolution(), IOParams.EXIF_ResolutionUnit());
-    const Integer ey = ExifDpi(IOParams.EXIF_YResolution(), IOParams.EXIF_ResolutionUnit());
-    if (ex && ey) x = ex, y = ey;
-  }
+  if (exif)
+    ApplyExifResolution(HasJfifResolution, IOParams.EXIF_XResolution(), IOParams.EXIF_YResolution(),
+                        IOParams.EXIF_ResolutionUnit(), x, y);
   IOParams.fDpiX = x;
   IOParams.fDpiY = y;
   if (IOParams.JPEG_EnableAdjustOrientation()) {

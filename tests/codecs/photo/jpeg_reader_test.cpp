@@ -4,6 +4,7 @@
 
 #include <lcms2.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,25 @@ TEST(JpegReader, ResolutionFromTheJfifHeaderOrTheDefaultWhenItGivesNone) {
     ASSERT_FALSE(r.aborted) << c.name;
     EXPECT_EQ(params.DpiX(), c.dpi_x) << c.name;
     EXPECT_EQ(params.DpiY(), c.dpi_y) << c.name;
+  }
+}
+
+TEST(JpegReader, ExifResolutionStandsInOnlyForAMissingJfifResolution) {
+  struct Case {
+    const char* name;
+    bool jfif;
+    Double x, y;
+    Integer unit;
+    Integer dpi_x, dpi_y;  // from 300 x 300 before
+  };
+  for (const Case& c : {Case{"perInch", false, 72, 72, 2, 72, 72}, Case{"perCentimetre", false, 28.35, 28.35, 3, 72, 72},
+                        Case{"unitNone", false, 96, 150, 1, 96, 150}, Case{"jfifWins", true, 72, 72, 2, 300, 300},
+                        Case{"zero", false, 0, 72, 2, 300, 300}, Case{"huge", false, 1e12, 72, 2, 300, 300},
+                        Case{"notANumber", false, std::nan(""), 72, 2, 300, 300}}) {
+    Integer x = 300, y = 300;
+    ApplyExifResolution(c.jfif, c.x, c.y, c.unit, x, y);
+    EXPECT_EQ(x, c.dpi_x) << c.name;
+    EXPECT_EQ(y, c.dpi_y) << c.name;
   }
 }
 
