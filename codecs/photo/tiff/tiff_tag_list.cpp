@@ -109,20 +109,12 @@ void TTiffTagList::AddTiffTagRationals(Word Tag, const std::vector<Double>& Valu
 
 void TTiffTagList::AddTiffTagString(Word Tag, const std::string& Text) {
   if (Text.empty()) return;
-  if (Text.size() <= 4) {
-    AddTiffTagMiniString(Tag, Text);
-    return;
-  }
-  const Cardinal pos = WriteData(Text.c_str(), Text.size() + 1);
-  Add(Tag, ttAscii, Cardinal(Text.size() + 1), pos);
-}
-
-void TTiffTagList::AddTiffTagMiniString(Word Tag, const std::string& Text) {
-  AddTiffTagData(Tag, ttAscii, Cardinal(Text.size()), Text.data(), std::min<size_t>(Text.size(), 4));
+  // Readers expect the terminating zero of every ASCII value, short ones included.
+  AddTiffTagData(Tag, ttAscii, Cardinal(Text.size() + 1), Text.c_str(), Text.size() + 1);
 }
 
 void TTiffTagList::AddTiffTagMiniBytes(Word Tag, const std::string& Bytes) {
-  AddTiffTagData(Tag, ttByte, Cardinal(Bytes.size()), Bytes.data(), std::min<size_t>(Bytes.size(), 4));
+  AddTiffTagData(Tag, ttByte, Cardinal(Bytes.size()), Bytes.data(), Bytes.size());
 }
 
 void TTiffTagList::AddTiffTagWideString(Word Tag, const std::string& Text) {

@@ -32,11 +32,9 @@ class TTiffTagList {
   // At an offset; Signed writes SRATIONAL, for the tags whose type is signed.
   void AddTiffTagRational(Word Tag, Double Value, bool Signed = false);
   void AddTiffTagRationals(Word Tag, const std::vector<Double>& Values, bool Signed = false);
-  // ASCII: nothing for an empty text; up to 4 characters as a mini string, longer ones
-  // with a terminating zero at an offset.
+  // ASCII with its terminating zero (inline up to 3 characters); nothing for an empty text.
   void AddTiffTagString(Word Tag, const std::string& Text);
-  // ASCII or BYTE of the text's own length without terminator, its first 4 bytes inline.
-  void AddTiffTagMiniString(Word Tag, const std::string& Text);
+  // BYTEs of the text's own length without terminator.
   void AddTiffTagMiniBytes(Word Tag, const std::string& Bytes);
   // UTF-8 text stored as UTF-16 BYTEs with a two-byte terminator; nothing when empty.
   void AddTiffTagWideString(Word Tag, const std::string& Text);

@@ -62,12 +62,6 @@ void AddVersion(TTiffTagList& l, Word tag, std::string text) {
   l.AddTiffTagData(tag, ttUndefined, 4, text.data(), 4);
 }
 
-// Dimensions are SHORT while they fit.
-void AddShortOrLong(TTiffTagList& l, Word tag, Integer value) {
-  if (value >= 0 && value <= 0xFFFF) l.AddTiffTagShort(tag, Word(value));
-  else l.AddTiffTagLong(tag, Cardinal(value));
-}
-
 void AddUserComment(TTiffTagList& l, const TIOParamsVals& p) {
   const std::string code = p.EXIF_UserCommentCode().empty() ? kUnicodeCode : p.EXIF_UserCommentCode();
   const std::string& text = p.EXIF_UserComment();
@@ -129,8 +123,10 @@ void AddExifDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
   l.AddTiffTagString(37522, p.EXIF_SubsecTimeDigitized());
   if (!p.EXIF_FlashPixVersion().empty()) AddVersion(l, 40960, p.EXIF_FlashPixVersion());
   short_value(40961, p.EXIF_ColorSpace());
-  if (f.Holds(40962)) AddShortOrLong(l, 40962, p.EXIF_ExifImageWidth());
-  if (f.Holds(40963)) AddShortOrLong(l, 40963, p.EXIF_ExifImageHeight());
+  // The pixel dimensions are LONGs: a SHORT cannot hold every width, and some readers
+  // drop the SHORT form.
+  if (f.Holds(40962)) l.AddTiffTagLong(40962, Cardinal(p.EXIF_ExifImageWidth()));
+  if (f.Holds(40963)) l.AddTiffTagLong(40963, Cardinal(p.EXIF_ExifImageHeight()));
   l.AddTiffTagString(40964, p.EXIF_RelatedSoundFile());
   rational(41486, p.EXIF_FocalPlaneXResolution());
   rational(41487, p.EXIF_FocalPlaneYResolution());
@@ -174,9 +170,12 @@ std::string GpsVersionBytes(const std::string& text) {
 }
 
 void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
-  // A reference without a value is left out rather than written empty.
+  // A reference is a one-letter ASCII text with its terminating zero (readers insist on
+  // the count of 2); one without a value is left out rather than written empty.
   auto ref = [&](Word tag, const std::string& v) {
-    if (!v.empty()) l.AddTiffTagMiniString(tag, v);
+    if (v.empty()) return;
+    const std::string text = v + '\0';
+    l.AddTiffTagData(tag, ttAscii, Cardinal(text.size()), text.data(), text.size());
   };
   auto three = [&](Word tag, Double a, Double b, Double c) { l.AddTiffTagRationals(tag, {a, b, c}); };
   l.AddTiffTagMiniBytes(0, GpsVersionBytes(p.EXIF_GPSVersionID()));

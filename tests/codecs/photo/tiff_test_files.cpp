@@ -153,7 +153,7 @@ ToolReport TiffInfo(const std::string& path) {
 }
 
 int TiffInfoPages(const std::string& path) {
-  const bwtest::CommandResult r = bwtest::Run("tiffinfo " + bwtest::Quote(path) + " | grep -c '^TIFF Directory'");
+  const bwtest::CommandResult r = bwtest::Run("tiffinfo " + bwtest::Quote(path) + " | grep -c '^=== TIFF directory'");
   return std::atoi(r.out.c_str());
 }
 

@@ -1,0 +1,287 @@
+// The EXIF block: EXIF and GPS written into JPEG and TIFF files as exiftool reads them,
+// the thumbnail page, the size limit of a JPEG segment, and the date conversions.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/tiff/tiff.h"
+#include "imageio/image_io.h"
+#include "platform/core/datetime.h"
+#include "tests/codecs/photo/jpeg_test_files.h"
+#include "tests/codecs/photo/tiff_test_files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using bwtest::Quote;
+
+// exiftool -a -G1 -s as (group, tag) -> value; with two groups of one name the first wins.
+std::map<std::pair<std::string, std::string>, std::string> ExifTool(const std::string& path) {
+  std::map<std::pair<std::string, std::string>, std::string> tags;
+  std::istringstream out(bwtest::Run("exiftool -a -G1 -s " + Quote(path)).out);
+  for (std::string line; std::getline(out, line);) {
+    const size_t close = line.find(']'), colon = line.find(" : ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos) continue;
+    std::string tag = line.substr(close + 1, colon - close - 1);
+    tag.erase(0, tag.find_first_not_of(' '));
+    tag.erase(tag.find_last_not_of(' ') + 1);
+    tags.emplace(std::make_pair(line.substr(1, close - 1), tag), line.substr(colon + 3));
+  }
+  return tags;
+}
+
+void FillExif(TIOParamsVals& p) {
+  p.SetEXIF_HasEXIFData(true);
+  p.SetTIFF_ImageDescription("Harbour at dusk");
+  p.SetEXIF_ImageDescription("Harbour at dusk");
+  p.SetEXIF_Make("Maker");
+  p.SetEXIF_Model("Model 7");
+  p.SetEXIF_Software("Brackwater");
+  p.SetEXIF_Artist("A. Painter");
+  p.SetEXIF_Copyright("(c) 2012");
+  p.SetEXIF_DateTime("2012:03:03 14:05:09");
+  p.SetEXIF_DateTimeOriginal("2012:03:03 14:05:09");
+  p.SetEXIF_DateTimeDigitized("2012:03:04 10:00:00");
+  p.SetEXIF_SubsecTime("42");
+  p.SetTIFF_Orientation(6);
+  p.SetEXIF_XResolution(240);
+  p.SetEXIF_YResolution(240);
+  p.SetEXIF_XPTitle("Titel ÄÖ");
+  p.SetEXIF_XPRating(4);
+  p.SetEXIF_ExposureTime(1.0 / 250);
+  p.SetEXIF_FNumber(5.6);
+  p.SetEXIF_ExposureProgram(2);
+  p.SetEXIF_ISOSpeedRatings(0, 400);
+  p.SetEXIF_ExifVersion("0230");
+  p.SetEXIF_FlashPixVersion("0100");
+  p.SetEXIF_ShutterSpeedValue(-1.5);
+  p.SetEXIF_BrightnessValue(-2.25);
+  p.SetEXIF_ExposureBiasValue(-0.7);
+  p.SetEXIF_MaxApertureValue(3);
+  p.SetEXIF_MeteringMode(5);
+  p.SetEXIF_Flash(16);
+  p.SetEXIF_FocalLength(35);
+  p.SetEXIF_ColorSpace(1);
+  p.SetEXIF_ExifImageWidth(70000);
+  p.SetEXIF_ExifImageHeight(480);
+  p.SetEXIF_WhiteBalance(1);
+  p.SetEXIF_FocalLengthIn35mmFilm(52);
+  p.SetEXIF_SceneType(1);
+  p.SetEXIF_ImageUniqueID("0123456789abcdef0123456789abcdef");
+  p.SetEXIF_UserCommentCode(std::string("UNICODE\0", 8));
+  p.SetEXIF_UserComment("Grüße aus Kiel");
+  p.SetEXIF_GPSVersionID("2.2.0.0");
+  p.SetEXIF_GPSLatitudeRef("N");
+  p.SetEXIF_GPSLatitudeDegrees(54);
+  p.SetEXIF_GPSLatitudeMinutes(19);
+  p.SetEXIF_GPSLatitudeSeconds(30.5);
+  p.SetEXIF_GPSLongitudeRef("E");
+  p.SetEXIF_GPSLongitudeDegrees(10);
+  p.SetEXIF_GPSLongitudeMinutes(8);
+  p.SetEXIF_GPSLongitudeSeconds(1.25);
+  p.SetEXIF_GPSAltitudeRef("1");
+  p.SetEXIF_GPSAltitude(12.5);
+  p.SetEXIF_GPSTimeStampHour(13);
+  p.SetEXIF_GPSTimeStampMinute(4);
+  p.SetEXIF_GPSTimeStampSecond(5);
+  p.SetEXIF_GPSMapDatum("WGS-84");
+  p.SetEXIF_GPSDateStamp("2012:03:03");
+  p.SetEXIF_GPSDestLatitudeRef("S");
+  p.SetEXIF_GPSDestLongitudeRef("W");
+}
+
+struct Expect {
+  const char* group;  // the group of a JPEG's EXIF; "IFD0" reads "IFD0" in TIFF files too
+  const char* tag;
+  const char* value;
+};
+
+const Expect kTable[] = {
+    {"IFD0", "ImageDescription", "Harbour at dusk"}, {"IFD0", "Make", "Maker"}, {"IFD0", "Model", "Model 7"},
+    {"IFD0", "Software", "Brackwater"}, {"IFD0", "Artist", "A. Painter"}, {"IFD0", "Copyright", "(c) 2012"},
+    {"IFD0", "ModifyDate", "2012:03:03 14:05:09"}, {"IFD0", "Orientation", "Rotate 90 CW"},
+    {"IFD0", "XResolution", "240"}, {"IFD0", "ResolutionUnit", "inches"}, {"IFD0", "XPTitle", "Titel ÄÖ"},
+    {"IFD0", "Rating", "4"},
+    {"ExifIFD", "ExposureTime", "1/250"}, {"ExifIFD", "FNumber", "5.6"},
+    {"ExifIFD", "ExposureProgram", "Program AE"}, {"ExifIFD", "ISO", "400"},
+    {"ExifIFD", "ExifVersion", "0230"}, {"ExifIFD", "FlashpixVersion", "0100"},
+    {"ExifIFD", "DateTimeOriginal", "2012:03:03 14:05:09"}, {"ExifIFD", "CreateDate", "2012:03:04 10:00:00"},
+    {"ExifIFD", "SubSecTime", "42"},
+    {"ExifIFD", "ShutterSpeedValue", "2.8"},  // 2^1.5 seconds
+    {"ExifIFD", "BrightnessValue", "-2.25"}, {"ExifIFD", "ExposureCompensation", "-0.7"},
+    {"ExifIFD", "MaxApertureValue", "2.8"}, {"ExifIFD", "MeteringMode", "Multi-segment"},
+    {"ExifIFD", "Flash", "Off, Did not fire"}, {"ExifIFD", "FocalLength", "35.0 mm"},
+    {"ExifIFD", "ColorSpace", "sRGB"}, {"ExifIFD", "ExifImageWidth", "70000"},
+    {"ExifIFD", "ExifImageHeight", "480"}, {"ExifIFD", "WhiteBalance", "Manual"},
+    {"ExifIFD", "FocalLengthIn35mmFormat", "52 mm"}, {"ExifIFD", "SceneType", "Directly photographed"},
+    {"ExifIFD", "ImageUniqueID", "0123456789abcdef0123456789abcdef"}, {"ExifIFD", "UserComment", "Grüße aus Kiel"},
+    {"GPS", "GPSVersionID", "2.2.0.0"}, {"GPS", "GPSLatitudeRef", "North"},
+    {"GPS", "GPSLatitude", "54 deg 19' 30.50\""}, {"GPS", "GPSLongitudeRef", "East"},
+    {"GPS", "GPSLongitude", "10 deg 8' 1.25\""}, {"GPS", "GPSAltitudeRef", "Below Sea Level"},
+    {"GPS", "GPSAltitude", "12.5 m"}, {"GPS", "GPSTimeStamp", "13:04:05"}, {"GPS", "GPSMapDatum", "WGS-84"},
+    {"GPS", "GPSDateStamp", "2012:03:03"}, {"GPS", "GPSDestLatitudeRef", "South"},
+    {"GPS", "GPSDestLongitudeRef", "West"},
+};
+
+class ExifWritten : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExifWritten, ExifToolReadsEveryTagAsSet) {
+  const std::string ext = GetParam();
+  bwtest::TempDir dir;
+  const std::string path = dir.file("exif." + ext);
+  TPxBitmap bitmap = tifftest::Picture(px24RGB, 64, 48);
+  auto io = TPxImageIO::CreateFromBitmap(&bitmap);
+  FillExif(io->Params());
+  if (ext == "jpg") io->SaveToFileJpeg(path);
+  else io->SaveToFileTIFF(path);
+  ASSERT_FALSE(io->Aborting());
+  if (ext == "tif") {
+    // libtiff knows neither the rating nor the Windows text tags and says so; nothing
+    // else may draw a word from it.
+    const tifftest::ToolReport info = tifftest::TiffInfo(path);
+    EXPECT_EQ(info.exit_code, 0) << info.out;
+    std::istringstream lines(info.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Warning") != std::string::npos)
+        EXPECT_TRUE(line.find("Unknown field with tag 18246") != std::string::npos ||
+                    line.find("Unknown field with tag 40091") != std::string::npos)
+            << line;
+  }
+  const auto tags = ExifTool(path);
+  for (const Expect& e : kTable) {
+    const auto it = tags.find({e.group, e.tag});
+    ASSERT_NE(it, tags.end()) << e.group << ":" << e.tag;
+    EXPECT_EQ(it->second, e.value) << e.group << ":" << e.tag;
+  }
+  const std::string warnings = bwtest::Run("exiftool -warning -a " + Quote(path)).out;
+  EXPECT_EQ(warnings, "") << warnings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exif, ExifWritten, ::testing::Values("jpg", "tif"));
+
+TEST(ExifBlock, SignedValuesAreStoredAsSignedRationals) {
+  TIOParamsVals p;
+  FillExif(p);
+  const std::vector<Byte> block = EncodeExifBlock(p, false);
+  tifftest::Directory exif;
+  tifftest::LoadDirectory(block, 0, exif, 34665);
+  ASSERT_TRUE(exif.ok);
+  for (Word tag : {37377, 37379, 37380}) EXPECT_EQ(exif.Entry(tag)->DataType, ttSRational) << tag;
+  for (Word tag : {33434, 37378, 37381, 37386}) {
+    if (exif.Entry(tag)) EXPECT_EQ(exif.Entry(tag)->DataType, ttRational) << tag;
+  }
+  EXPECT_DOUBLE_EQ(GetTiffTagRational(exif.env, 37380, 0), -0.7);
+  EXPECT_EQ(exif.Entry(36864)->DataType, ttUndefined);
+  EXPECT_EQ(exif.Entry(36864)->DataNum, 4u);
+  // A version never set is written as the one every reader knows.
+  TIOParamsVals bare;
+  bare.SetEXIF_HasEXIFData(true);
+  tifftest::LoadDirectory(EncodeExifBlock(bare, false), 0, exif, 34665);
+  EXPECT_EQ(GetTiffTagString(exif.env, 36864, false), "0220");
+  EXPECT_FALSE(exif.Has(40960));
+}
+
+TEST(ExifBlock, OneDirectoryWithoutThumbnailAndTheHeaderWhenAsked) {
+  TIOParamsVals p;
+  p.SetEXIF_HasEXIFData(true);
+  p.SetEXIF_Make("Maker");
+  const std::vector<Byte> bare = EncodeExifBlock(p, false), framed = EncodeExifBlock(p, true);
+  ASSERT_GE(framed.size(), 6u);
+  EXPECT_EQ(std::vector<Byte>(framed.begin(), framed.begin() + 6), (std::vector<Byte>{'E', 'x', 'i', 'f', 0, 0}));
+  EXPECT_EQ(std::vector<Byte>(framed.begin() + 6, framed.end()), bare);
+  tifftest::Directory d;
+  tifftest::LoadDirectory(bare, 0, d);
+  EXPECT_EQ(d.pages, 1);
+  // Empty GPS references are not written at all.
+  EXPECT_FALSE(d.Has(34853));
+  p.SetEXIF_GPSVersionID("2.2");
+  tifftest::LoadDirectory(EncodeExifBlock(p, false), 0, d, 34853);
+  ASSERT_TRUE(d.ok);
+  EXPECT_FALSE(d.Has(1));
+  EXPECT_EQ(GetTiffTagCount(d.env, 0), 4u);
+  EXPECT_EQ(GetTiffTagIntegerIndexed(d.env, 0, 1, -1), -1);  // BYTEs are not read that way
+  EXPECT_EQ(GetTiffTagMiniString(d.env, 0, false), std::string("\x02\x02\0\0", 4));
+}
+
+TEST(ExifBlock, TheThumbnailIsASecondPageThatExifToolExtracts) {
+  bwtest::TempDir dir;
+  TPxBitmap picture = tifftest::Picture(px24RGB, 640, 480);
+  auto io = TPxImageIO::CreateFromBitmap(&picture);
+  TIOParamsVals& p = io->Params();
+  p.SetEXIF_HasEXIFData(true);
+  p.SetEXIF_Make("Maker");
+  p.UpdateEXIFThumbnail(160, -1, rfTriangle);
+  ASSERT_NE(p.EXIF_Bitmap(), nullptr);
+  const std::vector<Byte> block = EncodeExifBlock(p, false);
+  tifftest::Directory page;
+  tifftest::LoadDirectory(block, 1, page);
+  ASSERT_TRUE(page.ok);
+  EXPECT_EQ(page.pages, 2);
+  EXPECT_EQ(page.Int(259), 6);
+  io->SaveToFileJpeg(dir.file("t.jpg"));
+  jpegtest::MustRun("exiftool -b -ThumbnailImage " + Quote(dir.file("t.jpg")) + " > " + Quote(dir.file("thumb.jpg")));
+  EXPECT_EQ(bwtest::Run("/usr/bin/identify -format '%w %h' " + Quote(dir.file("thumb.jpg"))).out, "160 120");
+}
+
+TEST(ExifBlock, ABlockTooLargeForAJpegSegmentIsRefused) {
+  TIOParamsVals p;
+  p.SetEXIF_HasEXIFData(true);
+  p.SetEXIF_UserComment(std::string(40000, 'x'));  // 80,000 bytes as UTF-16
+  EXPECT_GT(EncodeExifBlock(p, false).size(), size_t(kMaxJpegExifBlock));
+  EXPECT_TRUE(EncodeExifBlock(p, true).empty());
+  p.SetEXIF_UserComment(std::string(30000, 'x'));
+  const std::vector<Byte> fits = EncodeExifBlock(p, true);
+  EXPECT_FALSE(fits.empty());
+  EXPECT_LE(fits.size(), size_t(kMaxJpegExifBlock));
+}
+
+TEST(ExifDates, TextAndDateTimeTurnIntoEachOther) {
+  const TDateTime t = EncodeDate(2012, 3, 3) + EncodeTime(14, 5, 9, 0);
+  const std::string text = DateTimeToExifText(t);
+  EXPECT_EQ(text, "2012:03:03 14:05:09");
+  EXPECT_NEAR(ExifTextToDateTime(text), t, 1e-9);
+  EXPECT_EQ(DateTimeToExifText(0), "");
+  for (const char* bad : {"", "0000:00:00 00:00:00", "2012:13:03 14:05:09", "2012:03:03", "abcd:ef:gh ij:kl:mn"})
+    EXPECT_EQ(ExifTextToDateTime(bad), 0) << bad;
+}
+
+TEST(ExifCopy, DestinationReferencesKeepTheirOwnValues) {
+  TIOParamsVals a, b;
+  FillExif(a);
+  a.SetEXIF_GPSDestLatitudeRef("N");
+  a.SetEXIF_GPSDestLongitudeRef("E");
+  CopyExifParams(a, b, false);
+  EXPECT_EQ(b.EXIF_GPSDestLatitudeRef(), "N");
+  EXPECT_EQ(b.EXIF_GPSDestLongitudeRef(), "E");
+  EXPECT_EQ(b.EXIF_Make(), "Maker");
+  EXPECT_EQ(b.EXIF_Tags(), a.EXIF_Tags());
+  EXPECT_EQ(b.TIFF_Orientation(), 6);
+}
+
+TEST(ExifRaw, TiffHeadersAreFoundWithinTheFirstBlock) {
+  struct Case {
+    std::vector<Byte> data;
+    Int64 found;
+  };
+  std::vector<Byte> embedded(300, 0);
+  const Byte header[] = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  std::copy(std::begin(header), std::end(header), embedded.begin() + 100);
+  std::vector<Byte> orf(20, 0);
+  const Byte ro[] = {'I', 'I', 'R', 'O', 8, 0, 0, 0};
+  std::copy(std::begin(ro), std::end(ro), orf.begin() + 3);
+  std::vector<Byte> outside = embedded;
+  outside[104] = 0xFF;  // first directory beyond the stream
+  for (const Case& c : {Case{{'I', 'I', 42, 0}, -1}, Case{embedded, 100}, Case{orf, 3}, Case{outside, -1}}) {
+    TMemoryStream s;
+    s.WriteBuffer(c.data.data(), Int64(c.data.size()));
+    s.SetPosition(1);
+    EXPECT_EQ(FindTiffHeaderInRaw(s), c.found < 0 ? -1 : c.found - 1);
+    EXPECT_EQ(s.Position(), 1);
+  }
+}
+
+}  // namespace
