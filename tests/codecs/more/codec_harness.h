@@ -102,14 +102,20 @@ inline int MaxDiff(const PnmImage& a, const PnmImage& b) {
   return worst;
 }
 
-// A picture with edges, gradients and flat areas, made by ImageMagick (8-bit RGB).
+// The ImageMagick command that paints a picture with edges, gradients and flat areas
+// (8-bit RGB) into path.
+inline std::string ToolPictureCommand(const std::string& path, int w, int h) {
+  return std::string(kConvert) + " -size " + std::to_string(w) + "x" + std::to_string(h) +
+         " gradient:red-blue -fill '#30c060' -draw 'rectangle 2,3 " + std::to_string(w / 2) + "," +
+         std::to_string(h / 2) + "' -fill white -draw 'circle " + std::to_string(w * 3 / 4) + "," +
+         std::to_string(h * 3 / 4) + " " + std::to_string(w * 3 / 4 + 3) + "," + std::to_string(h * 3 / 4) +
+         "' -depth 8 " + Quote(path);
+}
+
+// That picture, made in a folder.
 inline std::string MakeToolPicture(const TempDir& dir, const std::string& name, int w, int h) {
   const std::string path = dir.file(name);
-  Run(std::string(kConvert) + " -size " + std::to_string(w) + "x" + std::to_string(h) +
-      " gradient:red-blue -fill '#30c060' -draw 'rectangle 2,3 " + std::to_string(w / 2) + "," +
-      std::to_string(h / 2) + "' -fill white -draw 'circle " + std::to_string(w * 3 / 4) + "," +
-      std::to_string(h * 3 / 4) + " " + std::to_string(w * 3 / 4 + 3) + "," + std::to_string(h * 3 / 4) +
-      "' -depth 8 " + Quote(path));
+  Run(ToolPictureCommand(path, w, h));
   return path;
 }
 

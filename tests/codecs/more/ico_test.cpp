@@ -7,6 +7,7 @@
 #include "codecs/photo/png/png.h"
 #include "platform/core/exception.h"
 #include "tests/codecs/more/ico_builder.h"
+#include "tests/codecs/more/shared_fixture.h"
 
 namespace bwtest {
 namespace {
@@ -68,13 +69,13 @@ Bytes WriteIcon(TPxBitmap& picture, TIOParamsVals& params, const std::vector<TIO
   return progress.Aborted() ? Bytes{} : StreamBytes(s);
 }
 
-// The tools' files and their readings, made in one run for the whole suite.
+// The tools' files and their readings, made once for the whole suite.
 struct IconFixtures {
-  TempDir dir;
-  bool made = false;
   static constexpr int kMagickFrames = 4;  // 16, 32, 48 and 256 pixels (the last as PNG)
   static constexpr const char* kNetpbm[] = {"-monochrome", "-colors 12", "-colors 200"};
+  SharedToolFixture dir{"icons", Script};
 
+  bool Made() const { return dir.Made(); }
   std::string Picture() const { return dir.file("a.png"); }
   std::string Magick() const { return dir.file("m.ico"); }
   std::string MagickRgb(int i) const { return dir.file("m" + std::to_string(i) + ".ppm"); }
@@ -82,24 +83,26 @@ struct IconFixtures {
   std::string Netpbm(int i) const { return dir.file("n" + std::to_string(i) + ".ico"); }
   std::string NetpbmRgb(int i) const { return dir.file("n" + std::to_string(i) + ".ppm"); }
 
-  IconFixtures() {
+  static std::string Script(const std::string& folder) {
+    const auto f = [&](const std::string& name) { return Quote(folder + "/" + name); };
     const std::string convert = kConvert;
     // ImageMagick writes every frame of one command to its own numbered file.
-    std::string script = convert + " " + Quote(MakeToolPicture(dir, "p.png", 40, 30)) +
-                         " -alpha set -channel A -fx 'i/w' +channel " + Quote(Picture()) + " && " + convert + " " +
-                         Quote(Picture()) + " -define icon:auto-resize=16,32,48,256 " + Quote(Magick()) + " && " +
-                         convert + " " + Quote(Magick()) + " -alpha off -depth 8 ppm:" + Quote(dir.file("m%d.ppm")) +
-                         " && " + convert + " " + Quote(Magick()) + " -alpha extract -depth 8 pgm:" +
-                         Quote(dir.file("m%d.pgm")) + " && " + convert + " " + Quote(dir.file("p.png")) + " -resize '32x32!'";
+    std::string script = ToolPictureCommand(folder + "/p.png", 40, 30) + " && " + convert + " " + f("p.png") +
+                         " -alpha set -channel A -fx 'i/w' +channel " + f("a.png") + " && " + convert + " " +
+                         f("a.png") + " -define icon:auto-resize=16,32,48,256 " + f("m.ico") + " && " + convert +
+                         " " + f("m.ico") + " -alpha off -depth 8 ppm:" + f("m%d.ppm") + " && " + convert + " " +
+                         f("m.ico") + " -alpha extract -depth 8 pgm:" + f("m%d.pgm") + " && " + convert + " " +
+                         f("p.png") + " -resize '32x32!'";
     for (int i = 0; i < int(std::size(kNetpbm)); ++i)
-      script += std::string(" \\( +clone ") + kNetpbm[i] + " -write ppm:" + Quote(dir.file("n" + std::to_string(i) + ".in.ppm")) + " +delete \\)";
+      script += std::string(" \\( +clone ") + kNetpbm[i] + " -write ppm:" + f("n" + std::to_string(i) + ".in.ppm") +
+                " +delete \\)";
     script += " null: && ";
     for (int i = 0; i < int(std::size(kNetpbm)); ++i) {
-      script += "pamtowinicon " + Quote(dir.file("n" + std::to_string(i) + ".in.ppm")) + " > " + Quote(Netpbm(i)) +
-                " && winicontopam " + Quote(Netpbm(i)) + " | pamchannel -tupletype RGB 0 1 2 | pamtopnm > " +
-                Quote(NetpbmRgb(i)) + " && ";
+      const std::string n = std::to_string(i);
+      script += "pamtowinicon " + f("n" + n + ".in.ppm") + " > " + f("n" + n + ".ico") + " && winicontopam " +
+                f("n" + n + ".ico") + " | pamchannel -tupletype RGB 0 1 2 | pamtopnm > " + f("n" + n + ".ppm") + " && ";
     }
-    made = bwtest::Run(script + "true 2>/dev/null").exit_code == 0;
+    return script + "true 2>/dev/null";
   }
 };
 
@@ -110,7 +113,7 @@ const IconFixtures& Fixtures() {
 
 TEST(IcoToolsTest, ImageMagickIconsReadToItsPixelsAndTransparency) {
   const IconFixtures& fx = Fixtures();
-  ASSERT_TRUE(fx.made);
+  ASSERT_TRUE(fx.Made());
   const Bytes file = ReadFileBytes(fx.Magick());
   ASSERT_GT(file.size(), 6u + 64u);
   const uint32_t png_at = PeekLE(file, 6 + 3 * 16 + 12);
@@ -133,7 +136,7 @@ TEST(IcoToolsTest, ImageMagickIconsReadToItsPixelsAndTransparency) {
 
 TEST(IcoToolsTest, NetpbmIconsReadToItsPixels) {
   const IconFixtures& fx = Fixtures();
-  ASSERT_TRUE(fx.made);
+  ASSERT_TRUE(fx.Made());
   const int depths[] = {1, 4, 8};
   for (int i = 0; i < int(std::size(IconFixtures::kNetpbm)); ++i) {
     const Bytes file = ReadFileBytes(fx.Netpbm(i));
@@ -154,7 +157,7 @@ TEST(IcoToolsTest, NetpbmIconsReadToItsPixels) {
 // the pixels and transparency we read.
 TEST(IcoToolsTest, OurIconsReadInTheTools) {
   const IconFixtures& fx = Fixtures();
-  ASSERT_TRUE(fx.made);
+  ASSERT_TRUE(fx.Made());
   const Bytes png = ReadFileBytes(fx.Picture());
   TPxMemStream in(png.data(), Int64(png.size()));
   TPxBitmap picture;

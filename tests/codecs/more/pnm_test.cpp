@@ -4,6 +4,7 @@
 
 #include "codecs/more/pnm/pnm.h"
 #include "tests/codecs/more/codec_harness.h"
+#include "tests/codecs/more/shared_fixture.h"
 
 namespace bwtest {
 namespace {
@@ -54,25 +55,26 @@ const NetpbmForm kForms[] = {
 };
 
 // Every fixture of the forms above, its 8-bit reference and (16-bit forms) its 16-bit
-// reference, made by one run of the tools for the whole suite.
+// reference, made once for the whole suite.
 struct NetpbmFixtures {
-  TempDir dir;
-  std::string picture;  // the ImageMagick picture as a P6
+  SharedToolFixture dir{"pnm", Script};
+  bool made = dir.Made();
+  std::string picture = dir.file("picture.ppm");  // the ImageMagick picture as a P6
   std::string Fixture(size_t i) const { return dir.file("f" + std::to_string(i) + ".pnm"); }
   std::string Reference(size_t i) const { return dir.file("r" + std::to_string(i) + ".pnm"); }
   std::string Wide(size_t i) const { return dir.file("w" + std::to_string(i) + ".pnm"); }
-  bool made = false;
 
-  NetpbmFixtures() {
-    picture = dir.file("picture.ppm");
-    std::string script = std::string(kConvert) + " " + Quote(MakeToolPicture(dir, "p.png", 29, 17)) + " " +
-                         Quote(picture) + " && ";
+  static std::string Script(const std::string& folder) {
+    const auto f = [&](const std::string& name) { return Quote(folder + "/" + name); };
+    std::string script = ToolPictureCommand(folder + "/p.png", 29, 17) + " && " + kConvert + " " + f("p.png") + " " +
+                         f("picture.ppm") + " && ";
     for (size_t i = 0; i < std::size(kForms); ++i) {
-      script += "cat " + Quote(picture) + " | " + kForms[i].pipeline + " > " + Quote(Fixture(i)) + " && ";
-      script += "pamdepth 255 " + Quote(Fixture(i)) + " | pamtopnm > " + Quote(Reference(i)) + " && ";
-      script += "pamdepth 65535 " + Quote(Fixture(i)) + " | pamtopnm > " + Quote(Wide(i)) + " && ";
+      const std::string n = std::to_string(i);
+      script += "cat " + f("picture.ppm") + " | " + kForms[i].pipeline + " > " + f("f" + n + ".pnm") + " && ";
+      script += "pamdepth 255 " + f("f" + n + ".pnm") + " | pamtopnm > " + f("r" + n + ".pnm") + " && ";
+      script += "pamdepth 65535 " + f("f" + n + ".pnm") + " | pamtopnm > " + f("w" + n + ".pnm") + " && ";
     }
-    made = bwtest::Run(script + "true 2>/dev/null").exit_code == 0;
+    return script + "true 2>/dev/null";
   }
 };
 
