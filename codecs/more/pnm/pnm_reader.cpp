@@ -55,13 +55,15 @@ TPnmHeader ReadHeader(TPxmTokenReader& tokens, TStringList& comments) {
   return h;
 }
 
-Integer NextSample(TPxmTokenReader& tokens) {
+// The next sample of a plain raster; ended is set once the data has run out.
+Integer NextSample(TPxmTokenReader& tokens, bool& ended) {
   std::string text;
   bool overlong = false;
   TPxmTokenReader::TTokenKind kind;
   do kind = tokens.Next(text, overlong);
   while (kind == TPxmTokenReader::tkComment);
-  const Integer v = (kind == TPxmTokenReader::tkEnd || overlong) ? -1 : PxmNumber(text);
+  if (kind == TPxmTokenReader::tkEnd) ended = true;
+  const Integer v = (ended || overlong) ? -1 : PxmNumber(text);
   return v < 0 ? 0 : std::min<Integer>(v, 65535);
 }
 
@@ -90,18 +92,20 @@ class TPnmRaster {
     }
   }
 
+  // Decoding stops where the text ends: the pixels after it stay as allocated.
   void AsciiSamples(TPxmTokenReader& tokens, int channels) {
     const TPnmRescale scale(h_.maxval, 255);
-    for (int y = 0; y < h_.height; ++y) {
+    bool ended = false;
+    for (int y = 0; y < h_.height && !ended; ++y) {
       TRGB* out = reinterpret_cast<TRGB*>(bitmap_.GetScanLine(y));
-      for (int x = 0; x < h_.width; ++x) {
+      for (int x = 0; x < h_.width && !ended; ++x) {
         if (channels == 1) {
-          const Byte g = Byte(scale(Word(NextSample(tokens))));
-          out[x] = TRGB{g, g, g};
+          const Byte g = Byte(scale(Word(NextSample(tokens, ended))));
+          if (!ended) out[x] = TRGB{g, g, g};
         } else {
-          const Byte r = Byte(scale(Word(NextSample(tokens))));
-          const Byte g = Byte(scale(Word(NextSample(tokens))));
-          const Byte b = Byte(scale(Word(NextSample(tokens))));
+          const Byte r = Byte(scale(Word(NextSample(tokens, ended))));
+          const Byte g = Byte(scale(Word(NextSample(tokens, ended))));
+          const Byte b = Byte(scale(Word(NextSample(tokens, ended))));
           out[x] = TRGB{b, g, r};
         }
       }

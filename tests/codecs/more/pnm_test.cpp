@@ -237,6 +237,20 @@ TEST(PnmReaderTest, DamagedHeadersSetTheAbortFlag) {
   }
 }
 
+// A plain raster that ends early stops there: the pixels after it keep what the container
+// held (a reused container of the same size keeps its pixels).
+TEST(PnmReaderTest, PlainRasterStopsWhereTheTextEnds) {
+  PnmRead r;
+  r.bitmap.Allocate(2, 2, px24RGB);
+  r.bitmap.Fill(RGBToColor(7, 7, 7));
+  ReadPxm(Text("P2 2 2 10 5"), r);
+  ASSERT_FALSE(r.progress.Aborted());
+  const PnmImage rgb = RgbOf(r.bitmap);
+  EXPECT_EQ(rgb.at(0, 0, 0), 128);
+  EXPECT_EQ(rgb.at(1, 0, 0), 7);
+  EXPECT_EQ(rgb.at(1, 1, 0), 7);
+}
+
 TEST(PnmReaderTest, PreviewSetsTheLayoutWithoutPixels) {
   PnmRead r;
   ReadPxm(Text("P6 4 3 65535\n"), r, false, true);
