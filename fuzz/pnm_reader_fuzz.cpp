@@ -1,0 +1,37 @@
+// Decodes any byte sequence as a portable bitmap, graymap or pixmap: the header test, the
+// parameters-only pass and the full decode, 16-bit samples kept or narrowed.
+#include <cstdint>
+#include <cstdlib>
+
+#include "codecs/more/pnm/pnm.h"
+#include "codecs/more/pxm/pxm_detect.h"
+
+namespace {
+
+constexpr Int64 kMaxPixels = Int64(1) << 22;
+
+bool Decode(TStream& stream, TIOParamsVals& params, bool preview) {
+  stream.SetPosition(0);
+  TPxBitmap bitmap;
+  TAbortFlag abort{false};
+  TProgressRec progress;
+  progress.Aborting = &abort;
+  DecodePxm(stream, bitmap, params, progress, preview);
+  if (!preview && !abort.load() && (bitmap.Width() != params.Width() || bitmap.Height() != params.Height()))
+    std::abort();
+  return !abort.load();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TPxMemStream stream(data, Int64(size));
+  IsPxmStream(stream);
+  TIOParamsVals params;
+  if (!Decode(stream, params, true)) return 0;
+  if (Int64(params.Width()) * params.Height() > kMaxPixels) return 0;
+  TIOParamsVals full;
+  full.IsNativePixelFormat = size && (data[size - 1] & 1);
+  Decode(stream, full, false);
+  return 0;
+}
