@@ -10,7 +10,7 @@
 namespace {
 
 // Larger claims only run the same row loops longer.
-constexpr Int64 kMaxPixels = Int64(1) << 22;
+constexpr Int64 kMaxPixels = Int64(1) << 20;
 
 bool Decode(TStream& stream, TIOParamsVals& params, Integer block, bool preview, bool missing_head,
             bool ignore_alpha) {
