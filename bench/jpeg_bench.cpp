@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_photo.h"
 #include "codecs/photo/jpeg/jpeg.h"
 #include "imageio/params.h"
 #include "platform/pximage/bitmap.h"
@@ -19,23 +20,7 @@ namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 
-// A photo-like picture: smooth light falling over it, edges, and sensor-like noise.
-void Paint(TPxBitmap& bitmap) {
-  bitmap.Allocate(kWidth, kHeight, px24RGB);
-  uint32_t noise = 1;
-  for (int y = 0; y < kHeight; ++y) {
-    Byte* row = bitmap.GetScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      const int n = int(noise >> 28) - 8;
-      const int light = (x * 200 / kWidth + y * 55 / kHeight);
-      const bool edge = ((x / 97) ^ (y / 89)) & 1;
-      row[x * 3] = Byte(std::clamp(light / 2 + (edge ? 60 : 0) + n, 0, 255));
-      row[x * 3 + 1] = Byte(std::clamp(light + n, 0, 255));
-      row[x * 3 + 2] = Byte(std::clamp(255 - light + n, 0, 255));
-    }
-  }
-}
+void Paint(TPxBitmap& bitmap) { PaintBenchPhoto(bitmap, kWidth, kHeight); }
 
 const std::string& PhotoFile() {
   static const std::string path = [] {

@@ -6,6 +6,7 @@
 
 #include "codecs/more/bmp/bmp.h"
 #include "codecs/more/bmp/metafile_detect.h"
+#include "fuzz/fuzz_progress.h"
 
 namespace {
 
@@ -17,12 +18,10 @@ bool Decode(TStream& stream, TIOParamsVals& params, Integer block, bool preview,
   stream.SetPosition(0);
   TPxBitmap bitmap;
   std::unique_ptr<TPxMask> mask;
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
-  DecodeBmp(stream, bitmap, block, params, progress, preview, missing_head, mask, ignore_alpha);
+  TFuzzProgress progress;
+  DecodeBmp(stream, bitmap, block, params, progress.rec, preview, missing_head, mask, ignore_alpha);
   if (mask && (mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height())) std::abort();
-  return !abort.load();
+  return !progress.Aborted();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codecs/more/ico/ico.h"
+#include "fuzz/fuzz_progress.h"
 #include "platform/core/exception.h"
 
 namespace {
@@ -17,18 +18,16 @@ bool Decode(TStream& stream, TIOParamsVals& params, bool cursor, bool preview, b
   stream.SetPosition(0);
   TPxBitmap bitmap;
   std::unique_ptr<TPxMask> mask;
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
+  TFuzzProgress progress;
   try {
-    if (cursor) DecodeCur(stream, bitmap, params, preview, progress, mask, ignore_alpha);
-    else DecodeIco(stream, bitmap, params, preview, progress, mask, ignore_alpha);
+    if (cursor) DecodeCur(stream, bitmap, params, preview, progress.rec, mask, ignore_alpha);
+    else DecodeIco(stream, bitmap, params, preview, progress.rec, mask, ignore_alpha);
   } catch (const EInvalidGraphic& e) {
     if (std::strcmp(e.what(), "Unsupported pixel format") != 0) std::abort();
     return false;
   }
   if (mask && (mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height())) std::abort();
-  return !abort.load();
+  return !progress.Aborted();
 }
 
 }  // namespace

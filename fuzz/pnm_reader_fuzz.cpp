@@ -5,6 +5,7 @@
 
 #include "codecs/more/pnm/pnm.h"
 #include "codecs/more/pxm/pxm_detect.h"
+#include "fuzz/fuzz_progress.h"
 
 namespace {
 
@@ -13,13 +14,11 @@ constexpr Int64 kMaxPixels = Int64(1) << 22;
 bool Decode(TStream& stream, TIOParamsVals& params, bool preview) {
   stream.SetPosition(0);
   TPxBitmap bitmap;
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
-  DecodePxm(stream, bitmap, params, progress, preview);
-  if (!preview && !abort.load() && (bitmap.Width() != params.Width() || bitmap.Height() != params.Height()))
+  TFuzzProgress progress;
+  DecodePxm(stream, bitmap, params, progress.rec, preview);
+  if (!preview && !progress.Aborted() && (bitmap.Width() != params.Width() || bitmap.Height() != params.Height()))
     std::abort();
-  return !abort.load();
+  return !progress.Aborted();
 }
 
 }  // namespace

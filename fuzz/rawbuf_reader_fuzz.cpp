@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codecs/more/rawbuf/rawbuf.h"
+#include "fuzz/fuzz_progress.h"
 #include "platform/core/exception.h"
 
 namespace {
@@ -22,11 +23,9 @@ void Layout(TIOParamsVals& p, const uint8_t* head) {
 }
 
 bool Read(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params) {
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
+  TFuzzProgress progress;
   try {
-    DecodeBmpRaw(stream, bitmap, params, progress);
+    DecodeBmpRaw(stream, bitmap, params, progress.rec);
   } catch (const EInvalidGraphic& e) {
     if (std::strcmp(e.what(), "Format unsupported") != 0) std::abort();
     return false;
@@ -48,11 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TMemoryStream written;
   params.SetBMPRAW_HeaderSize(0);
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
-  EncodeBmpRaw(written, first, params, progress);
-  if (abort.load()) std::abort();
+  TFuzzProgress progress;
+  EncodeBmpRaw(written, first, params, progress.rec);
+  if (progress.Aborted()) std::abort();
   if (pf == px32f && params.BMPRAW_DataFormat() != dfBinary) return 0;
   written.SetPosition(0);
   TPxBitmap second(width, height, pf);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "codecs/more/wbmp/wbmp.h"
+#include "fuzz/fuzz_progress.h"
 
 namespace {
 
@@ -11,11 +12,9 @@ constexpr Int64 kMaxPixels = Int64(1) << 24;
 bool Decode(TStream& stream, TIOParamsVals& params, bool preview) {
   stream.SetPosition(0);
   TPxBitmap bitmap;
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
-  DecodeWbmp(stream, bitmap, params, progress, preview);
-  return !abort.load();
+  TFuzzProgress progress;
+  DecodeWbmp(stream, bitmap, params, progress.rec, preview);
+  return !progress.Aborted();
 }
 
 }  // namespace
