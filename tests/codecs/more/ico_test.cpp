@@ -350,6 +350,13 @@ TEST(IcoReaderTest, ThirtyTwoBitsWithoutAlphaTakeTheAndMask) {
   ASSERT_NE(r.mask, nullptr);
   EXPECT_EQ(r.mask->GetPixel(3, 1), 0);
   EXPECT_EQ(r.mask->GetPixel(4, 1), 255);
+
+  // Without the AND rows, zero alpha bytes mean no alpha at all, not an invisible icon.
+  const Bytes cut(image.begin(), image.end() - 8);
+  IcoRead opaque;
+  ReadIcon(IconFile(1, {{8, 2, 0, 1, 32, cut}}), opaque);
+  ASSERT_FALSE(opaque.progress.Aborted());
+  EXPECT_EQ(opaque.mask, nullptr);
 }
 
 struct BilevelCase {
@@ -443,11 +450,15 @@ TEST(IcoReaderTest, BitmapFilesAndPngEntries) {
   TIOParamsVals png_params;
   ProgressProbe png_progress;
   EncodePng(png, small, png_params, png_progress.rec, nullptr);
-  IcoRead from_png;
-  ReadIcon(IconFile(1, {{3, 2, 0, 1, 32, StreamBytes(png)}}), from_png);
-  ASSERT_FALSE(from_png.progress.Aborted());
-  EXPECT_EQ(from_png.params.ImageCount(), 1);
-  EXPECT_EQ(RgbOf(from_png.bitmap).at(2, 1, 2), 30);
+  // Cursors may hold PNG images too; read as a bitmap header they would decode nothing.
+  for (bool cursor : {false, true}) {
+    IcoRead from_png;
+    ReadIcon(IconFile(cursor ? 2 : 1, {{3, 2, 0, 1, 32, StreamBytes(png)}}), from_png, {.cursor = cursor});
+    ASSERT_FALSE(from_png.progress.Aborted());
+    EXPECT_EQ(from_png.params.ImageCount(), 1);
+    EXPECT_EQ(from_png.params.Width(), 3);
+    EXPECT_EQ(RgbOf(from_png.bitmap).at(2, 1, 2), 30) << (cursor ? "cursor" : "icon");
+  }
 
   const Bytes bmp = MakeBmp({.width = 2, .height = 1, .data = {1, 2, 3, 4, 5, 6, 0, 0}});
   IcoRead from_bmp;
