@@ -26,7 +26,8 @@ void DecodeGif(TStream& Stream, TPxBitmap& Bitmap, Integer& FrameCounter, TIOPar
                Boolean IgnoreTransparency);
 
 // Writes Bitmap as a one-frame GIF. An alpha channel reserves the last table entry for
-// transparency. Failure sets the abort flag.
+// transparency. GIF_Comments go into one comment extension, each split into sub-blocks of
+// at most 255 bytes; empty comments are left out. Failure sets the abort flag.
 void EncodeGif(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
 
 // Rewrites the GIF that starts at the stream's position with Bitmap as a new frame at
@@ -45,6 +46,7 @@ Integer InsertGifFrame(const std::string& FileName, TPxBitmap& Bitmap, TIOParams
 Integer WalkGifFrames(const std::string& FileName, Integer Index, Boolean Delete);
 
 // Sets the version to 89a, enlarges the logical screen to at least MinWidth x MinHeight and
-// writes (or replaces) the loop-count block. A file that is not a GIF is left alone.
+// writes the loop-count block after the global table, replacing any loop block found in
+// front of the first image. A file that is not a GIF is left alone.
 void UpdateGifFileHeader(const std::string& FileName, Word LoopCount, Integer MinWidth,
                          Integer MinHeight);

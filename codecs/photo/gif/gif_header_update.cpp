@@ -1,5 +1,6 @@
 // The header rewrite that animations need: version 89a, a logical screen that holds every
-// frame, and one loop-count block right after the global colour table.
+// frame, and one loop-count block right after the global colour table (any other loop block
+// in front of the first image goes).
 #include <algorithm>
 #include <cstring>
 
@@ -26,6 +27,30 @@ bool SkipLoopBlock(TStreamReader& in) {
   return false;
 }
 
+// Copies the extensions in front of the first image, leaving out every loop block among
+// them: other tools put theirs after a graphic control extension, and a file with two loop
+// blocks plays by whichever one a viewer happens to read. The reader stops at the first block
+// that is not a whole extension.
+void CopyLeadingExtensions(TStreamReader& in, std::vector<Byte>& out) {
+  for (;;) {
+    const Int64 at = in.Position();
+    Byte intro = 0, label = 0;
+    if (!in.U8(intro) || intro != kGifExtension || !in.U8(label)) {
+      in.Seek(at);
+      return;
+    }
+    in.Seek(at);
+    if (SkipLoopBlock(in)) continue;
+    std::vector<Byte> extension{kGifExtension, label};
+    in.Skip(2);
+    if (CopyGifSubBlocks(in, extension) != TGifSubBlocks::Complete) {
+      in.Seek(at);
+      return;
+    }
+    out.insert(out.end(), extension.begin(), extension.end());
+  }
+}
+
 Word AtLeast(Word present, Integer wanted) {
   return Word(std::clamp<Integer>(std::max<Integer>(present, wanted), 0, kGifMaxSide));
 }
@@ -48,12 +73,12 @@ void UpdateGifFileHeader(const std::string& FileName, Word LoopCount, Integer Mi
     in.Block(table, std::min<Int64>(Int64(header.GlobalTableEntries()) * 3, in.Remaining()));
     out.insert(out.end(), table.begin(), table.end());
   }
-  SkipLoopBlock(in);
   out.insert(out.end(), {kGifExtension, kGifApplication, 11});
   out.insert(out.end(), kLoopApplication, kLoopApplication + 11);
   out.insert(out.end(), {3, 1});
   AppendWordLE(out, LoopCount);
   out.push_back(0);
+  CopyLeadingExtensions(in, out);
   const Int64 rest = in.Position();
   out.insert(out.end(), file.begin() + rest, file.end());
   ReplaceGifFile(FileName, out);

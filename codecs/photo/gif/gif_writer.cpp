@@ -48,10 +48,17 @@ void WriteGif(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TProgre
   }
   encode(stream, frame.Height, frame.Width, params.fGIF_Interlaced, frame.Indexes.data(), frame.Bits);
 
-  std::vector<Byte> tail{kGifExtension, kGifComment};
+  // A comment extension without any sub-block makes giflib lose its way (it takes the
+  // trailer for a sub-block length), so the extension is written only when there is text.
+  std::vector<Byte> comment;
   const TStringList& comments = params.fGIF_Comments;
-  for (Integer i = 0; i < comments.Count(); ++i) AppendGifSubBlocks(tail, Utf8ToLatin1(comments[i]));
-  tail.push_back(0);
+  for (Integer i = 0; i < comments.Count(); ++i) AppendGifSubBlocks(comment, Utf8ToLatin1(comments[i]));
+  std::vector<Byte> tail;
+  if (!comment.empty()) {
+    tail = {kGifExtension, kGifComment};
+    tail.insert(tail.end(), comment.begin(), comment.end());
+    tail.push_back(0);
+  }
   tail.push_back(kGifTrailer);
   if (SafeStreamWrite(stream, progress, tail.data(), Int64(tail.size()))) progress.Report(100);
 }
