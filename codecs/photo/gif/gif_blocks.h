@@ -51,6 +51,12 @@ struct TGifDescriptor {
 // Reads the header; False when the stream is short or does not begin with "GIF".
 bool ReadGifHeader(TStreamReader& in, TGifHeader& header);
 
+// The byte that introduces the next block; the end of the stream counts as the trailer.
+inline Byte ReadGifBlockByte(TStreamReader& in) {
+  Byte block = 0;
+  return in.U8(block) ? block : kGifTrailer;
+}
+
 // Reads a colour table of the given entry count from the file (red, green, blue) into
 // memory order (blue, green, red). False, leaving the entries read so far, when short.
 bool ReadGifColorTable(TStreamReader& in, int entries, std::vector<TRGB>& table);

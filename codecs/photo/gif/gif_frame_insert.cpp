@@ -57,8 +57,7 @@ class TGifFrameInserter {
   Integer Walk(TStreamReader& in, Integer target) {
     Integer i = 0;
     while (!progress_.Aborted()) {
-      Byte block = kGifTrailer;
-      in.U8(block);
+      const Byte block = ReadGifBlockByte(in);
       if (block == kGifExtension) {
         Byte label = 0;
         const bool has_label = in.U8(label);
@@ -67,12 +66,12 @@ class TGifFrameInserter {
           target = -1;
           ++i;
         }
-        std::vector<Byte> copy{kGifExtension};
+        // An introducer that ends the stream is dropped: the trailer follows.
         if (has_label) {
-          copy.push_back(label);
+          std::vector<Byte> copy{kGifExtension, label};
           CopyGifSubBlocks(in, copy);
+          Put(out_, copy);
         }
-        Put(out_, copy);
       } else if (block == kGifImage) {
         // A first frame without a graphic control extension still takes the new frame in front.
         if (i == target) {

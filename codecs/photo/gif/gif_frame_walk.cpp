@@ -14,16 +14,14 @@ TWalkResult WalkBlocks(TStreamReader& in, std::vector<Byte>& out, Integer index)
   TWalkResult result;
   Integer i = 0;
   for (;;) {
-    Byte block = kGifTrailer;
-    in.U8(block);
+    const Byte block = ReadGifBlockByte(in);
     if (block == kGifExtension) {
       Byte label = 0;
-      out.push_back(kGifExtension);
-      if (!in.U8(label)) continue;
+      if (!in.U8(label)) continue;  // the file ends: the trailer is written next
       if (label == kGifGraphicControl && i == index) {
-        out.pop_back();
         SkipGifSubBlocks(in);
       } else {
+        out.push_back(kGifExtension);
         out.push_back(label);
         CopyGifSubBlocks(in, out);
       }

@@ -37,8 +37,7 @@ class TGifFrameReader {
     }
     if (in_.Remaining() == 0) progress_.Abort();
     while (!progress_.Aborted()) {
-      Byte block = kGifTrailer;
-      in_.U8(block);
+      const Byte block = ReadGifBlockByte(in_);
       if (block == kGifTrailer) break;
       if (block == kGifExtension) {
         ReadExtension();

@@ -10,6 +10,7 @@
 
 #include "codecs/buffered_read_source.h"
 #include "codecs/photo/png/png.h"
+#include "platform/core/stream_reader.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
@@ -23,7 +24,37 @@ constexpr Int64 kInflateSlack = 1 << 20;
 struct TPngReadIo {
   TStream* stream = nullptr;
   TProgressRec* progress = nullptr;
+  Int64 left = 0;  // bytes the library may still read
 };
+
+// The library allocates (and clears) a buffer of the length a chunk states before it reads
+// the chunk's data, so a damaged length would cost that much memory before the short read
+// fails. The stream is therefore shown to the library only up to the first chunk, other
+// than image data (which is inflated piece by piece), that claims more bytes than the
+// stream holds: the read then fails at the same chunk, without the allocation. Answers the
+// bytes from the position to that point, the position being restored.
+Int64 ReadableLength(TStream& stream) {
+  const Int64 start = stream.Position();
+  TStreamReader in(stream);
+  const Int64 total = in.Remaining();
+  in.Skip(std::min<Int64>(8, total));  // the signature
+  for (;;) {
+    const Int64 at = in.Position();
+    uint32_t length = 0;
+    char type[4] = {};
+    if (!in.U32BE(length) || !in.Bytes(type, 4)) break;
+    if (!in.Has(Int64(length) + 4)) {
+      if (std::memcmp(type, "IDAT", 4) != 0) {
+        in.Seek(start);
+        return at - start;
+      }
+      break;
+    }
+    in.Skip(Int64(length) + 4);
+  }
+  in.Seek(start);
+  return total;
+}
 
 void PngReadError(png_structp png, png_const_charp) {
   static_cast<TPngReadIo*>(png_get_error_ptr(png))->progress->Abort();
@@ -35,12 +66,15 @@ void PngReadWarning(png_structp, png_const_charp) {}
 void PngReadData(png_structp png, png_bytep data, size_t length) {
   TPngReadIo* io = static_cast<TPngReadIo*>(png_get_io_ptr(png));
   Int64 got = -1;
-  try {
-    got = io->stream->Read(data, Int64(length));
-  } catch (...) {
-    got = -1;
+  if (Int64(length) <= io->left) {
+    try {
+      got = io->stream->Read(data, Int64(length));
+    } catch (...) {
+      got = -1;
+    }
   }
   if (got != Int64(length)) png_error(png, "Read error");
+  io->left -= got;
 }
 
 // A bKGD value as an 8-bit sample of a file with the given depth.
@@ -82,6 +116,7 @@ class TPngReader {
 
  private:
   bool ReadInfo() {
+    io_.left = ReadableLength(stream_);
     if (setjmp(png_jmpbuf(png_))) return false;
     png_set_read_fn(png_, &io_, PngReadData);
     png_read_info(png_, info_);

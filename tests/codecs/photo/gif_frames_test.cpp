@@ -180,6 +180,38 @@ TEST(GifFrames, InsertAtZeroBeforeAFirstFrameWithoutGraphicControl) {
   EXPECT_EQ(FrameColours(path), (std::vector<std::string>{"srgb(255,0,0)", "srgb(9,200,9)"}));
 }
 
+// A file that ends without its trailer (or inside a block introducer) is counted, and the
+// files rewritten from it end with a trailer.
+TEST(GifFrames, FilesWithoutTrailerAreWalkedToTheirEnd) {
+  giftest::InstallCoders();
+  bwtest::TempDir dir;
+  const std::vector<uint8_t> pixels(6, 1);
+  std::vector<uint8_t> bytes = giftest::Builder(3, 2, {0, 0, 0, 9, 200, 9})
+                                   .Image(0, 0, 3, 2, pixels, 1)
+                                   .GraphicControl(0, 3, 0)
+                                   .Image(0, 0, 3, 2, pixels, 1)
+                                   .Finish();
+  bytes.back() = 0x21;  // an extension introducer where the trailer belongs
+  const std::string path = dir.file("open.gif");
+  bwtest::WriteFileBytes(path, bytes);
+  EXPECT_EQ(WalkGifFrames(path, -1, false), 2);
+  EXPECT_EQ(WalkGifFrames(path, 1, true), 1);
+  EXPECT_TRUE(GiftextAccepts(path));
+  EXPECT_EQ(bwtest::ReadFileBytes(path).back(), 0x3B);
+
+  bwtest::WriteFileBytes(path, bytes);
+  TPxBitmap frame = Solid(TRGB{0, 0, 255}, 3, 2);
+  TIOParamsVals params;
+  params.SetGIF_ImageIndex(2);
+  TAbortFlag abort{false};
+  TProgressRec progress;
+  progress.Aborting = &abort;
+  EXPECT_EQ(InsertGifFrame(path, frame, params, progress), 3);
+  EXPECT_FALSE(abort);
+  EXPECT_TRUE(GiftextAccepts(path));
+  EXPECT_EQ(FrameColours(path), (std::vector<std::string>{"srgb(9,200,9)", "srgb(9,200,9)", "srgb(255,0,0)"}));
+}
+
 TEST(GifFrames, InsertIntoAStreamThatIsNoGifLeavesItAlone) {
   giftest::InstallCoders();
   TMemoryStream stream;

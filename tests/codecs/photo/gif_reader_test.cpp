@@ -230,6 +230,26 @@ TEST(GifReader, IndexesBeyondTheTableMatchImageMagick) {
   EXPECT_EQ(bwtest::MaxRgbDifference(d.Frame(), theirs), 0);
 }
 
+// The end of the stream counts as the trailer, also where a block was about to begin.
+TEST(GifReader, StreamEndingWithoutTrailerEndsTheWalk) {
+  std::vector<uint8_t> file = giftest::Builder(3, 2, kFourColours)
+                                  .Image(0, 0, 3, 2, kPixels, 2)
+                                  .GraphicControl(0, 4, 0)
+                                  .Image(0, 0, 3, 2, kPixels, 2)
+                                  .Finish();
+  file.pop_back();
+  for (const std::vector<uint8_t>& tail : {std::vector<uint8_t>{}, std::vector<uint8_t>{0x21}, std::vector<uint8_t>{0x21, 0xFE}}) {
+    std::vector<uint8_t> cut = file;
+    cut.insert(cut.end(), tail.begin(), tail.end());
+    const giftest::Decoded d = giftest::DecodeBytes(cut, 1);
+    EXPECT_FALSE(d.aborted) << tail.size();
+    EXPECT_EQ(d.frames, 2) << tail.size();
+    EXPECT_EQ(d.params->GIF_DelayTime(), 4) << tail.size();
+    ASSERT_EQ(d.bitmap.Width(), 3) << tail.size();
+    EXPECT_EQ(d.Frame().rgb[3 * 3], 255) << tail.size();  // pixel 3 has index 3: yellow
+  }
+}
+
 TEST(GifReader, GiantFrameWithLittleDataIsRefusedBeforeAllocation) {
   giftest::Builder b(2, 2, kFourColours);
   // 65,535 x 65,535 pixels claimed, a handful of data bytes present.

@@ -334,6 +334,35 @@ TEST(PngReader, HugeImageWithLittleDataIsRefusedBeforeAllocation) {
   EXPECT_EQ(d.params->Width(), 900000);
 }
 
+// A text chunk that claims far more bytes than the file holds fails the read where it
+// stands, before or after the image data; rows read before it stay.
+TEST(PngReader, ChunkLongerThanTheFileFailsWhereItStands) {
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  const std::vector<uint8_t> ihdr{0, 0, 0, 4, 0, 0, 0, 2, 8, 0, 0, 0, 0};  // 4 x 2 gray
+  std::vector<uint8_t> rows{0, 10, 20, 30, 40, 0, 50, 60, 70, 80};
+  std::vector<uint8_t> packed(compressBound(uLong(rows.size())));
+  uLongf packed_size = uLongf(packed.size());
+  ASSERT_EQ(compress(packed.data(), &packed_size, rows.data(), uLong(rows.size())), Z_OK);
+  packed.resize(packed_size);
+  std::vector<uint8_t> huge_text = Chunk("tEXt", {'K', 0, 'v'});
+  huge_text[0] = 0x7F;  // 2 GB claimed
+  const std::vector<uint8_t> head = Chunk("IHDR", ihdr), data = Chunk("IDAT", packed), end = Chunk("IEND", {});
+  for (const bool text_first : {true, false}) {
+    std::vector<uint8_t> file = png;
+    using Order = std::vector<const std::vector<uint8_t>*>;
+    const Order order = text_first ? Order{&head, &huge_text, &data, &end} : Order{&head, &data, &huge_text, &end};
+    for (const std::vector<uint8_t>* c : order) file.insert(file.end(), c->begin(), c->end());
+    const pngtest::Decoded d = pngtest::DecodeBytes(file, true);
+    EXPECT_TRUE(d.aborted) << text_first;
+    if (text_first) {
+      EXPECT_TRUE(d.bitmap.IsEmpty());
+      continue;
+    }
+    ASSERT_EQ(d.bitmap.PixelFormat(), px8g);
+    EXPECT_EQ(d.bitmap.GetScanLine(1)[3], 80);
+  }
+}
+
 TEST(PngReader, DamagedFilesSetTheAbortFlag) {
   bwtest::TempDir dir;
   const std::string path = dir.file("d.png");
