@@ -144,10 +144,13 @@ class TGifFrameReader {
     params_.fGIF_Action = TPxGIFAction((gce_packed_ >> 2) & 7);
     params_.fGIF_Interlaced = d.Interlaced();
 
+    // A native palette frame is decoded straight into the container; the other forms
+    // need the indexes apart while they are turned into pixels.
+    const bool direct = !preview_ && params_.IsNativePixelFormat && !IsBlackWhite();
     std::vector<Byte> indexes;
     if (preview_) {
       SkipImageData();
-    } else if (!DecodeIndexes(d, indexes)) {
+    } else if (!DecodeIndexes(d, direct, indexes)) {
       return false;
     }
 
@@ -161,7 +164,9 @@ class TGifFrameReader {
       progress_.Abort();
       return false;
     }
-    if (!StoreFrame(d, indexes)) {
+    if (direct) {
+      StorePaletteFrame(d);
+    } else if (!StoreFrame(d, indexes)) {
       progress_.Abort();
       return false;
     }
@@ -188,7 +193,9 @@ class TGifFrameReader {
     return table_->size() == 2 && (*table_)[0] == TRGB{0, 0, 0} && (*table_)[1] == TRGB{255, 255, 255};
   }
 
-  bool DecodeIndexes(const TGifDescriptor& d, std::vector<Byte>& indexes) {
+  // Into the container (px8p, rows still packed without padding) when direct, else into
+  // indexes.
+  bool DecodeIndexes(const TGifDescriptor& d, bool direct, std::vector<Byte>& indexes) {
     const Int64 pixels = Int64(d.Width()) * d.Height();
     Byte code_size = 0;
     const Int64 start = in_.Position();
@@ -199,13 +206,24 @@ class TGifFrameReader {
       progress_.Abort();
       return false;
     }
-    try {
-      indexes.assign(size_t(pixels), 0);
-    } catch (const std::bad_alloc&) {
-      return false;  // ends the walk; the frame is simply not delivered
+    Byte* target = nullptr;
+    if (direct) {
+      if (!bitmap_.Allocate(d.Width(), d.Height(), px8p)) {
+        progress_.Abort();
+        return false;
+      }
+      target = bitmap_.Bits();
+      std::memset(target, 0, size_t(pixels));
+    } else {
+      try {
+        indexes.assign(size_t(pixels), 0);
+      } catch (const std::bad_alloc&) {
+        return false;  // ends the walk; the frame is simply not delivered
+      }
+      target = indexes.data();
     }
     if (TGIFLZWDecompFunc decode = GifDecoderOf(params_))
-      decode(in_.Stream(), d.Height(), d.Width(), d.Interlaced(), indexes.data());
+      decode(in_.Stream(), d.Height(), d.Width(), d.Interlaced(), target);
     if (in_.Position() == start) {
       progress_.Abort();
       return false;
@@ -214,43 +232,67 @@ class TGifFrameReader {
     return !progress_.Aborted();
   }
 
+  // Indexes beyond the table show its first entry.
+  void IndexesWithinTable(Byte index_of[256]) const {
+    const int entries = int(table_->size());
+    for (int i = 0; i < 256; ++i) index_of[i] = Byte(i < entries ? i : 0);
+  }
+
+  void SetBitmapPalette() {
+    const int entries = int(table_->size());
+    for (int i = 0; i < entries; ++i) bitmap_.SetPalette(i, (*table_)[size_t(i)]);
+    bitmap_.SetPaletteUsed(1 << table_bits_);
+  }
+
+  // The container holds the indexes packed row after row: each row moves to its padded
+  // place, last row first so that no row is overwritten before it has moved.
+  void StorePaletteFrame(const TGifDescriptor& d) {
+    const int w = d.Width(), h = d.Height();
+    Byte* bits = bitmap_.Bits();
+    const size_t stride = size_t(bitmap_.RowLen());
+    if (stride != size_t(w))
+      for (int y = h - 1; y > 0; --y) std::memmove(bits + size_t(y) * stride, bits + size_t(y) * size_t(w), size_t(w));
+    StoreMask(w, h, [&](int y) { return static_cast<const Byte*>(bitmap_.GetScanLine(y)); });
+    if (table_->size() < 256) {
+      Byte index_of[256];
+      IndexesWithinTable(index_of);
+      for (int y = 0; y < h; ++y) {
+        Byte* row = bitmap_.GetScanLine(y);
+        for (int x = 0; x < w; ++x) row[x] = index_of[row[x]];
+      }
+    }
+    SetBitmapPalette();
+  }
+
+  // One-bit frames (a black and white table) and colour frames.
   bool StoreFrame(const TGifDescriptor& d, const std::vector<Byte>& indexes) {
     const int w = d.Width(), h = d.Height();
-    const bool one_bit = IsBlackWhite();
-    const bool native = params_.IsNativePixelFormat;
-    const TPxPixelFormat pf = one_bit ? px1g : native ? px8p : px24RGB;
+    const TPxPixelFormat pf = IsBlackWhite() ? px1g : px24RGB;
     if (!bitmap_.Allocate(w, h, pf)) return false;
+    const auto index_row = [&](int y) { return indexes.data() + size_t(y) * size_t(w); };
 
-    // Indexes beyond the table show its first entry.
-    const int entries = int(table_->size());
     Byte index_of[256];
+    IndexesWithinTable(index_of);
     TRGB color_of[256];
-    for (int i = 0; i < 256; ++i) {
-      index_of[i] = Byte(i < entries ? i : 0);
-      color_of[i] = (*table_)[size_t(index_of[i])];
-    }
-    if (pf == px8p) {
-      for (int i = 0; i < entries; ++i) bitmap_.SetPalette(i, (*table_)[size_t(i)]);
-      bitmap_.SetPaletteUsed(1 << table_bits_);
-    }
+    for (int i = 0; i < 256; ++i) color_of[i] = (*table_)[size_t(index_of[i])];
     for (int y = 0; y < h; ++y) {
-      const Byte* src = indexes.data() + size_t(y) * size_t(w);
+      const Byte* src = index_row(y);
       Byte* dst = bitmap_.GetScanLine(y);
       if (pf == px1g) {
         std::memset(dst, 0, size_t(w + 7) / 8);
         for (int x = 0; x < w; ++x)
           if (index_of[src[x]]) dst[x >> 3] |= Byte(0x80 >> (x & 7));
-      } else if (pf == px8p) {
-        for (int x = 0; x < w; ++x) dst[x] = index_of[src[x]];
       } else {
         for (int x = 0; x < w; ++x, dst += 3) std::memcpy(dst, &color_of[src[x]], 3);
       }
     }
-    StoreMask(w, h, indexes);
+    StoreMask(w, h, index_row);
     return true;
   }
 
-  void StoreMask(int w, int h, const std::vector<Byte>& indexes) {
+  // The mask from the frame's raw indexes, row by row as index_row gives them.
+  template <class IndexRow>
+  void StoreMask(int w, int h, IndexRow index_row) {
     if (ignore_transparency_ || !params_.fGIF_FlagTranspColor) {
       mask_.reset();
       return;
@@ -262,7 +304,7 @@ class TGifFrameReader {
     }
     const Byte transparent = gce_transparent_;
     for (int y = 0; y < h; ++y) {
-      const Byte* src = indexes.data() + size_t(y) * size_t(w);
+      const Byte* src = index_row(y);
       Byte* row = mask_->GetScanLine(y);
       for (int x = 0; x < w; ++x)
         if (src[x] == transparent) row[x] = 0;

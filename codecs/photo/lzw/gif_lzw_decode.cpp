@@ -11,45 +11,55 @@ namespace {
 
 constexpr int kMaxCodes = 4096;
 constexpr int kMaxWidth = 12;
-// Zero bytes after the data let the code reader load three bytes without a bounds check.
-constexpr size_t kReadSlack = 3;
 
-// The data sub-blocks of one image, gathered up to the zero terminator (or up to a failed
-// read). The array grows with the data actually present, never with a length from the file.
-std::vector<Byte> ReadSubBlocks(TStream& stream) {
-  std::vector<Byte> data;
-  Byte block[255];
-  for (;;) {
-    Byte length = 0;
-    if (stream.Read(&length, 1) != 1 || length == 0) break;
-    const Int64 got = stream.Read(block, length);
-    if (got > 0) data.insert(data.end(), block, block + got);
-    if (got != length) break;
-  }
-  return data;
-}
-
-// Codes packed least significant bit first.
+// Codes packed least significant bit first, taken from the data sub-blocks as they come:
+// no copy of the image's data is made, whatever its size.
 class GifCodeReader {
  public:
-  explicit GifCodeReader(const std::vector<Byte>& padded, size_t size)
-      : data_(padded.data()), total_bits_(uint64_t(size) * 8) {}
+  explicit GifCodeReader(TStream& stream) : stream_(stream) {}
+
   bool Read(int width, int& code) {
-    if (bit_pos_ + uint64_t(width) > total_bits_) return false;
-    const Byte* p = data_ + (bit_pos_ >> 3);
-    const uint32_t window = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    code = int((window >> (bit_pos_ & 7)) & ((1u << width) - 1));
-    bit_pos_ += uint64_t(width);
+    while (held_ < width) {
+      if (pos_ == end_ && !NextBlock()) return false;
+      bits_ |= uint32_t(block_[pos_++]) << held_;
+      held_ += 8;
+    }
+    code = int(bits_ & ((1u << width) - 1));
+    bits_ >>= width;
+    held_ -= width;
     return true;
   }
-  bool CanRead(int width) const { return bit_pos_ + uint64_t(width) <= total_bits_; }
-  // A whole byte still unread: the coder stopped before its data did.
-  bool DataLeft() const { return total_bits_ - bit_pos_ >= 8; }
+  // A whole byte still unread: the coder stopped before its data did. (Fewer than 8 bits
+  // are ever held back from a read.)
+  bool DataLeft() { return pos_ < end_ || NextBlock(); }
+  // Moves past the rest of the sub-blocks and their terminator.
+  void SkipRest() {
+    while (NextBlock()) {
+    }
+  }
+  bool Empty() { return !DataLeft(); }
 
  private:
-  const Byte* data_;
-  uint64_t bit_pos_ = 0;
-  uint64_t total_bits_;
+  bool NextBlock() {
+    if (ended_) return false;
+    Byte length = 0;
+    if (stream_.Read(&length, 1) != 1 || length == 0) {
+      ended_ = true;
+      return false;
+    }
+    const Int64 got = stream_.Read(block_, length);
+    if (got != length) ended_ = true;  // the stream ends inside the block: what came counts
+    pos_ = 0;
+    end_ = size_t(std::max<Int64>(got, 0));
+    return end_ > 0;
+  }
+
+  TStream& stream_;
+  Byte block_[255];
+  size_t pos_ = 0, end_ = 0;
+  uint32_t bits_ = 0;
+  int held_ = 0;
+  bool ended_ = false;
 };
 
 // The string table; entry c is the string of prefix[c] followed by suffix[c].
@@ -98,8 +108,7 @@ class PixelSink {
 
 enum class LzwOutcome { Done, Failed };
 
-LzwOutcome DecodeCodes(const std::vector<Byte>& padded, size_t size, int min_size,
-                       PixelSink& sink) {
+LzwOutcome DecodeCodes(GifCodeReader& reader, int min_size, PixelSink& sink) {
   const int clear_code = 1 << min_size;
   const int end_code = clear_code + 1;
   auto table = std::make_unique<GifStringTable>();
@@ -108,7 +117,6 @@ LzwOutcome DecodeCodes(const std::vector<Byte>& padded, size_t size, int min_siz
     table->first[size_t(c)] = Byte(c);
     table->length[size_t(c)] = 1;
   }
-  GifCodeReader reader(padded, size);
   // Data that does not open with a clear code starts from the table a clear would give.
   int width = min_size + 1;
   int next_free = end_code + 1;
@@ -166,10 +174,8 @@ void GifLzwDecode(TStream& Stream, Integer Height, Integer Width, Boolean Interl
     Stream.SetPosition(start);
     return;
   }
-  std::vector<Byte> data = ReadSubBlocks(Stream);
-  if (data.empty()) return;
-  const size_t size = data.size();
-  data.resize(size + kReadSlack, 0);
+  GifCodeReader reader(Stream);
+  if (reader.Empty()) return;  // no data: the pixels stay as they are
 
   const size_t width = Width > 0 ? size_t(Width) : 0;
   const size_t pixels = Height > 0 ? width * size_t(Height) : 0;
@@ -177,11 +183,11 @@ void GifLzwDecode(TStream& Stream, Integer Height, Integer Width, Boolean Interl
   if (Interlaced) coded_order.resize(pixels);
   PixelSink sink(Interlaced ? coded_order.data() : FData, pixels);
 
-  const bool ok = DecodeCodes(data, size, min_size, sink) == LzwOutcome::Done;
-  if (!ok) {
+  if (DecodeCodes(reader, min_size, sink) == LzwOutcome::Failed) {
     Stream.SetPosition(start);
     return;
   }
+  reader.SkipRest();
   if (!Interlaced || width == 0) return;
   const std::vector<Integer> rows = GifRowOrder(Height, true);
   const size_t decoded = sink.Count();

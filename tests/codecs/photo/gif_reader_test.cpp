@@ -89,17 +89,19 @@ TEST_P(GifToolFileTest, EveryFrameDecodesToImageMagicksPixels) {
   const std::vector<bwtest::RgbaFrame> frames = bwtest::MagickDecodeFrames(path);
   const int count = int(frames.size());
   ASSERT_GT(count, 0);
-  for (int i = 0; i < count; ++i) {
-    const giftest::Decoded ours = giftest::DecodeBytes(bytes, i);
-    ASSERT_FALSE(ours.aborted) << "frame " << i;
-    ASSERT_EQ(ours.frames, count);
-    ASSERT_EQ(ours.params->ImageCount(), count);
-    const bwtest::RgbaFrame& theirs = frames[size_t(i)];
-    ASSERT_TRUE(theirs.ok()) << "frame " << i;
-    const bwtest::RgbaFrame mine = ours.Frame();
-    ASSERT_EQ(bwtest::MaxRgbDifference(mine, theirs), 0) << "frame " << i;
-    ASSERT_EQ(bwtest::MaxAlphaDifference(mine, theirs), 0) << "frame " << i;
-  }
+  // Colour frames come as 24-bit pixels, or as the palette and its indexes.
+  for (const bool native : {false, true})
+    for (int i = 0; i < count; ++i) {
+      const giftest::Decoded ours = giftest::DecodeBytes(bytes, i, native);
+      ASSERT_FALSE(ours.aborted) << "frame " << i;
+      ASSERT_EQ(ours.frames, count);
+      ASSERT_EQ(ours.params->ImageCount(), count);
+      const bwtest::RgbaFrame& theirs = frames[size_t(i)];
+      ASSERT_TRUE(theirs.ok()) << "frame " << i;
+      const bwtest::RgbaFrame mine = ours.Frame();
+      ASSERT_EQ(bwtest::MaxRgbDifference(mine, theirs), 0) << "frame " << i << (native ? " native" : "");
+      ASSERT_EQ(bwtest::MaxAlphaDifference(mine, theirs), 0) << "frame " << i << (native ? " native" : "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifToolFileTest, ::testing::ValuesIn(GifToolFileTest::GifFileNames()),
@@ -221,13 +223,15 @@ TEST(GifReader, IndexesBeyondTheTableMatchImageMagick) {
                                         .Image(0, 0, 3, 2, pixels, 3)
                                         .Finish();
   bwtest::WriteFileBytes(dir.file("r.gif"), file);
-  const giftest::Decoded d = giftest::DecodeBytes(file, 0);
-  ASSERT_FALSE(d.aborted);
-  EXPECT_EQ(d.params->GIF_TranspColor(), (TRGB{}));
-  EXPECT_FALSE(d.mask);
   const bwtest::RgbaFrame theirs = bwtest::MagickDecode(dir.file("r.gif"), 0, bwtest::MagickStatus::MayComplain);
   ASSERT_TRUE(theirs.ok());
-  EXPECT_EQ(bwtest::MaxRgbDifference(d.Frame(), theirs), 0);
+  for (const bool native : {false, true}) {
+    const giftest::Decoded d = giftest::DecodeBytes(file, 0, native);
+    ASSERT_FALSE(d.aborted);
+    EXPECT_EQ(d.params->GIF_TranspColor(), (TRGB{}));
+    EXPECT_FALSE(d.mask);
+    EXPECT_EQ(bwtest::MaxRgbDifference(d.Frame(), theirs), 0) << native;
+  }
 }
 
 // The end of the stream counts as the trailer, also where a block was about to begin.
