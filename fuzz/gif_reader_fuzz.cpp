@@ -5,6 +5,7 @@
 
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/lzw/lzw_install.h"
+#include "fuzz/fuzz_progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -14,14 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIOParamsVals params;
   params.SetGIF_ImageIndex(options & 3);
   params.IsNativePixelFormat = options & 4;
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
+  TFuzzProgress progress;
   TPxMemStream stream(data + 1, Int64(size - 1));
   TPxBitmap bitmap;
   std::unique_ptr<TPxMask> mask;
   Integer frames = 0;
-  DecodeGif(stream, bitmap, frames, params, progress, options & 8, mask, false);
+  DecodeGif(stream, bitmap, frames, params, progress.rec, options & 8, mask, false);
   if (frames < 0 || (mask && (mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height())))
     __builtin_trap();
   if (options & 16) {
@@ -31,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPxBitmap frame(3, 2, px24RGB);
     TIOParamsVals insert;
     insert.SetGIF_ImageIndex(options >> 5);
-    abort = false;
-    InsertGifFrameStream(copy, frame, insert, progress);
+    TFuzzProgress insertion;
+    InsertGifFrameStream(copy, frame, insert, insertion.rec);
   }
   return 0;
 }

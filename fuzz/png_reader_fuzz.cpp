@@ -3,16 +3,15 @@
 #include <cstdint>
 
 #include "codecs/photo/png/png.h"
+#include "fuzz/fuzz_progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TIOParamsVals params;
   params.IsNativePixelFormat = data[0] & 1;
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
+  TFuzzProgress progress;
   TPxMemStream stream(data + 1, Int64(size - 1));
   TPxBitmap bitmap;
-  DecodePng(stream, bitmap, params, progress, data[0] & 2);
+  DecodePng(stream, bitmap, params, progress.rec, data[0] & 2);
   return 0;
 }
