@@ -56,6 +56,9 @@ void TIOParamsVals::Assign(const TIOParamsVals& S) {
   // The EXIF copy moved the TIFF orientation along with the EXIF one; the source's own
   // TIFF value wins.
   fTIFF_Orientation = S.fTIFF_Orientation;
+  // The EXIF copy serves EXIF blocks decoded as TIFF, where the description arrives in the
+  // TIFF field; a copy of a whole object must keep the source's own EXIF description.
+  fEXIF_ImageDescription = S.fEXIF_ImageDescription;
 
   AssignDocumentAndRawFields(S);
   fXMP_Info = S.fXMP_Info;

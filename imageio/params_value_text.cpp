@@ -12,7 +12,17 @@ bool ParamTextToBool(std::string_view text) {
   return text == "1" || SameText(text, "TRUE") || SameText(text, "T");
 }
 
-std::string FloatToParamText(double value) { return Format("%.15G", value); }
+std::string FloatToParamText(double value) {
+  std::string text = Format("%.15G", value);
+  // The exponent as plug-ins have always seen it: no "+" and no leading zeros ("1E20", "1E-5").
+  const size_t e = text.find('E');
+  if (e == std::string::npos) return text;
+  size_t digits = e + 1;
+  if (text[digits] == '+') text.erase(digits, 1);
+  else if (text[digits] == '-') ++digits;
+  while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+  return text;
+}
 
 double ParamTextToFloat(std::string_view text) { return StrToFloatDef(text, 0); }
 

@@ -11,7 +11,8 @@
 std::string BoolToParamText(bool value);
 // "1", "TRUE" and "T" in any letter case are True; anything else is False.
 bool ParamTextToBool(std::string_view text);
-// Up to 15 significant digits, the shortest general form.
+// Up to 15 significant digits, the shortest general form; large and tiny values with an
+// exponent such as "1E20" or "1.5E-7".
 std::string FloatToParamText(double value);
 // "." or "," as separator; 0 when the text is not a number.
 double ParamTextToFloat(std::string_view text);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "imageio/params.h"
+#include "platform/core/datetime.h"
+#include "tests/imageio/params_names.h"
 #include "tests/imageio/params_test_owner.h"
 
 namespace {
@@ -146,6 +152,62 @@ TEST(ParamsAssign, CompressionInfoOnly) {
   EXPECT_EQ(dest.FileName(), "");
   EXPECT_EQ(dest.TIFF_PageName(), "");
   EXPECT_EQ(dest.JPEG_Scale(), ioJPEG_FULLSIZE);
+}
+
+// Every field reachable by name, set away from its default in the source, arrives in the
+// copy; only the last decoding's warnings and the media frame delay stay behind.
+TEST(ParamsAssign, CopiesEveryNamedField) {
+  using namespace params_names;
+  const TIOParamsVals fresh;
+  TIOParamsVals source;
+  std::vector<std::string_view> names;
+  for (std::string_view n : kIntegers) {
+    source.SetProperty(n, "7");
+    names.push_back(n);
+  }
+  for (const EnumName& e : kEnumerations) {
+    const int old = std::stoi(source.GetProperty(e.name));
+    source.SetProperty(e.name, std::to_string((old + 1) % e.count));
+    names.push_back(e.name);
+  }
+  for (std::string_view n : kBooleans) {
+    source.SetProperty(n, fresh.GetProperty(n) == "1" ? "0" : "1");
+    names.push_back(n);
+  }
+  for (std::string_view n : kDecimals) {
+    source.SetProperty(n, "7.25");
+    names.push_back(n);
+  }
+  for (std::string_view n : kTexts) {
+    source.SetProperty(n, "text of " + std::string(n));
+    names.push_back(n);
+  }
+  for (std::string_view n : kColors) {
+    source.SetProperty(n, "1,2,3");
+    names.push_back(n);
+  }
+  source.SetTGA_Date(EncodeDate(2001, 2, 3));
+  source.SetFileName("a.tif");
+  source.SetFileType(1);
+  source.fColorMap = {TRGB{1, 2, 3}};
+  source.fPSD_HasPremultipliedAlpha = true;
+  source.fTIFF_PhotometInterpret = ioTIFF_CMYK;
+  for (std::string_view n : kReadOnly) names.push_back(n);
+  names.insert(names.end(), {"TGA_DATE", "COLORMAPITEM0"});
+
+  TIOParamsVals dest;
+  dest.Assign(source);
+
+  const std::vector<std::string_view> kept = {"JPEG_WARNINGTOT", "JPEG_WARNINGCODE", "MEDIAFILE_FRAMEDELAYTIME"};
+  for (std::string_view n : names) {
+    const bool stays = std::find(kept.begin(), kept.end(), n) != kept.end();
+    const std::string expected = (stays ? fresh : source).GetProperty(n);
+    if (!stays) {
+      EXPECT_NE(expected, fresh.GetProperty(n)) << n << " was not set away from its default";
+    }
+    EXPECT_EQ(dest.GetProperty(n), expected) << n;
+  }
+  EXPECT_EQ(dest.EXIF_Tags(), source.EXIF_Tags());
 }
 
 }  // namespace
