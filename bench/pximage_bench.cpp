@@ -2,6 +2,7 @@
 // in the same run for comparison) and the pixel-format conversions. Rates are megapixels of
 // source per second.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -107,26 +108,40 @@ std::string BigPpm() {
   return path;
 }
 
+// CPU seconds the finished child processes have used so far.
+double ChildCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Each iteration is timed by the CPU time ImageMagick used, so that the comparison with our
+// own CPU time holds on a machine that is busy with other work too.
 void RunImageMagick(benchmark::State& state, const std::string& operation) {
   const std::string in = BigPpm();
   const std::string out = (std::filesystem::temp_directory_path() / "bw_bench_out.ppm").string();
   const std::string command = "/usr/bin/convert -limit thread 1 " + in + " " + operation + " " + out;
   for (auto _ : state) {
+    const double before = ChildCpuSeconds();
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("ImageMagick failed");
       break;
     }
+    state.SetIterationTime(ChildCpuSeconds() - before);
   }
   SetRate(state, double(kSrcW) * kSrcH);
 }
 
+// Its time for the resize alone is the first minus the second (decoding and encoding the
+// file); compare it with the CPU time of the one-thread run above.
 void BM_ImageMagickLanczos_24MP_to_1MP(benchmark::State& state) {
   RunImageMagick(state, "-filter Lanczos -resize " + std::to_string(kDstW) + "x" + std::to_string(kDstH) + "!");
 }
-BENCHMARK(BM_ImageMagickLanczos_24MP_to_1MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImageMagickLanczos_24MP_to_1MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_ImageMagickNoResize_24MP(benchmark::State& state) { RunImageMagick(state, ""); }
-BENCHMARK(BM_ImageMagickNoResize_24MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImageMagickNoResize_24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Row conversions over the whole 24-megapixel image.
 void ConvertAll(benchmark::State& state, TPxPixelFormat from, TPxPixelFormat to) {
