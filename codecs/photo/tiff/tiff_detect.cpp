@@ -1,6 +1,7 @@
 #include "codecs/photo/tiff/tiff_detect.h"
 
-#include "codecs/photo/tiff/tiff_first_directory.h"
+#include "codecs/photo/tiff/tiff_directory.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "codecs/signature_probe.h"
 
 namespace {
@@ -8,10 +9,6 @@ namespace {
 constexpr int kProbeBuffer = 1024;
 
 enum : Word {
-  tagImageWidth = 256,
-  tagImageLength = 257,
-  tagPhotometric = 262,
-  tagSubIFDs = 330,
   tagTiffEpStandardId = 37398,
   tagDngVersion = 50706,
   tagHdPixelFormat = 48129,
@@ -35,42 +32,56 @@ bool PlausibleTiffHeader(TStream& stream) {
   return false;
 }
 
-// The first directory, read through a small buffer: the few scattered small reads become
-// one or two reads of the source.
-std::optional<TTiffFirstDirectory> FirstDirectory(TStream& stream) {
-  TPxBufferedReadStream buffered(stream, kProbeBuffer);
-  return TTiffFirstDirectory::Load(buffered);
+// The first directory of the TIFF structure at the stream's position, loaded as the reader
+// loads it (offsets count from that position).
+bool FirstDirectory(TStream& stream, TTIFFEnv& env) {
+  TSignatureProbe probe(stream);
+  Byte header[8];
+  if (!probe.ReadAt(0, header, sizeof header)) return false;
+  if (header[0] == 'I' && header[1] == 'I') env.Intel = true;
+  else if (header[0] == 'M' && header[1] == 'M') env.Intel = false;
+  else return false;
+  env.Stream = &stream;
+  env.StreamBase = probe.Start();
+  Integer count = 0;
+  return ReadTiffIFDChain(0, env.Get32(header + 4), env, count);
 }
+
+bool Has(const TTIFFEnv& env, Word tag) { return FindTiffTag(env, tag) >= 0; }
 
 }  // namespace
 
 Boolean IsTiffStream(TStream& Stream) {
   TSignatureProbe restore(Stream);
   if (!PlausibleTiffHeader(Stream)) return false;
-  const auto dir = FirstDirectory(Stream);
-  return dir && dir->Has(tagImageWidth) && dir->Has(tagImageLength);
+  // The few scattered small reads become one or two reads of the source.
+  TPxBufferedReadStream buffered(Stream, kProbeBuffer);
+  TTIFFEnv dir;
+  return FirstDirectory(buffered, dir) && Has(dir, tagImageWidth) && Has(dir, tagImageLength);
 }
 
 Boolean IsRawTiffStream(TStream& Stream) {
   TSignatureProbe restore(Stream);
-  const auto dir = FirstDirectory(Stream);
-  if (!dir) return false;
-  const TTiffDirectoryEntry* dng = dir->Find(tagDngVersion);
-  if (dng && dng->Type == 1 && dng->Count == 4) return true;
-  const TTiffDirectoryEntry* photometric = dir->Find(tagPhotometric);
-  if (photometric && photometric->Type == 3 && photometric->Count == 1) {
-    const Cardinal value = dir->Integer(tagPhotometric, 0);
+  TTIFFEnv dir;
+  if (!FirstDirectory(Stream, dir)) return false;
+  const Integer dng = FindTiffTag(dir, tagDngVersion);
+  if (dng >= 0 && dir.IFD[size_t(dng)].DataType == ttByte && dir.IFD[size_t(dng)].DataNum == 4) return true;
+  const Integer photometric = FindTiffTag(dir, tagPhotometric);
+  if (photometric >= 0 && dir.IFD[size_t(photometric)].DataType == ttShort &&
+      dir.IFD[size_t(photometric)].DataNum == 1) {
+    const Word value = Word(GetTiffTagInteger(dir, tagPhotometric, 0));
     if (value == kPhotometricCfa || value == kPhotometricLinearRaw) return true;
   }
-  return dir->Has(tagSubIFDs) && dir->Has(tagTiffEpStandardId) &&
-         dir->Integer(tagImageWidth, 0) < 200 && dir->Integer(tagImageLength, 0) < 200;
+  return Has(dir, tagSubIFDs) && Has(dir, tagTiffEpStandardId) &&
+         Cardinal(GetTiffTagInteger(dir, tagImageWidth, 0)) < 200 &&
+         Cardinal(GetTiffTagInteger(dir, tagImageLength, 0)) < 200;
 }
 
 Boolean IsHdPhotoStream(TStream& Stream) {
   TSignatureProbe restore(Stream);
   if (restore.Available() <= 8) return false;
-  const auto dir = FirstDirectory(Stream);
-  return dir && dir->Intel() && dir->Has(tagHdImageWidth) && dir->Has(tagHdImageHeight) &&
-         dir->Has(tagHdPixelFormat) && dir->Has(tagHdImageOffset) &&
-         dir->Has(tagHdImageByteCount);
+  TPxBufferedReadStream buffered(Stream, kProbeBuffer);
+  TTIFFEnv dir;
+  return FirstDirectory(buffered, dir) && dir.Intel && Has(dir, tagHdImageWidth) && Has(dir, tagHdImageHeight) &&
+         Has(dir, tagHdPixelFormat) && Has(dir, tagHdImageOffset) && Has(dir, tagHdImageByteCount);
 }

@@ -1,9 +1,145 @@
-#include "codecs/photo/tiff/tiff.h"
+#include <algorithm>
+#include <cstring>
 
-void DecodeTiff(TPxBitmap*, TStream&, Integer& PageCount, TIOParamsVals*, TProgressRec& Progress,
-                Boolean, std::unique_ptr<TPxMask>&, Boolean, Boolean, Boolean, Boolean, const Byte*) {
-  PageCount = 0;
-  Progress.Abort();
+#include "codecs/photo/tiff/tiff.h"
+#include "codecs/photo/tiff/tiff_directory.h"
+#include "codecs/photo/tiff/tiff_params.h"
+#include "codecs/photo/tiff/tiff_pixels.h"
+#include "codecs/photo/tiff/tiff_tags.h"
+#include "codecs/photo/tiff/tiff_vars.h"
+#include "imageio/params.h"
+#include "platform/pximage/global_settings.h"
+
+namespace {
+
+constexpr Word kLittleEndian = 0x4949;  // "II"
+constexpr Word kBigEndian = 0x4D4D;     // "MM"
+
+// A page that had colour management set up for its rows keeps no transform once the
+// reader returns, whichever way it leaves.
+class TIccTransformRelease {
+ public:
+  explicit TIccTransformRelease(TIOParamsVals* p) : p_(p) {}
+  ~TIccTransformRelease() {
+    if (p_ && p_->fInputICCProfile && p_->fInputICCProfile->IsTransforming())
+      p_->fInputICCProfile->FreeTransform();
+  }
+  TIccTransformRelease(const TIccTransformRelease&) = delete;
+  TIccTransformRelease& operator=(const TIccTransformRelease&) = delete;
+
+ private:
+  TIOParamsVals* p_;
+};
+
+// A directory reached through a pointer of the page (EXIF, GPS, a sub-image); it shares
+// the page's byte order and stream.
+bool LoadLinkedDirectory(const TTIFFEnv& page, Cardinal offset, Int64 base, TTIFFEnv& out) {
+  out.Intel = page.Intel;
+  out.Stream = page.Stream;
+  out.StreamBase = base;
+  Integer count = 0;
+  return ReadTiffIFDChain(0, offset, out, count);
 }
 
-Integer CountTiffFrames(TStream&) { return 0; }
+}  // namespace
+
+void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParamsVals* IOParams,
+                TProgressRec& Progress, Boolean Preview, std::unique_ptr<TPxMask>& AlphaMask,
+                Boolean RelativeOffsets, Boolean IgnoreAlpha, Boolean IsThumbnail,
+                Boolean ExifOffsetsFromBase, const Byte* Header) {
+  PageCount = 0;
+  TIccTransformRelease release(IOParams);
+
+  TTIFFEnv main;
+  main.Stream = &Stream;
+  TTIFFHeader header;
+  Byte head[8];
+  if (Header) {
+    std::memcpy(head, Header, sizeof head);
+    // The caller has read the header already: the TIFF starts 8 bytes back.
+    main.StreamBase = RelativeOffsets ? std::max<Int64>(Stream.Position() - 8, 0) : 0;
+  } else {
+    main.StreamBase = RelativeOffsets ? Stream.Position() : 0;
+    if (Stream.Read(head, sizeof head) != Int64(sizeof head)) {
+      Progress.Abort();
+      return;
+    }
+  }
+  header.Id = Word(head[0] | (head[1] << 8));
+  if (header.Id != kLittleEndian && header.Id != kBigEndian) {
+    Progress.Abort();
+    return;
+  }
+  main.Intel = header.Id == kLittleEndian;
+  header.Ver = main.Get16(head + 2);
+  header.PosIFD = main.Get32(head + 4);
+  if (header.PosIFD == 0 && !Header) return;
+
+  const Integer index = IOParams ? IOParams->TIFF_ImageIndex() : -1;
+  if (!ReadTiffIFDChain(index, header.PosIFD, main, PageCount) || !IOParams) return;
+  TIOParamsVals& params = *IOParams;
+
+  if (params.TIFF_SubIndex() >= 0) {
+    const Integer offset = GetTiffTagIntegerIndexed(main, tagSubIFDs, params.TIFF_SubIndex(), 0);
+    if (offset != 0) {
+      // The sub-image asked for is the page; a sub-directory that cannot be read leaves
+      // nothing to show, and the main image in its place would be the wrong picture.
+      TTIFFEnv sub;
+      if (!LoadLinkedDirectory(main, Cardinal(offset), main.StreamBase, sub)) {
+        Progress.Abort();
+        return;
+      }
+      main.IFD = std::move(sub.IFD);
+    }
+  }
+
+  // Sub-directory offsets of a TIFF count from its header, so the GPS directory takes the
+  // same base as the EXIF one.
+  const Int64 exif_base = ExifOffsetsFromBase ? main.StreamBase : 0;
+  TTIFFEnv exif;
+  const TTIFFEnv* exif_env = nullptr;
+  const Cardinal exif_offset = Cardinal(GetTiffTagInteger(main, tagExifIFD, 0));
+  if (exif_offset != 0) {
+    LoadLinkedDirectory(main, exif_offset, exif_base, exif);
+    exif_env = &exif;
+    params.SetEXIF_HasEXIFData(true);
+  } else if (ExifOffsetsFromBase) {
+    exif_env = &main;
+  }
+  TTIFFEnv gps;
+  const TTIFFEnv* gps_env = nullptr;
+  const Cardinal gps_offset = Cardinal(GetTiffTagInteger(main, tagGpsIFD, 0));
+  if (gps_offset != 0) {
+    LoadLinkedDirectory(main, gps_offset, exif_base, gps);
+    gps_env = &gps;
+  }
+
+  const TPxGlobalSettings& settings = PxGlobalSettings();
+  TTIFFVars vars;
+  if (!ReadTiffVars(main, vars, params.TIFF_GetTile() != -1, settings.DefaultDPIX, settings.DefaultDPIY)) {
+    Progress.Abort();
+    return;
+  }
+  StoreTiffMainParams(main, vars, PageCount, params);
+  StoreTiffExifParams(exif_env, params);
+  StoreTiffGpsParams(gps_env, params);
+  StoreTiffMetadata(main, vars, params);
+  StoreTiffResolution(vars, params, settings.DefaultDPIX, settings.DefaultDPIY);
+
+  if ((params.Width() == 0 || params.Height() == 0) && !IsThumbnail) {
+    Progress.Abort();
+    return;
+  }
+  vars.RefParams = &params;
+  DecodeTiffPixels(vars, Bitmap, AlphaMask, Preview, IgnoreAlpha, IsThumbnail, Progress);
+}
+
+Integer CountTiffFrames(TStream& Stream) {
+  TAbortFlag aborting{false};
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  std::unique_ptr<TPxMask> mask;
+  Integer count = 0;
+  DecodeTiff(nullptr, Stream, count, nullptr, progress, false, mask, true, true, false, false, nullptr);
+  return count;
+}
