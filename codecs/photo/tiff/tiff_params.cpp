@@ -48,13 +48,19 @@ void StoreUserComment(const TTIFFEnv& exif, TIOParamsVals& p) {
   }
 }
 
-// The maker note's bytes, kept as read for the maker-note handler.
+// The maker note goes to its handler, which reads the maker's directory. Absolute offsets
+// in a maker note count from the start of the TIFF, so the handler reads through a view
+// whose position 0 is that start.
 void StoreMakerNote(const TTIFFEnv& exif, TIOParamsVals& p) {
   p.EXIF_MakerNote().Clear();
   const Integer i = FindTiffTag(exif, tagMakerNote);
-  if (i < 0 || exif.IFD[size_t(i)].DataNum < 1) return;
-  std::vector<Byte> data = GetTiffTagRawData(exif, tagMakerNote);
-  if (!data.empty()) p.EXIF_MakerNote().SetUnparsedData(std::move(data));
+  if (i < 0 || !exif.Stream) return;
+  const TTIFFTAG& t = exif.IFD[size_t(i)];
+  if (t.DataNum < 1 || Int64(t.DataPos) + exif.StreamBase + Int64(t.DataNum) > exif.Stream->Size()) return;
+  exif.Stream->Seek(exif.StreamBase, soBeginning);
+  TPxBufferedReadStream view(*exif.Stream, 8192, true);
+  view.Seek(t.DataPos, soBeginning);
+  p.EXIF_MakerNote().ReadFromStream(view, Integer(t.DataNum), exif.Intel);
 }
 
 std::string GpsVersion(const TTIFFEnv& gps) {

@@ -430,15 +430,32 @@ TEST_P(TiffReaderParams, MetadataBlocks) {
   EXPECT_EQ(p.ReadIPTCField(2, 25), "");
 }
 
-TEST_P(TiffReaderParams, MakerNoteBytes) {
-  const std::vector<uint8_t> note = {'N', 'i', 'k', 'o', 'n', 0, 1, 0, 9, 9};
+// A maker note without a maker's signature: a directory in the EXIF byte order whose
+// out-of-line value sits inside the maker note at an offset from the start of the TIFF,
+// which here starts inside a larger stream.
+TEST_P(TiffReaderParams, MakerNoteGoesToItsHandler) {
   TiffBuilder b(big_endian());
+  constexpr uint32_t kAt = 8;  // the first data block follows the header
+  std::vector<uint8_t> note;
+  b.Put(note, 2, 2);
+  b.Put(note, 1, 2), b.Put(note, 3, 2), b.Put(note, 1, 4), b.Put(note, 7, 2), b.Put(note, 0, 2);
+  b.Put(note, 2, 2), b.Put(note, 2, 2), b.Put(note, 6, 4), b.Put(note, kAt + 30, 4);
+  b.Put(note, 0, 4);
+  note.insert(note.end(), {'h', 'e', 'l', 'l', 'o', 0});
+  ASSERT_EQ(b.AddData(note), kAt);
+  std::vector<uint8_t> offset;
+  b.Put(offset, kAt, 4);
   Dir& exif = b.Dir();
-  exif.Raw(37500, 7, uint32_t(note.size()), note);
+  exif.Raw(37500, 7, uint32_t(note.size()), offset);
   BasicPage(b).Pointer(34665, b.IndexOf(exif));
   TIOParamsVals p;
-  ReadParams(b.Build(), p);
-  EXPECT_EQ(p.EXIF_MakerNote().UnparsedData(), note);
+  ReadOptions o;
+  o.exif_from_base = true;
+  o.at = 13;
+  ReadParams(b.Build(), p, o);
+  EXPECT_EQ(p.EXIF_MakerNote().UnparsedDataLength(), Integer(note.size()));
+  EXPECT_EQ(p.EXIF_MakerNote().GetInteger(1), 7);
+  EXPECT_EQ(p.EXIF_MakerNote().GetString(2), "hello");
 }
 
 TEST_P(TiffReaderParams, ColourMapScaledToBytes) {
