@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,51 @@ class LibTiff {
     return ok;
   }
 
+  // Writes a one-page file from whole rows of pixels, coded by libtiff itself in strips of
+  // rows_per_strip rows, with the given predictor (1: none).
+  bool WriteImage(const std::string& path, const Layout& l, uint32_t rows_per_strip, uint16_t predictor,
+                  const std::vector<uint8_t>& pixels) const {
+    if (!write_encoded_) return false;
+    TIFF* tif = open_(path.c_str(), "w");
+    if (!tif) return false;
+    set_field_(tif, TIFFTAG_IMAGEWIDTH, l.width);
+    set_field_(tif, TIFFTAG_IMAGELENGTH, l.height);
+    set_field_(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(l.samples));
+    set_field_(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(l.bits));
+    set_field_(tif, TIFFTAG_COMPRESSION, uint16_t(l.compression));
+    set_field_(tif, TIFFTAG_PHOTOMETRIC, uint16_t(l.photometric));
+    set_field_(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    set_field_(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+    if (predictor != 1) set_field_(tif, TIFFTAG_PREDICTOR, predictor);
+    const size_t row_bytes = (size_t(l.width) * l.samples * l.bits + 7) / 8;
+    bool ok = true;
+    for (uint32_t y = 0, strip = 0; y < l.height && ok; y += rows_per_strip, ++strip) {
+      const size_t rows = std::min(rows_per_strip, l.height - y);
+      ok = write_encoded_(tif, strip, const_cast<uint8_t*>(pixels.data() + y * row_bytes), tmsize_t(rows * row_bytes)) >= 0;
+    }
+    close_(tif);
+    return ok;
+  }
+
+  // Opens a file and decodes each strip of its first page in turn into one buffer, handing
+  // it to on_strip (strip index, bytes); answers false when a strip fails.
+  template <class OnStrip>
+  bool ReadStrips(const std::string& path, std::vector<uint8_t>& buffer, OnStrip on_strip) const {
+    if (!number_of_strips_) return false;
+    TIFF* tif = open_(path.c_str(), "r");
+    if (!tif) return false;
+    buffer.resize(size_t(strip_size_(tif)));
+    bool ok = true;
+    const uint32_t strips = number_of_strips_(tif);
+    for (uint32_t s = 0; s < strips && ok; ++s) {
+      const tmsize_t n = read_strip_(tif, s, buffer.data(), tmsize_t(buffer.size()));
+      ok = n >= 0;
+      if (ok) on_strip(s, size_t(n));
+    }
+    close_(tif);
+    return ok;
+  }
+
   // Opens a file and decodes its first strip into out; answers the bytes decoded, or -1.
   int64_t DecodeFirstStrip(const std::string& path, std::vector<uint8_t>& out) const {
     TIFF* tif = open_(path.c_str(), "r");
@@ -58,6 +104,8 @@ class LibTiff {
     strip_size_ = reinterpret_cast<decltype(&TIFFStripSize)>(dlsym(handle_, "TIFFStripSize"));
     set_field_ = reinterpret_cast<decltype(&TIFFSetField)>(dlsym(handle_, "TIFFSetField"));
     write_raw_ = reinterpret_cast<decltype(&TIFFWriteRawStrip)>(dlsym(handle_, "TIFFWriteRawStrip"));
+    write_encoded_ = reinterpret_cast<decltype(&TIFFWriteEncodedStrip)>(dlsym(handle_, "TIFFWriteEncodedStrip"));
+    number_of_strips_ = reinterpret_cast<decltype(&TIFFNumberOfStrips)>(dlsym(handle_, "TIFFNumberOfStrips"));
     if (auto quiet = reinterpret_cast<decltype(&TIFFSetWarningHandler)>(dlsym(handle_, "TIFFSetWarningHandler")))
       quiet(nullptr);
   }
@@ -68,4 +116,6 @@ class LibTiff {
   decltype(&TIFFStripSize) strip_size_ = nullptr;
   decltype(&TIFFSetField) set_field_ = nullptr;
   decltype(&TIFFWriteRawStrip) write_raw_ = nullptr;
+  decltype(&TIFFWriteEncodedStrip) write_encoded_ = nullptr;
+  decltype(&TIFFNumberOfStrips) number_of_strips_ = nullptr;
 };

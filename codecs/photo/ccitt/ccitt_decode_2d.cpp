@@ -58,13 +58,11 @@ int DecodeUncompressed(BitReader& reader, Byte* row, int width, int pos, Colour&
 // ones black to white. Three copies of width follow, so that b1 and b2 can always be read.
 class ReferenceChanges {
  public:
-  ReferenceChanges(const Byte* ref, int width) {
-    int bit = kWhiteBit ^ 1;
-    for (int pos = FindBit(ref, 0, width, bit); pos < width; pos = FindBit(ref, pos, width, bit)) {
-      changes_.push_back(pos);
-      bit ^= 1;
-    }
-    changes_.insert(changes_.end(), 3, width);
+  // The list lives on from row to row of the thread, so rows cost no allocation.
+  ReferenceChanges(const Byte* ref, int width) : changes_(Storage()) {
+    if (changes_.size() < size_t(width) + 4) changes_.resize(size_t(width) + 4);
+    const int n = RowChanges(ref, width, kWhiteBit, changes_.data());
+    std::fill_n(changes_.begin() + n, 3, width);
   }
 
   // b1 and b2 for a0 (below width) and its colour. The search starts where the last one
@@ -78,7 +76,12 @@ class ReferenceChanges {
   }
 
  private:
-  std::vector<int> changes_;
+  static std::vector<int>& Storage() {
+    thread_local std::vector<int> storage;
+    return storage;
+  }
+
+  std::vector<int>& changes_;
   size_t cursor_ = 0;
 };
 
@@ -89,6 +92,17 @@ void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool 
   bool first_code = true;
   while (a0 < width && !reader.AtEnd()) {
     const ModeCode m = PeekMode(reader, fill_allowed);
+    if (m.mode >= kVerticalL3 && m.mode <= kVerticalR3) {
+      // Vertical codes make up most of a page: they come first, off the switch.
+      reader.Skip(m.bits);
+      const int b1 = changes.Find(a0, colour).b1;
+      const int a1 = b1 + m.mode - kVertical0;
+      if (colour == kBlack) PaintRun(row, std::max(a0, 0), a1, width, 0);
+      a0 = std::max(a1, -1);
+      colour = Other(colour);
+      first_code = false;
+      continue;
+    }
     if (m.mode < 0) {
       reader.Skip(1);
       continue;

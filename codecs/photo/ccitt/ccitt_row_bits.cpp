@@ -29,6 +29,30 @@ int FindBit(const Byte* row, int start, int width, int bit) {
   return width;
 }
 
+int RowChanges(const Byte* row, int width, int before_bit, int* out) {
+  // Each bit compared with its left neighbour, 64 at a time: one step per change found.
+  const size_t bytes = size_t(RowBytes(width));
+  int* const start = out;
+  uint64_t carry = before_bit ? 1 : 0;
+  for (size_t i = 0; i < bytes; i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, row + i, std::min<size_t>(8, bytes - i));
+    w = __builtin_bswap64(w);
+    uint64_t changes = w ^ ((w >> 1) | (carry << 63));
+    carry = w & 1;
+    int pos = int(i * 8);
+    while (changes) {
+      const int skip = std::countl_zero(changes);
+      pos += skip;
+      if (pos >= width) return int(out - start);
+      *out++ = pos;
+      changes = (changes << skip) << 1;
+      ++pos;
+    }
+  }
+  return int(out - start);
+}
+
 ChangingElements FindB1B2(const Byte* ref, int width, int a0, int colour_bit, int white_bit) {
   // y: where the reference row next shows a0's colour, at or after a0.
   int y;
@@ -36,25 +60,6 @@ ChangingElements FindB1B2(const Byte* ref, int width, int a0, int colour_bit, in
   else y = FindBit(ref, a0, width, colour_bit);
   const int b1 = y >= width ? width : FindBit(ref, y + 1, width, colour_bit ^ 1);
   return {b1, FindBit(ref, b1, width, colour_bit)};
-}
-
-void PaintRun(Byte* row, int from, int to, int width, int bit) {
-  from = std::max(from, 0);
-  to = std::min(to, width);
-  if (from >= to) return;
-  const int first = from >> 3, last = (to - 1) >> 3;
-  const Byte head = Byte(0xFFu >> (from & 7));
-  const Byte tail = Byte(0xFFu << (7 - ((to - 1) & 7)));
-  auto paint = [&](int i, Byte mask) {
-    row[i] = bit ? Byte(row[i] | mask) : Byte(row[i] & ~mask);
-  };
-  if (first == last) {
-    paint(first, Byte(head & tail));
-    return;
-  }
-  paint(first, head);
-  if (last > first + 1) std::memset(row + first + 1, bit ? 0xFF : 0x00, size_t(last - first - 1));
-  paint(last, tail);
 }
 
 }  // namespace ccitt

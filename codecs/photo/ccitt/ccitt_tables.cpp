@@ -31,7 +31,9 @@ void AddRunCode(Tables& t, Colour colour, const CodeWord& w) {
   else t.makeup[colour][w.value / 64] = c;
 }
 
-std::unique_ptr<Tables> Build() {
+}  // namespace
+
+std::unique_ptr<Tables> BuildTables() {
   auto t = std::make_unique<Tables>();
   for (Colour colour : {kWhite, kBlack}) {
     RunEntry* run = t->run[colour];
@@ -54,13 +56,6 @@ std::unique_ptr<Tables> Build() {
   }
   t->mode[0] = ModeEntry{kModeFill, kModeLookupBits};
   return t;
-}
-
-}  // namespace
-
-const Tables& GetTables() {
-  static const std::unique_ptr<Tables> tables = Build();
-  return *tables;
 }
 
 }  // namespace ccitt

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace ccitt {
 
@@ -45,6 +46,13 @@ struct Tables {
   CodeBits mode_code[13];                    // indexed by ccitt::Mode
 };
 
-const Tables& GetTables();
+// Builds the tables (once, through GetTables).
+std::unique_ptr<Tables> BuildTables();
+
+// Inline so that decoders reach the tables without a call for every code.
+inline const Tables& GetTables() {
+  static const std::unique_ptr<Tables> tables = BuildTables();
+  return *tables;
+}
 
 }  // namespace ccitt

@@ -46,18 +46,21 @@ void CopyBits(const Byte* src, Byte* dst, Integer dst_bit, Integer count) {
 // every layout serves both storage forms.
 class TBlockRows {
  public:
-  TBlockRows(TTiffPage& page, Integer x, Integer width) : page_(page), x_(x), width_(width) {
+  TBlockRows(TTiffPage& page, Integer width) : page_(page), width_(width) {
     const TTIFFVars& v = page.Vars;
     planes_ = page.Grid.Planes;
     predictor_ = TiffPredictorApplies(v);
-    direct_ = x == 0 && width == page.Width();
     sample_bytes_ = TiffDecodedSampleBytes(v.BitsPerSample);
     if (planes_ > 1) woven_.assign(size_t(width) * size_t(planes_) * size_t(sample_bytes_) + 8, 0);
-    if (!direct_) {
-      const Integer bpp = BytesPerPixel(page.Bitmap.PixelFormat());
-      row_.assign(bpp ? size_t(width) * size_t(bpp) + 8 : size_t(width) / 8 + 8, 0);
-      if (page.Mask) mask_row_.assign(size_t(width), 255);
-    }
+    const Integer bpp = BytesPerPixel(page.Bitmap.PixelFormat());
+    row_.assign(bpp ? size_t(width) * size_t(bpp) + 8 : size_t(width) / 8 + 8, 0);
+    if (page.Mask) mask_row_.assign(size_t(width), 255);
+  }
+
+  // The block's rows start at column x of the page.
+  void Begin(Integer x) {
+    x_ = x;
+    direct_ = x == 0 && width_ == page_.Width();
   }
 
   // Rows first_row .. first_row + rows - 1 of the page from the decoders (one per plane).
@@ -113,7 +116,7 @@ class TBlockRows {
   }
 
   TTiffPage& page_;
-  Integer x_, width_;
+  Integer x_ = 0, width_;
   Integer planes_ = 1;
   Integer sample_bytes_ = 1;
   bool predictor_ = false;
@@ -156,22 +159,27 @@ bool MakeTiffBlockGrid(const TTIFFVars& v, Integer GetTile, Integer Width, Integ
   return g.PerPlane > 0;
 }
 
-std::vector<Byte> TTiffPage::ReadData(Int64 Offset, Int64 Count) {
+void TTiffPage::ReadData(Int64 Offset, Int64 Count, TTiffBuffer& Into) {
+  Into.SetSize(0);
   TStream& stream = *Vars.Stream;
   const Int64 start = Offset + Vars.StreamBase;
   const Int64 size = stream.Size();
-  if (start < 0 || start >= size) return {};
+  if (start < 0 || start >= size) return;
   const Int64 n = Count <= 0 ? size - start : std::min(Count, size - start);
   BytesRead += n;
   if (BytesRead > kTiffMostRereads * size + (Int64(1) << 20)) {
     Progress.Abort();
-    return {};
+    return;
   }
-  std::vector<Byte> data(static_cast<size_t>(n));
+  Byte* data = Into.Reserve(size_t(n));
   stream.Seek(start, soBeginning);
-  const Int64 got = stream.Read(data.data(), n);
-  data.resize(size_t(std::max<Int64>(got, 0)));
-  return data;
+  Into.SetSize(size_t(std::max<Int64>(stream.Read(data, n), 0)));
+}
+
+std::vector<Byte> TTiffPage::ReadData(Int64 Offset, Int64 Count) {
+  TTiffBuffer buffer;
+  ReadData(Offset, Count, buffer);
+  return std::vector<Byte>(buffer.data(), buffer.data() + buffer.size());
 }
 
 void TTiffPage::RowDone() {
@@ -193,27 +201,34 @@ void DecodeTiffBlocks(TTiffPage& Page) {
   if (Page.Layout == TTiffLayout::YCbCr21) row_bytes = size_t((width + 1) / 2) * 4;
   const Integer last_row = Page.Height();
 
+  // Rows, buffers and decoders' room serve every block in turn.
+  TBlockRows store(Page, width);
+  std::vector<TTiffStripScratch> scratch(size_t(g.Planes));
+  std::vector<std::unique_ptr<TTiffRowDecoder>> decoders(size_t(g.Planes));
   for (Integer block = g.First; block < g.End() && !Page.Progress.Aborted(); ++block) {
     const Integer x = g.X(block), y = g.Y(block);
     if (x >= Page.Width() || y >= last_row) continue;
     const Integer rows = Integer(std::min<Int64>(g.BlockHeight, last_row - y));
-    TBlockRows store(Page, x, width);
-    std::vector<std::unique_ptr<TTiffRowDecoder>> decoders(size_t(g.Planes));
+    store.Begin(x);
     if (v.Compression == 1) {
       // Read a bounded number of rows at a time, from each plane.
       const Integer chunk = Integer(std::clamp<size_t>(kUncompressedChunk / std::max<size_t>(row_bytes, 1), 1, size_t(rows)));
       for (Integer r = 0; r < rows && !Page.Progress.Aborted(); r += chunk) {
         const Integer n = std::min(chunk, rows - r);
-        for (Integer p = 0; p < g.Planes; ++p)
-          decoders[size_t(p)] = std::make_unique<TTiffRowDecoder>(
-              v, Page.ReadData(g.Offset(block, p) + Int64(r) * Int64(row_bytes), Int64(n) * Int64(row_bytes)), samples,
-              width, row_bytes);
+        for (Integer p = 0; p < g.Planes; ++p) {
+          decoders[size_t(p)].reset();
+          Page.ReadData(g.Offset(block, p) + Int64(r) * Int64(row_bytes), Int64(n) * Int64(row_bytes),
+                        scratch[size_t(p)].Data);
+          decoders[size_t(p)] = std::make_unique<TTiffRowDecoder>(v, scratch[size_t(p)], samples, width, row_bytes, n);
+        }
         store.Store(decoders, y + r, n);
       }
     } else {
-      for (Integer p = 0; p < g.Planes; ++p)
-        decoders[size_t(p)] = std::make_unique<TTiffRowDecoder>(v, Page.ReadData(g.Offset(block, p), g.Count(block, p)),
-                                                                samples, width, row_bytes);
+      for (Integer p = 0; p < g.Planes; ++p) {
+        decoders[size_t(p)].reset();
+        Page.ReadData(g.Offset(block, p), g.Count(block, p), scratch[size_t(p)].Data);
+        decoders[size_t(p)] = std::make_unique<TTiffRowDecoder>(v, scratch[size_t(p)], samples, width, row_bytes, rows);
+      }
       store.Store(decoders, y, rows);
     }
   }

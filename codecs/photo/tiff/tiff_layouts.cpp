@@ -113,10 +113,50 @@ TTiffRowConverter::TTiffRowConverter(const TTIFFVars& Vars, TTiffLayout Layout, 
       fax_(IsFax(Vars.Compression)) {
   convert_ = PxGlobalSettings().ConvertColorFunction ? PxGlobalSettings().ConvertColorFunction : ConvertScanlineColors;
   if (Vars.Software.compare(0, sizeof kTwelveBitWriter - 1, kTwelveBitWriter) == 0) grey_shift_ = 4;
+  plain_rgb_ = convert_ == ConvertScanlineColors && !PxGlobalSettings().EnableCMS;
+}
+
+namespace {
+
+void RgbToBgrBytes(const Byte* __restrict s, Byte* __restrict d, size_t width) {
+  for (size_t x = 0; x < width; ++x) {
+    d[3 * x] = s[3 * x + 2];
+    d[3 * x + 1] = s[3 * x + 1];
+    d[3 * x + 2] = s[3 * x];
+  }
+}
+
+#if defined(__x86_64__)
+// Five pixels per byte shuffle. The 16-byte loads and stores reach one byte past the five
+// pixels, so the wide loop stops six pixels before the end.
+__attribute__((target("ssse3"))) void RgbToBgrShuffled(const Byte* __restrict s, Byte* __restrict d, size_t width) {
+  using V16 = Byte __attribute__((vector_size(16)));
+  size_t x = 0;
+  for (; x + 6 <= width; x += 5) {
+    V16 v;
+    std::memcpy(&v, s + 3 * x, 16);
+    const V16 o = __builtin_shufflevector(v, v, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    std::memcpy(d + 3 * x, &o, 16);
+  }
+  RgbToBgrBytes(s + 3 * x, d + 3 * x, width - x);
+}
+#endif
+
+}  // namespace
+
+void TiffRgbToBgr(const Byte* Source, Byte* Dest, size_t Width) {
+#if defined(__x86_64__)
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) return RgbToBgrShuffled(Source, Dest, Width);
+#endif
+  RgbToBgrBytes(Source, Dest, Width);
 }
 
 void TTiffRowConverter::Colour(void* in, TPxColorSpace space, Byte* dest, Integer width) {
-  convert_(in, space, dest, pxcmsBGR, width, v_.RefParams);
+  // Without colour management the built-in converter only reorders RGB rows: that is done
+  // here, in a loop the compiler can widen.
+  if (space == pxcmsRGB && plain_rgb_) TiffRgbToBgr(static_cast<const Byte*>(in), dest, size_t(width));
+  else convert_(in, space, dest, pxcmsBGR, width, v_.RefParams);
 }
 
 void TTiffRowConverter::Convert(Byte* s, Integer width, Byte* d, Byte* alpha) {

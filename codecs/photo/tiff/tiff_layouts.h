@@ -36,6 +36,10 @@ TPxPixelFormat ChooseTiffPixelFormat(const TTIFFVars& Vars, bool Native);
 // Whether the page's samples include alpha that a mask should receive.
 bool TiffPageHasAlpha(const TTIFFVars& Vars);
 
+// Width pixels of red, green, blue bytes as the container's blue, green, red (the rows
+// must not overlap).
+void TiffRgbToBgr(const Byte* Source, Byte* Dest, size_t Width);
+
 class TTiffRowConverter {
  public:
   // Alpha: a mask receives the page's alpha samples.
@@ -55,6 +59,7 @@ class TTiffRowConverter {
   bool big_endian_;
   bool fax_;
   Integer grey_shift_ = 8;
+  bool plain_rgb_ = false;
   TPxConvertColorFunction convert_;
   std::vector<Byte> scratch_;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/photo/tiff/tiff_buffer.h"
 #include "codecs/photo/tiff/tiff_layouts.h"
 #include "codecs/photo/tiff/tiff_vars.h"
 #include "imageio/progress.h"
@@ -64,6 +65,8 @@ struct TTiffPage {
   // share bytes, so a page that asks for its stream several times over is refused (the
   // abort flag set, nothing read) before it costs more than that.
   std::vector<Byte> ReadData(Int64 Offset, Int64 Count);
+  // The same into a buffer kept from strip to strip.
+  void ReadData(Int64 Offset, Int64 Count, TTiffBuffer& Into);
   // One more row done: the percentage is reported when it changed.
   void RowDone();
   Integer Width() const { return Bitmap.Width(); }

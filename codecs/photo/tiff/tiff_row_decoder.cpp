@@ -1,5 +1,6 @@
 #include "codecs/photo/tiff/tiff_row_decoder.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -54,24 +55,42 @@ bool TiffRowCompressionKnown(Word Compression) {
   }
 }
 
+// Inflated data come in chunks of whole rows: zlib works best on large outputs, and a
+// strip never needs to exist inflated all at once.
+constexpr size_t kInflateChunk = size_t(256) << 10;
+
 struct TTiffRowDecoder::Inflater {
   z_stream zs{};
   bool open = false;
   bool ended = false;
+  Byte* chunk = nullptr;
+  size_t chunk_size = 0;
+  size_t filled = 0;  // bytes of the chunk inflated
+  size_t next = 0;    // the next row's place in the chunk
   ~Inflater() {
     if (open) inflateEnd(&zs);
   }
 };
 
-TTiffRowDecoder::TTiffRowDecoder(const TTIFFVars& Vars, std::vector<Byte> Data, Int64 Samples, Integer Width,
-                                 size_t RowBytes)
-    : v_(Vars), data_(std::move(Data)), samples_(Samples), width_(Width), row_bytes_(RowBytes) {
+TTiffRowDecoder::TTiffRowDecoder(const TTIFFVars& Vars, TTiffStripScratch& Scratch, Int64 Samples, Integer Width,
+                                 size_t RowBytes, Integer Rows)
+    : v_(Vars),
+      scratch_(Scratch),
+      data_(Scratch.Data.data()),
+      size_(Scratch.Data.size()),
+      samples_(Samples),
+      width_(Width),
+      row_bytes_(RowBytes),
+      rows_(Rows) {
   // Bytes stored least significant bit first are turned around once, here; the fax and
   // LZW decoders read such data in their own bit order instead.
   if (v_.FillOrder == 2 && !IsFax(v_.Compression) && v_.Compression != kLzw)
-    for (Byte& b : data_) b = fill_order::kReversed[b];
-  row_.assign(std::max<size_t>(2 * row_bytes_, size_t(samples_)) + 4, 0);
-  if (IsFax(v_.Compression)) reference_.assign(row_bytes_, 0xFF);
+    for (size_t i = 0; i < size_; ++i) data_[i] = fill_order::kReversed[data_[i]];
+  row_ = Scratch.Row.Reserve(std::max<size_t>(2 * row_bytes_, size_t(samples_)) + 4);
+  if (IsFax(v_.Compression)) {
+    reference_ = Scratch.Reference.Reserve(row_bytes_);
+    std::memset(reference_, 0xFF, row_bytes_);
+  }
 }
 
 TTiffRowDecoder::~TTiffRowDecoder() {
@@ -80,9 +99,9 @@ TTiffRowDecoder::~TTiffRowDecoder() {
 }
 
 bool TTiffRowDecoder::InputUsedUp() const {
-  if (IsFax(v_.Compression) && v_.Compression != kModifiedHuffman) return Int64(bit_pos_) >= Int64(data_.size()) * 8;
+  if (IsFax(v_.Compression) && v_.Compression != kModifiedHuffman) return Int64(bit_pos_) >= Int64(size_) * 8;
   if (v_.Compression == kLzw || v_.Compression == kDeflate || v_.Compression == kDeflateOld) return false;
-  return pos_ >= data_.size();
+  return pos_ >= size_;
 }
 
 Byte* TTiffRowDecoder::Next() {
@@ -93,103 +112,144 @@ Byte* TTiffRowDecoder::Next() {
 
 Byte* TTiffRowDecoder::Decompress() {
   const Integer fill = v_.FillOrder;
-  const Integer len = Integer(std::min<size_t>(data_.size(), size_t(INT32_MAX)));
+  const Integer len = Integer(std::min<size_t>(size_, size_t(INT32_MAX)));
   switch (v_.Compression) {
     case kNone: {
       const bool in_place = v_.BitsPerSample >= 8 || v_.BitsPerSample == 1;
-      if (in_place && pos_ + row_bytes_ <= data_.size()) {
-        Byte* row = data_.data() + pos_;
+      if (in_place && pos_ + row_bytes_ <= size_) {
+        Byte* row = data_ + pos_;
         pos_ += row_bytes_;
         return row;
       }
       // A row the strip holds only in part: what is there, then zeros.
-      const size_t there = pos_ < data_.size() ? std::min(row_bytes_, data_.size() - pos_) : 0;
-      if (there) std::memcpy(row_.data(), data_.data() + pos_, there);
-      std::memset(row_.data() + there, 0, row_bytes_ - there);
+      const size_t there = pos_ < size_ ? std::min(row_bytes_, size_ - pos_) : 0;
+      if (there) std::memcpy(row_, data_ + pos_, there);
+      std::memset(row_ + there, 0, row_bytes_ - there);
       pos_ += row_bytes_;
-      return row_.data();
+      return row_;
     }
     case kModifiedHuffman: {
-      const size_t at = std::min(pos_, data_.size());
-      pos_ += size_t(DecodeMHRow(row_.data(), data_.data() + at, Integer(data_.size() - at), width_, fill));
-      return row_.data();
+      const size_t at = std::min(pos_, size_);
+      pos_ += size_t(DecodeMHRow(row_, data_ + at, Integer(size_ - at), width_, fill));
+      return row_;
     }
     case kGroup3:
       if (v_.T4Options & 1)
-        bit_pos_ = DecodeFaxRow2D(row_.data(), data_.data(), len, width_, reference_.data(), bit_pos_, fill, true);
+        bit_pos_ = DecodeFaxRow2D(row_, data_, len, width_, reference_, bit_pos_, fill, true);
       else
-        bit_pos_ = DecodeFaxRow1D(row_.data(), data_.data(), len, width_, bit_pos_, fill);
-      return row_.data();
+        bit_pos_ = DecodeFaxRow1D(row_, data_, len, width_, bit_pos_, fill);
+      return row_;
     case kGroup4:
-      bit_pos_ = DecodeFaxRow2D(row_.data(), data_.data(), len, width_, reference_.data(), bit_pos_, fill,
+      bit_pos_ = DecodeFaxRow2D(row_, data_, len, width_, reference_, bit_pos_, fill,
                                 (v_.T4Options & 4) != 0);
-      return row_.data();
+      return row_;
     case kLzw: {
-      if (!v_.LZWDecompFunc || data_.empty()) return nullptr;
-      Byte* line = v_.LZWDecompFunc(data_.data(), len, Integer(row_bytes_), lzw_, fill);
+      if (!v_.LZWDecompFunc || size_ == 0) return nullptr;
+      Byte* line = v_.LZWDecompFunc(data_, len, Integer(row_bytes_), lzw_, fill);
       if (!line) return nullptr;
       if (v_.BitsPerSample >= 8 || v_.BitsPerSample == 1) return line;
-      std::memcpy(row_.data(), line, row_bytes_);
-      return row_.data();
+      std::memcpy(row_, line, row_bytes_);
+      return row_;
     }
     case kDeflate:
-    case kDeflateOld:
-      return InflateRow();
+    case kDeflateOld: {
+      Byte* row = InflateRow();
+      // Sub-byte samples spread over more room than the coded row has in the strip.
+      if (row == row_ || v_.BitsPerSample >= 8 || v_.BitsPerSample == 1) return row;
+      std::memcpy(row_, row, row_bytes_);
+      return row_;
+    }
     case kPackBits:
       return PackBitsRow();
     default:
-      return row_.data();
+      return row_;
   }
 }
 
-// The strip is one zlib stream; each call inflates exactly one row. Rows the stream does
-// not hold come out as zeros.
+namespace {
+
+// The whole strip in one call of the faster whole-buffer inflater; false when the data are
+// damaged or hold more than the strip, which the streaming inflater then sorts out.
+bool InflateWhole(const Byte* data, size_t size, Byte* out, size_t out_size, size_t& produced) {
+  struct Free {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+  };
+  std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+  if (!d) return false;
+  return libdeflate_zlib_decompress(d.get(), data, size, out, out_size, &produced) ==
+         LIBDEFLATE_SUCCESS;
+}
+
+}  // namespace
+
+// The strip is one zlib stream. Rows the stream does not hold come out as zeros.
 Byte* TTiffRowDecoder::InflateRow() {
   if (!inflater_) {
     inflater_ = std::make_unique<Inflater>();
-    inflater_->zs.next_in = data_.data();
-    inflater_->zs.avail_in = uInt(std::min<size_t>(data_.size(), UINT32_MAX));
-    if (inflateInit(&inflater_->zs) != Z_OK) throw EOutOfMemory("Out of memory");
-    inflater_->open = true;
-  }
-  z_stream& zs = inflater_->zs;
-  zs.next_out = row_.data();
-  zs.avail_out = uInt(row_bytes_);
-  while (zs.avail_out > 0 && !inflater_->ended) {
-    const int rc = inflate(&zs, Z_SYNC_FLUSH);
-    if (rc == Z_STREAM_END) {
-      inflater_->ended = true;
-    } else if (rc == Z_BUF_ERROR) {
-      inflater_->ended = true;  // the data ran out
-    } else if (rc != Z_OK) {
-      throw Exception(std::string("Deflate data error: ") + (zs.msg ? zs.msg : "invalid data"));
+    Inflater& f = *inflater_;
+    const size_t strip = size_t(std::max(rows_, 1)) * row_bytes_;
+    f.chunk = scratch_.Inflated.Reserve(strip);
+    if (InflateWhole(data_, size_, f.chunk, strip, f.filled)) {
+      f.chunk_size = strip;
+      f.ended = true;
+      return InflateRow();
     }
+    f.zs.next_in = data_;
+    f.zs.avail_in = uInt(std::min<size_t>(size_, UINT32_MAX));
+    if (inflateInit(&f.zs) != Z_OK) throw EOutOfMemory("Out of memory");
+    f.open = true;
+    const size_t rows = std::clamp<size_t>(kInflateChunk / std::max<size_t>(row_bytes_, 1), 1, size_t(std::max(rows_, 1)));
+    f.chunk_size = rows * row_bytes_;
   }
-  if (zs.avail_out > 0) std::memset(zs.next_out, 0, zs.avail_out);
-  return row_.data();
+  Inflater& f = *inflater_;
+  if (f.next >= f.filled && !f.ended) {
+    z_stream& zs = f.zs;
+    zs.next_out = f.chunk;
+    zs.avail_out = uInt(f.chunk_size);
+    while (zs.avail_out > 0 && !f.ended) {
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      if (rc == Z_STREAM_END || rc == Z_BUF_ERROR) {
+        f.ended = true;  // the end of the stream, or of the data
+      } else if (rc != Z_OK) {
+        throw Exception(std::string("Deflate data error: ") + (zs.msg ? zs.msg : "invalid data"));
+      }
+    }
+    f.filled = f.chunk_size - zs.avail_out;
+    f.next = 0;
+  }
+  if (f.next + row_bytes_ <= f.filled) {
+    Byte* row = f.chunk + f.next;
+    f.next += row_bytes_;
+    return row;
+  }
+  const size_t there = f.next < f.filled ? f.filled - f.next : 0;
+  if (there) std::memcpy(row_, f.chunk + f.next, there);
+  std::memset(row_ + there, 0, row_bytes_ - there);
+  f.next = f.filled;
+  return row_;
 }
 
 // Runs never carry over from one row to the next: bytes past the row's end are dropped.
 Byte* TTiffRowDecoder::PackBitsRow() {
   size_t done = 0;
-  const size_t size = data_.size();
+  const size_t size = size_;
   while (done < row_bytes_ && pos_ < size) {
     const int n = int(int8_t(data_[pos_++]));
     if (n >= 0) {
       const size_t count = std::min<size_t>(size_t(n) + 1, size - pos_);
       const size_t kept = std::min(count, row_bytes_ - done);
-      std::memcpy(row_.data() + done, data_.data() + pos_, kept);
+      std::memcpy(row_ + done, data_ + pos_, kept);
       done += kept;
       pos_ += count;
     } else if (n != -128) {
       if (pos_ >= size) break;
       const size_t kept = std::min<size_t>(size_t(1 - n), row_bytes_ - done);
-      std::memset(row_.data() + done, data_[pos_++], kept);
+      std::memset(row_ + done, data_[pos_++], kept);
       done += kept;
     }
   }
-  std::memset(row_.data() + done, 0, row_bytes_ - done);
-  return row_.data();
+  std::memset(row_ + done, 0, row_bytes_ - done);
+  return row_;
 }
 
 // Sub-byte samples become one byte each, in place, working from the end so nothing is

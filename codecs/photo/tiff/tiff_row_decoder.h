@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/photo/tiff/tiff_buffer.h"
 #include "codecs/photo/tiff/tiff_vars.h"
 #include "platform/core/types.h"
 
@@ -18,10 +19,11 @@ bool TiffRowCompressionKnown(Word Compression);
 
 class TTiffRowDecoder {
  public:
-  // Data: the strip's bytes (taken over). Samples: samples in one row. Width: pixels in
-  // one row (for the fax decoders). RowBytes: the coded row's bytes.
-  TTiffRowDecoder(const TTIFFVars& Vars, std::vector<Byte> Data, Int64 Samples, Integer Width,
-                  size_t RowBytes);
+  // Scratch: the strip's bytes in its Data (changed in place), and room for the rest.
+  // Samples: samples in one row. Width: pixels in one row (for the fax decoders). RowBytes:
+  // the coded row's bytes. Rows: the rows the strip holds.
+  TTiffRowDecoder(const TTIFFVars& Vars, TTiffStripScratch& Scratch, Int64 Samples, Integer Width,
+                  size_t RowBytes, Integer Rows);
   ~TTiffRowDecoder();
   TTiffRowDecoder(const TTiffRowDecoder&) = delete;
   TTiffRowDecoder& operator=(const TTiffRowDecoder&) = delete;
@@ -40,14 +42,17 @@ class TTiffRowDecoder {
   Byte* PackBitsRow();
 
   const TTIFFVars& v_;
-  std::vector<Byte> data_;
+  TTiffStripScratch& scratch_;
+  Byte* data_;
+  size_t size_;
   Int64 samples_;
   Integer width_;
   size_t row_bytes_;
+  Integer rows_;
   size_t pos_ = 0;          // bytes of data_ used (uncompressed, MH, PackBits)
   Integer bit_pos_ = 0;     // bits of data_ used (Group 3 and 4)
-  std::vector<Byte> row_;   // a decoded row with room for expanded samples
-  std::vector<Byte> reference_;  // the previous fax row
+  Byte* row_;        // a decoded row with room for spread samples
+  Byte* reference_;  // the previous fax row
   void* lzw_ = nullptr;
   struct Inflater;
   std::unique_ptr<Inflater> inflater_;
