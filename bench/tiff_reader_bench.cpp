@@ -1,4 +1,4 @@
-// Speed of the TIFF reader on a 24-megapixel RGB photograph stored uncompressed, as LZW with
+// Speed of the TIFF reader on a 24-megapixel RGB photo stored uncompressed, as LZW with
 // the horizontal predictor, as Deflate and as PackBits, and on an A4 Group 4 fax page at
 // 300 DPI; libtiff reads the same files in the same run (TIFFReadEncodedStrip of every
 // strip, then the same turn into the container's blue-green-red rows).
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_photo.h"
 #include "bench/libtiff_loader.h"
 #include "codecs/photo/lzw/lzw_install.h"
 #include "codecs/photo/tiff/tiff.h"
@@ -26,20 +27,17 @@ constexpr uint32_t kWidth = 6000, kHeight = 4000;  // 24 MP
 constexpr uint32_t kRowsPerStrip = 16;
 constexpr uint32_t kFaxWidth = 2480, kFaxHeight = 3508;  // A4 at 300 DPI
 
-// Smooth gradients with a little grain, as a photograph compresses.
+// The shared bench photo, as the red, green, blue rows a TIFF stores.
 const std::vector<uint8_t>& Photo() {
   static const std::vector<uint8_t> pixels = [] {
+    TPxBitmap photo;
+    PaintBenchPhoto(photo, int(kWidth), int(kHeight));
     std::vector<uint8_t> p(size_t(kWidth) * kHeight * 3);
-    uint32_t seed = 12345;
-    size_t i = 0;
-    for (uint32_t y = 0; y < kHeight; ++y)
-      for (uint32_t x = 0; x < kWidth; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        const int grain = int((seed >> 16) & 7) - 4;
-        p[i++] = uint8_t(std::clamp(int(x * 255 / kWidth) + grain, 0, 255));
-        p[i++] = uint8_t(std::clamp(int(y * 255 / kHeight) + grain, 0, 255));
-        p[i++] = uint8_t(std::clamp(int((x + y) * 255 / (kWidth + kHeight)) + grain, 0, 255));
-      }
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      const Byte* row = photo.GetScanLine(int(y));
+      for (uint32_t x = 0; x < kWidth; ++x)
+        for (int c = 0; c < 3; ++c) p[(size_t(y) * kWidth + x) * 3 + size_t(c)] = row[3 * x + 2 - size_t(c)];
+    }
     return p;
   }();
   return pixels;

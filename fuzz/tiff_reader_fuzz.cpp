@@ -7,6 +7,7 @@
 
 #include "codecs/photo/lzw/lzw_install.h"
 #include "codecs/photo/tiff/tiff.h"
+#include "fuzz/fuzz_progress.h"
 #include "imageio/params.h"
 #include "platform/core/exception.h"
 #include "platform/pximage/bitmap.h"
@@ -19,22 +20,20 @@ constexpr Int64 kMaxPixels = Int64(1) << 22;
 bool Decode(TStream& stream, TIOParamsVals& params, TPxBitmap* bitmap, bool preview, bool ignore_alpha,
             bool thumbnail, bool exif_from_base) {
   stream.SetPosition(0);
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
+  TFuzzProgress progress;
   std::unique_ptr<TPxMask> mask;
   Integer pages = 0;
   try {
-    DecodeTiff(bitmap, stream, pages, &params, progress, preview, mask, false, ignore_alpha, thumbnail, exif_from_base,
-               nullptr);
+    DecodeTiff(bitmap, stream, pages, &params, progress.rec, preview, mask, false, ignore_alpha, thumbnail,
+               exif_from_base, nullptr);
   } catch (const Exception&) {
     return false;
   }
   if (pages < 0) std::abort();
-  if (!abort && bitmap && !preview && mask && !bitmap->IsEmpty() &&
+  if (!progress.Aborted() && bitmap && !preview && mask && !bitmap->IsEmpty() &&
       (mask->Width() != bitmap->Width() || mask->Height() != bitmap->Height()))
     std::abort();
-  return !abort;
+  return !progress.Aborted();
 }
 
 }  // namespace
