@@ -43,6 +43,23 @@ class LibTiff {
   // rows_per_strip rows, with the given predictor (1: none).
   bool WriteImage(const std::string& path, const Layout& l, uint32_t rows_per_strip, uint16_t predictor,
                   const std::vector<uint8_t>& pixels) const {
+    const size_t row_bytes = (size_t(l.width) * l.samples * l.bits + 7) / 8;
+    return WriteStrips(path, l, rows_per_strip, predictor, [&](uint32_t strip) {
+      const uint32_t y = strip * rows_per_strip, rows = std::min(rows_per_strip, l.height - y);
+      return Strip{pixels.data() + y * row_bytes, rows * row_bytes};
+    });
+  }
+
+  // The rows of one strip as handed to libtiff.
+  struct Strip {
+    const uint8_t* data;
+    size_t bytes;
+  };
+  // Writes a one-page file strip by strip; strip(i) answers the rows of strip i (the
+  // caller may build them in a buffer of its own). Answers false when libtiff fails.
+  template <class StripSource>
+  bool WriteStrips(const std::string& path, const Layout& l, uint32_t rows_per_strip, uint16_t predictor,
+                   StripSource strip) const {
     if (!write_encoded_) return false;
     TIFF* tif = open_(path.c_str(), "w");
     if (!tif) return false;
@@ -55,11 +72,11 @@ class LibTiff {
     set_field_(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     set_field_(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
     if (predictor != 1) set_field_(tif, TIFFTAG_PREDICTOR, predictor);
-    const size_t row_bytes = (size_t(l.width) * l.samples * l.bits + 7) / 8;
     bool ok = true;
-    for (uint32_t y = 0, strip = 0; y < l.height && ok; y += rows_per_strip, ++strip) {
-      const size_t rows = std::min(rows_per_strip, l.height - y);
-      ok = write_encoded_(tif, strip, const_cast<uint8_t*>(pixels.data() + y * row_bytes), tmsize_t(rows * row_bytes)) >= 0;
+    const uint32_t strips = (l.height + rows_per_strip - 1) / rows_per_strip;
+    for (uint32_t i = 0; i < strips && ok; ++i) {
+      const Strip rows = strip(i);
+      ok = write_encoded_(tif, i, const_cast<uint8_t*>(rows.data), tmsize_t(rows.bytes)) == tmsize_t(rows.bytes);
     }
     close_(tif);
     return ok;

@@ -22,6 +22,9 @@ Double AsDouble(const TPxTagValue& v) {
   return 0;
 }
 
+// A directory counts its entries in 16 bits.
+constexpr size_t kMaxEntries = 0xFFFF;
+
 // Offset and sub-directory tags hold data the editor manages itself.
 bool IsManaged(const TPxTIFFEntry& e, Word version) { return e.IsSubDirectory || OffsetPartner(e.Tag, version); }
 
@@ -212,6 +215,7 @@ void TPxTIFFHandler::SetValueRAW(Integer pageIndex, Integer tagCode, TPxTagType 
   if (!page || size == 0 || dataNum < 0) return;
   const Integer existing = FindTag(pageIndex, tagCode);
   if (existing >= 0) DeleteTag(pageIndex, existing);
+  else if (page->size() >= kMaxEntries) return;
   TPxTIFFEntry e;
   e.Tag = Word(tagCode);
   e.Type = Word(tagType);
@@ -248,6 +252,7 @@ void TPxTIFFHandler::CopyTag(Integer srcPageIndex, Integer srcTagIndex, const TP
   TPxTIFFEntry copy = *e;  // copied first: source may be this very page
   const Integer existing = FindTag(dstPageIndex, copy.Tag);
   if (existing >= 0) DeleteTag(dstPageIndex, existing);
+  else if (fPages[size_t(dstPageIndex)].size() >= kMaxEntries) return;
   fPages[size_t(dstPageIndex)].push_back(std::move(copy));
 }
 

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr Int64 kStripBytes = 524288;
+constexpr int kWriteBuffer = 1 << 19;
 
 // The coder of one strip; its state lives from the strip's first row to its last.
 class TStripCoder {
@@ -146,11 +147,13 @@ void WriteTiffStrips(TTiffTagList& List, TTiffWriterImage& Image, TTIFFWriterOpt
   const Integer rows_per_strip =
       one_strip ? height : TiffRowsPerStrip(height, w.RowLen(), Options.Params->TIFF_StripCount());
 
-  TTiffCheckedStream out(stream, Progress);
+  // Rows go out a strip at a time, not in one small write each.
+  TPxBufferedWriteStream buffered(stream, kWriteBuffer);
+  TTiffCheckedStream out(buffered, Progress);
   TTiffRowBuilder rows(w, Options);
   TStripCoder coder(out, Options, zip_level, w.Width(), rows.RowBytes());
   std::vector<Cardinal> offsets, counts;
-  Int64 strip_start = stream.Position();
+  Int64 strip_start = buffered.Position();
   const Double per1 = 100.0 / Double(std::max(height, 1));
   Progress.per1 = per1;
   for (Integer y = 0; y < height; ++y) {
@@ -160,9 +163,9 @@ void WriteTiffStrips(TTiffTagList& List, TTiffWriterImage& Image, TTIFFWriterOpt
     if (Progress.Aborted()) return;
     if ((y + 1) % rows_per_strip == 0 || y + 1 == height) {
       coder.Finish();
-      if (coder.Failed()) Progress.Abort();
+      const Int64 end = buffered.Position();
+      if (coder.Failed() || !buffered.Flush()) Progress.Abort();
       if (Progress.Aborted()) return;
-      const Int64 end = stream.Position();
       offsets.push_back(Cardinal(strip_start));
       counts.push_back(Cardinal(end - strip_start));
       strip_start = end;
