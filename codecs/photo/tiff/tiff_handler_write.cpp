@@ -21,7 +21,7 @@ class TPageWriter {
   Int64 WriteDirectory(const TPxTIFFDirectory& source) {
     TPxTIFFDirectory dir = source;
     std::stable_sort(dir.begin(), dir.end(), ByTag);
-    const bool strips_from_interchange =
+    bool strips_from_interchange =
         std::any_of(dir.begin(), dir.end(), [](const TPxTIFFEntry& e) { return e.Tag == 513; }) &&
         std::none_of(dir.begin(), dir.end(), [](const TPxTIFFEntry& e) { return e.Tag == 273; });
     const Int64 at = s_.Position();
@@ -48,6 +48,7 @@ class TPageWriter {
         o.type = ttLong;
         PutLongs(positions, o.value);
         if (e.Tag == 513 && strips_from_interchange) {
+          strips_from_interchange = false;  // one StripOffsets, however many streams
           // The scan inside the interchange stream is the strip readers look for.
           const std::vector<Byte> none;
           const std::vector<Byte>& jpeg = e.Blocks.empty() ? none : e.Blocks[0];
