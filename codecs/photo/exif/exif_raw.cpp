@@ -93,6 +93,8 @@ bool LoadExifFromTiffStream(TStream& Stream, TIOParamsVals& IOParams) {
   progress.Aborting = &aborting;
   std::unique_ptr<TPxMask> mask;
   Integer pages = 0;
-  DecodeTiff(nullptr, Stream, pages, &IOParams, progress, true, mask, true, true, false, false, nullptr);
+  // The EXIF directory's offsets count from the TIFF's start like all the others: the
+  // structure need not start at position 0 of the stream.
+  DecodeTiff(nullptr, Stream, pages, &IOParams, progress, true, mask, true, true, false, true, nullptr);
   return true;
 }

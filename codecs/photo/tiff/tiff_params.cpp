@@ -46,6 +46,10 @@ void StoreUserComment(const TTIFFEnv& exif, TIOParamsVals& p) {
     // The system's 8-bit code page is UTF-8 here: the bytes stay as they are.
     p.fEXIF_UserComment = std::string(rest);
   }
+  // Writers end the text with a zero character or pad it with zeros; kept, they would
+  // become part of the text and grow with every save.
+  const size_t end = p.fEXIF_UserComment.find_last_not_of('\0');
+  p.fEXIF_UserComment.resize(end == std::string::npos ? 0 : end + 1);
 }
 
 // The maker note goes to its handler, which reads the maker's directory. Absolute offsets
