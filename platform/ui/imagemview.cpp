@@ -61,6 +61,17 @@ void TPxImageMView::FillFromDirectory(const std::string& folder) {
   viewport()->update();
 }
 
+void TPxImageMView::AppendFile(const std::string& path) {
+  TItem item;
+  item.Id = next_id_++;
+  item.FileName = path;
+  items_.push_back(std::move(item));
+  ReindexItems();
+  UpdateScrollBars();
+  ScheduleDemand();
+  viewport()->update();
+}
+
 void TPxImageMView::Clear() {
   if (loader_) loader_->DropWaiting();
   for (const TItem& item : items_)

@@ -17,15 +17,13 @@
 #include <vector>
 
 #include "platform/core/types.h"
+#include "platform/ui/mouse_interact.h"
 #include "platform/ui/thumbnailload.h"
 
 class QTemporaryDir;
 class TThumbnailLoader;
 struct TThumbnailJob;
 
-// How the mouse acts on the grid; the owner switches it off while it drags.
-enum TMouseInteractItem : uint8_t { miScroll, miSelect };
-using TMouseInteract = TSet<TMouseInteractItem>;
 
 // The drag format of thumbnails: their file paths, one a line.
 inline constexpr const char* kThumbnailsMimeType = "application/x-brackwater-thumbnails";
@@ -40,6 +38,8 @@ class TPxImageMView : public QAbstractScrollArea {
   // Lists the folder's files that a registered reader takes by extension (no content tests,
   // no media), sorted by name, replacing what was shown; their pictures load on demand.
   void FillFromDirectory(const std::string& folder);
+  // Appends one file of any folder (a selection shown as a strip); its picture loads on demand.
+  void AppendFile(const std::string& path);
   void Clear();
   int ImageCount() const { return int(items_.size()); }
   std::string ImageFileName(int index) const;

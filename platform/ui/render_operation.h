@@ -1,14 +1,5 @@
 // How a layer is blended onto what lies below it. Stored templates keep the ordinal and the
-// blending lists show the operations in this order, so the order is fixed.
+// blending lists show the operations in this order; the image layer defines them once.
 #pragma once
 
-#include <cstdint>
-
-enum TPxRenderOperation : uint8_t {
-  roNormal, roAdd, roSub, roDiv, roMul, roOR, roAND, roXOR, roMAX, roMIN, roAverage, roScreen,
-  roNegation, roExclusion, roOverlay, roHardLight, roSoftLight, roXFader, roColorEdge, roColorBurn,
-  roInverseColorDodge, roInverseColorBurn, roSoftDodge, roSoftBurn, roReflect, roGlow, roFreeze, roEat,
-  roSubtractive, roInterpolation, roStamp, roRed, roGreen, roBlue, roHue, roSaturation, roColor,
-  roLuminosity, roStereoBW, roStereoColor, roStereoColorDubois, roStereoEven, roStereoOdd,
-  roLuminosityAdvanced
-};
+#include "platform/pximage/render_operation.h"
