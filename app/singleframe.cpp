@@ -1,36 +1,1012 @@
 #include "app/singleframe.h"
 
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSlider>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <filesystem>
 
+#include "app/exifsummary.h"
+#include "app/filenames.h"
 #include "app/frameswitch.h"
+#include "app/hourglass.h"
+#include "app/imageactionsthread.h"
+#include "app/layerbuttons.h"
+#include "app/mainform.h"
+#include "app/multiframe.h"
+#include "app/numbertext.h"
+#include "app/options.h"
+#include "app/processorcount.h"
+#include "app/renderengine.h"
+#include "batch/saveengine.h"
+#include "imageio/image_io.h"
+#include "platform/core/exception.h"
+#include "platform/os/wallpaper.h"
+#include "platform/pximage/bitmap.h"
+#include "platform/pximage/image_proc.h"
+#include "platform/ui/imagemview.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/pximage_qimage.h"
 #include "platform/ui/rollpanel.h"
+
+namespace {
+
+constexpr int kBottomBarHeight = 64;
+constexpr int kTabsWidth = 280;
+constexpr int kThumbPanelWidth = 190;
+constexpr int kStripThumbWidth = 160;
+constexpr int kStripThumbHeight = 150;
+constexpr int kProgressWidth = 414;
+constexpr int kProgressWidthWithCancel = 470;
+constexpr int kTransitionMs = 200;
+constexpr int kMaxButtonZoom = 2000;
+constexpr int kRefreshDelayMs = 400;
+
+QToolButton* Button(QWidget* parent, const char* name, const QString& text) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setText(text);
+  return button;
+}
+
+std::string FileNameOnly(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+TMultiFrame* Browser() { return MainForm ? MainForm->MultiFrame : nullptr; }
+
+bool IsEditControl(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+}  // namespace
 
 TSingleFrame::TSingleFrame(QWidget* parent) : QFrame(parent) {
   setObjectName("SingleFrame");
-  view_ = new QLabel(this);
-  view_->setAlignment(Qt::AlignCenter);
-  TabsPanel = new TRollPanel(this);
-  TabsPanel->setObjectName("TabsPanel");
-  TabsPanel->setMaximumWidth(280);
+  AskDeleteConfirmation = [this](const QString& text, bool& dont) { return ConfirmWithDontShowAgain(this, text, dont); };
+  AskYesNo = [this](const QString& text) { return ConfirmOkCancel(this, text); };
+  InterfaceTimer = new QTimer(this);
+  InterfaceTimer->setInterval(kRefreshDelayMs);
+  connect(InterfaceTimer, &QTimer::timeout, this, [this] {
+    InterfaceTimer->stop();
+    ShowImageEditButtons(true);
+    SingleView->Update();
+  });
+
+  BuildViewPanel();
+  BuildThumbPanel();
+  BuildTabsPanel();
+  BuildBottomBar();
+  BuildMenu();
+
+  auto* centre = new QVBoxLayout;
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->setSpacing(0);
+  centre->addWidget(SinglePanel, 1);
+  centre->addWidget(ImagePanel);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view_, 1);
+  layout->setSpacing(0);
+  layout->addWidget(ThumbPanel);
+  layout->addLayout(centre, 1);
   layout->addWidget(TabsPanel);
+  built_ = true;
 }
 
-void TSingleFrame::InitializeFrame() {}
+TSingleFrame::~TSingleFrame() {
+  qApp->removeEventFilter(this);
+  // The engine is the view's back-buffer event: it goes first.
+  RenderEngine.reset();
+}
 
-void TSingleFrame::ShowFrame(const std::vector<std::string>&) {
-  image_index_ = -1;
+// --- Building -------------------------------------------------------------------------------
+
+void TSingleFrame::BuildViewPanel() {
+  SinglePanel = new QWidget(this);
+  SinglePanel->setObjectName("SinglePanel");
+  SingleView = new TPxImageView(SinglePanel);
+  SingleView->setObjectName("SingleView");
+  SingleView->SetBackground(0);
+  SingleView->SetScrollBars(pxsbNone);
+  SingleView->SetMouseInteract({miMoveLayers});
+  auto* layout = new QVBoxLayout(SinglePanel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(SingleView);
+  HourGlassImage = new QLabel(SinglePanel);
+  HourGlassImage->setObjectName("HourGlassImage");
+  HourGlassImage->setText("\u231B");
+  HourGlassImage->setStyleSheet("color: white; font-size: 32px;");
+  HourGlassImage->adjustSize();
+  HourGlassImage->hide();
+  SingleView->viewport()->installEventFilter(this);
+  SingleView->OnProgress = [this](Integer per) { ViewProgress(per); };
+  SingleView->OnFinishWork = [this] { ViewFinishWork(); };
+  SingleView->OnZoomIn = [this](double& zoom) {
+    if (SingleView->Zoom() > kMaxButtonZoom) zoom = kMaxButtonZoom;
+    QMetaObject::invokeMethod(this, [this] { UpdateZoom(SingleView->Zoom()); }, Qt::QueuedConnection);
+  };
+  SingleView->OnZoomOut = SingleView->OnZoomIn;
+  SingleView->OnViewChange = [this] {
+    if (T_DButton) T_DButton->hide();
+  };
+}
+
+void TSingleFrame::BuildThumbPanel() {
+  ThumbPanel = new TRollPanel(this);
+  ThumbPanel->setObjectName("ThumbPanel");
+  ThumbPanel->setMaximumWidth(kThumbPanelWidth);
+  auto* caption = new QLabel("Selection", ThumbPanel);
+  caption->setObjectName("ThumbCaption");
+  caption->installEventFilter(this);
+  ImagesMView = new TPxImageMView(ThumbPanel);
+  ImagesMView->setObjectName("ImagesMView");
+  ImagesMView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* layout = new QVBoxLayout(ThumbPanel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(caption);
+  layout->addWidget(ImagesMView, 1);
+  T_DButton = Button(ImagesMView->viewport(), "T_DButton", "\u2715");
+  T_DButton->setFixedSize(20, 19);
+  T_DButton->setToolTip("Delete from selection");
+  T_DButton->hide();
+  connect(T_DButton, &QToolButton::clicked, this, [this] { StripRemoveClick(); });
+  ImagesMView->OnSelectionChange = [this] { StripSelectionChanged(); };
+  ImagesMView->OnViewChange = [this] { T_DButton->hide(); };
+  ImagesMView->OnImageDraw = [this](int index, QPainter& painter, const QRect& rect) {
+    if (ImagesMView->ImageWidth(index) != 0 || ImagesMView->ImageHeight(index) != 0) return;
+    const QImage& picture = HourGlassPicture();
+    QRect target(QPoint(0, 0), picture.size().boundedTo(rect.size()));
+    target.moveCenter(rect.center());
+    painter.drawImage(target, picture);
+  };
+  ImagesMView->viewport()->installEventFilter(this);
+  ThumbPanel->installEventFilter(this);
+  ThumbPanel->hide();
+}
+
+QSlider* TSingleFrame::AddSlider(QWidget* parent, const char* name, const QString& label, int min, int max,
+                                 std::function<void(int)> store, std::function<QString()> hint) {
+  auto* text = new QLabel(label, parent);
+  auto* slider = new QSlider(Qt::Horizontal, parent);
+  slider->setObjectName(name);
+  slider->setRange(min, max);
+  slider->installEventFilter(this);
+  parent->layout()->addWidget(text);
+  parent->layout()->addWidget(slider);
+  slider_hints_.push_back({slider, hint});
+  connect(slider, &QSlider::valueChanged, this, [this, slider, store, hint](int value) {
+    if (!RenderEngine || RenderEngine->ChangingValues()) return;
+    store(value);
+    UpdateTimer();
+    slider->setToolTip(hint());
+  });
+  return slider;
+}
+
+QWidget* TSingleFrame::BuildEditSheet() {
+  auto* sheet = new QWidget;
+  auto* layout = new QVBoxLayout(sheet);
+  SingleEditPanel = new QWidget(sheet);
+  SingleEditPanel->setObjectName("SingleEditPanel");
+  auto* single = new QHBoxLayout(SingleEditPanel);
+  RLeftButton = Button(SingleEditPanel, "RLeftButton", "Rotate left");
+  RRightButton = Button(SingleEditPanel, "RRightButton", "Rotate Right");
+  single->addWidget(RLeftButton);
+  single->addWidget(RRightButton);
+  connect(RLeftButton, &QToolButton::clicked, this, [this] { RotateLeft(true); });
+  connect(RRightButton, &QToolButton::clicked, this, [this] { RotateRight(true); });
+  MultiEditPanel = new QWidget(sheet);
+  MultiEditPanel->setObjectName("MultiEditPanel");
+  new QVBoxLayout(MultiEditPanel);
+  MultiEditPanel->hide();
+  EPanel3 = new QWidget(sheet);
+  EPanel3->setObjectName("EPanel3");
+  new QVBoxLayout(EPanel3);
+  EPanel3->layout()->setSpacing(1);
+  const auto options = [this]() -> TRenderOptions& { return RenderEngine->RenderOptions; };
+  const QLocale locale = QLocale::system();
+  GammaBar = AddSlider(
+      EPanel3, "GammaBar", "Gamma", 30, 200, [options](int v) { options().Gamma = v / 100.0; },
+      [options, locale]() { return locale.toString(options().Gamma, 'g', QLocale::FloatingPointShortest); });
+  const auto intSlider = [&](const char* name, const QString& label, int min, int max, Integer TRenderOptions::*field) {
+    return AddSlider(
+        EPanel3, name, label, min, max, [options, field](int v) { options().*field = v; },
+        [options, field]() { return QString::number(options().*field); });
+  };
+  BrightnessBar = intSlider("BrightnessBar", "Brightness", -83, 150, &TRenderOptions::Brightness);
+  ContrastBar = intSlider("ContrastBar", "Contrast", -60, 60, &TRenderOptions::Contrast);
+  LuminanceBar = intSlider("LuminanceBar", "Luminance", -25, 25, &TRenderOptions::Luminance);
+  TemperatureBar = AddSlider(
+      EPanel3, "TemperatureBar", "Temperature", 10, 200, [options](int v) { options().Temperature = v * 100; },
+      [options]() { return QString::number(options().Temperature); });
+  TintBar = intSlider("TintBar", "Tint", -180, 180, &TRenderOptions::Tint);
+  EPanel3->layout()->addWidget(new QLabel("Colorize", EPanel3));
+  RBar = intSlider("RBar", "Red", -255, 255, &TRenderOptions::RChannel);
+  GBar = intSlider("GBar", "Green", -255, 255, &TRenderOptions::GChannel);
+  BBar = intSlider("BBar", "Blue", -255, 255, &TRenderOptions::BChannel);
+  SaturationBar = intSlider("SaturationBar", "Saturation", -100, 100, &TRenderOptions::Saturation);
+  SharpnessBar = intSlider("SharpnessBar", "Sharpness", 0, 10, &TRenderOptions::Sharpness);
+  RevertButton = Button(EPanel3, "RevertButton", "Revert");
+  RevertButton->setEnabled(false);
+  EPanel3->layout()->addWidget(RevertButton);
+  connect(RevertButton, &QToolButton::clicked, this, [this] { RevertChanges(true); });
+  layout->addWidget(SingleEditPanel);
+  layout->addWidget(MultiEditPanel);
+  layout->addWidget(EPanel3);
+  layout->addStretch(1);
+  return sheet;
+}
+
+QWidget* TSingleFrame::BuildWatermarkSheet() {
+  auto* sheet = new QWidget;
+  auto* layout = new QVBoxLayout(sheet);
+  PresetBox = new QComboBox(sheet);
+  PresetBox->setObjectName("PresetBox");
+  PresetBox->setPlaceholderText("Select preset");
+  TempSaveButton = Button(sheet, "TempSaveButton", "Save");
+  TempDeleteButton = Button(sheet, "TempDeleteButton", "Delete");
+  auto* presets = new QHBoxLayout;
+  presets->addWidget(PresetBox, 1);
+  presets->addWidget(TempSaveButton);
+  presets->addWidget(TempDeleteButton);
+  WLayersBox = new QListWidget(sheet);
+  WLayersBox->setObjectName("WLayersBox");
+  WLayersBox->setMouseTracking(true);
+  WLayersBox->viewport()->installEventFilter(this);
+  AddWatermarkButton = Button(sheet, "AddWatermarkButton", "Add Watermark");
+  AddWatermarkButton->setPopupMode(QToolButton::InstantPopup);
+  auto* add = new QMenu(AddWatermarkButton);
+  const auto adder = [this](TWatermarkType type) {
+    return [this, type] {
+      if (WatermarkHooks.AddWatermark) WatermarkHooks.AddWatermark(type);
+    };
+  };
+  connect(add->addAction("Text"), &QAction::triggered, this, adder(wtText));
+  connect(add->addAction("Logo"), &QAction::triggered, this, adder(wtLogo));
+  connect(add->addAction("Lines"), &QAction::triggered, this, adder(wtLines));
+  AddWatermarkButton->setMenu(add);
+  connect(TempSaveButton, &QToolButton::clicked, this, [this] {
+    if (WatermarkHooks.SaveCurrentTemplate) WatermarkHooks.SaveCurrentTemplate();
+  });
+  connect(TempDeleteButton, &QToolButton::clicked, this, [this] {
+    if (WatermarkHooks.DeleteCurrentTemplate) WatermarkHooks.DeleteCurrentTemplate();
+  });
+  layout->addLayout(presets);
+  layout->addWidget(WLayersBox, 1);
+  layout->addWidget(AddWatermarkButton);
+  return sheet;
+}
+
+QWidget* TSingleFrame::BuildExifSheet() {
+  auto* sheet = new QWidget;
+  auto* layout = new QVBoxLayout(sheet);
+  ExifView = new QTreeWidget(sheet);
+  ExifView->setObjectName("ExifView");
+  ExifView->setColumnCount(5);
+  ExifView->setRootIsDecorated(false);
+  ExifView->setMaximumHeight(24);
+  ExifTable = new QTreeWidget(sheet);
+  ExifTable->setObjectName("ExifTable");
+  ExifTable->setColumnCount(3);
+  ExifTable->setHeaderHidden(true);
+  ExifTable->setRootIsDecorated(false);
+  ExifTable->setColumnHidden(0, true);
+  ExifTable->setColumnWidth(1, 105);
+  ExifTable->setColumnWidth(2, 162);
+  ExifLabel = new QLabel("No Exif found", sheet);
+  ExifLabel->setObjectName("ExifLabel");
+  layout->addWidget(ExifView);
+  layout->addWidget(ExifTable, 1);
+  layout->addWidget(ExifLabel);
+  return sheet;
+}
+
+void TSingleFrame::BuildTabsPanel() {
+  TabsPanel = new TRollPanel(this);
+  TabsPanel->setObjectName("TabsPanel");
+  TabsPanel->setMaximumWidth(kTabsWidth);
+  auto* caption = new QLabel("Actions", TabsPanel);
+  caption->setObjectName("TabsCaption");
+  caption->installEventFilter(this);
+  PageControl = new QTabWidget(TabsPanel);
+  PageControl->setObjectName("PageControl");
+  PageControl->addTab(BuildEditSheet(), "Edit");
+  PageControl->addTab(BuildWatermarkSheet(), "Watermarks");
+  PageControl->addTab(BuildExifSheet(), "Exif");
+  auto* layout = new QVBoxLayout(TabsPanel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(caption);
+  layout->addWidget(PageControl, 1);
+}
+
+void TSingleFrame::BuildBottomBar() {
+  ImagePanel = new QWidget(this);
+  ImagePanel->setObjectName("ImagePanel");
+  ImagePanel->setFixedHeight(kBottomBarHeight);
+  ImagePanel->installEventFilter(this);
+  BackButton = Button(ImagePanel, "BackButton", "Back");
+  BackButton->move(4, (kBottomBarHeight - BackButton->sizeHint().height()) / 2);
+  connect(BackButton, &QToolButton::clicked, this, [this] { BackToBrowser(); });
+  ImageOptionsPanel = new QWidget(ImagePanel);
+  ImageOptionsPanel->setObjectName("ImageOptionsPanel");
+  ImageBack = Button(nullptr, "ImageBack", "\u25C0");
+  ZMinus = Button(nullptr, "ZMinus", "-");
+  ZoomSize = new QComboBox;
+  ZoomSize->setObjectName("ZoomSize");
+  ZoomSize->setEditable(true);
+  ZoomSize->setInsertPolicy(QComboBox::NoInsert);
+  ZoomSize->addItems({"Fit", "10%", "20%", "30%", "50%", "75%", "100%", "150%", "200%", "250%", "500%"});
+  ZPlus = Button(nullptr, "ZPlus", "+");
+  ImageNext = Button(nullptr, "ImageNext", "\u25B6");
+  auto* row = new QHBoxLayout(ImageOptionsPanel);
+  row->setContentsMargins(4, 4, 4, 4);
+  for (QWidget* w : {static_cast<QWidget*>(ImageBack), static_cast<QWidget*>(ZMinus), static_cast<QWidget*>(ZoomSize),
+                     static_cast<QWidget*>(ZPlus), static_cast<QWidget*>(ImageNext)}) {
+    w->setParent(ImageOptionsPanel);
+    row->addWidget(w);
+  }
+  connect(ImageBack, &QToolButton::clicked, this, [this] { ShowPreviousImage(); });
+  connect(ImageNext, &QToolButton::clicked, this, [this] { ShowNextImage(); });
+  connect(ZPlus, &QToolButton::clicked, this, [this] { ZPlusClick(); });
+  connect(ZMinus, &QToolButton::clicked, this, [this] { ZMinusClick(); });
+  // The box applies its text when its list closes and on Enter.
+  connect(ZoomSize, &QComboBox::activated, this, [this](int) { Zoom(ZoomSize->currentText().toStdString()); });
+  connect(ZoomSize->lineEdit(), &QLineEdit::returnPressed, this,
+          [this] { Zoom(ZoomSize->currentText().toStdString()); });
+
+  ProgressPanel = new QWidget(this);
+  ProgressPanel->setObjectName("ProgressPanel");
+  ProgressBar = new QProgressBar(ProgressPanel);
+  ProgressBar->setObjectName("ProgressBar");
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setTextVisible(true);
+  CancelButton = Button(ProgressPanel, "CancelButton", "Cancel");
+  connect(CancelButton, &QToolButton::clicked, this, [this] { CancelButtonClick(); });
+  auto* progress = new QHBoxLayout(ProgressPanel);
+  progress->setContentsMargins(4, 4, 4, 4);
+  progress->addWidget(ProgressBar, 1);
+  progress->addWidget(CancelButton);
+  ProgressPanel->hide();
+}
+
+void TSingleFrame::BuildMenu() {
+  SinglePopupMenu = new QMenu(this);
+  SinglePopupMenu->setObjectName("SinglePopupMenu");
+  SetWallpaper1 = SinglePopupMenu->addAction("Set as wallpaper");
+  SinglePopupMenu->addSeparator();
+  RotateLeft1 = SinglePopupMenu->addAction("Rotate Left");
+  RotateRight1 = SinglePopupMenu->addAction("Rotate Right");
+  SinglePopupMenu->addSeparator();
+  DeleteFromSelection1 = SinglePopupMenu->addAction("Delete from selection");
+  DeleteFromDrive1 = SinglePopupMenu->addAction("Delete from drive");
+  SinglePopupMenu->addSeparator();
+  BackToViewer1 = SinglePopupMenu->addAction("Back to Viewer");
+  connect(SetWallpaper1, &QAction::triggered, this, [this] {
+    try {
+      SetWallpaper(ViewFileName());
+    } catch (const Exception& e) {
+      ShowErrorMessage(this, QString::fromStdString(e.Message()));
+    }
+  });
+  connect(RotateLeft1, &QAction::triggered, this, [this] { RotateLeft(false); });
+  connect(RotateRight1, &QAction::triggered, this, [this] { RotateRight(false); });
+  connect(DeleteFromSelection1, &QAction::triggered, this, [this] { RunImageAction(iaDeleteSelection); });
+  connect(DeleteFromDrive1, &QAction::triggered, this,
+          [this] { RunImageAction(Single ? iaDelete : iaDeleteSelectionAndFile); });
+  connect(BackToViewer1, &QAction::triggered, this, [this] { BackToBrowser(); });
+
+  ZoomPlusAction = new QAction(this);
+  ZoomMinusAction = new QAction(this);
+  connect(ZoomPlusAction, &QAction::triggered, this, [this] {
+    if (isVisible()) ZPlusClick();
+  });
+  connect(ZoomMinusAction, &QAction::triggered, this, [this] {
+    if (isVisible()) ZMinusClick();
+  });
+  addAction(ZoomPlusAction);
+  addAction(ZoomMinusAction);
+}
+
+// --- Frame life -----------------------------------------------------------------------------
+
+void TSingleFrame::InitializeFrame() {
+  RenderEngine = std::make_unique<TRenderEngine>(SingleView);
+  RenderEngine->ShowImageEditButtons = [this](bool state) { ShowImageEditButtons(state); };
+  TOptions* options = TOptions::GetOptions();
+  TPxImageIO& io = SingleView->IO();
+  io.Params().SetEnableAdjustOrientation(true);
+  io.SetAsyncMode(true);
+  SingleView->SetZoomFilter(options->ZoomFilter());
+
+  ImagesMView->SetThumbSize(kStripThumbWidth, kStripThumbHeight);
+  ImagesMView->SetGridWidth(1);
+  ImagesMView->SetVertBorder(2);
+  ImagesMView->SetHorizBorder(2);
+  ImagesMView->SetUseExifThumbnail(true);
+  ImagesMView->SetEnableAdjustOrientation(true);
+  ImagesMView->SetCacheSize(options->CacheSize());
+  ImagesMView->SetKeptInvisible(options->CacheSize() / 2);
+  ImagesMView->SetSaveToDisk(options->SaveToDisk());
+  ImagesMView->SetThreadPoolSize(ProcessorCount());
+
+  Selection.clear();
+  const auto keys = [](Qt::Key key) {
+    return QList<QKeySequence>{QKeySequence(QKeyCombination(Qt::ControlModifier, key)),
+                               QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, key))};
+  };
+  ZoomPlusAction->setShortcuts(keys(Qt::Key_Plus));
+  ZoomMinusAction->setShortcuts(keys(Qt::Key_Minus));
+  ShowIOPr = true;
+  NeedRevertBack = false;
+  // The shortcut hook: keys reach the viewer wherever the focus is inside it.
+  qApp->installEventFilter(this);
+}
+
+void TSingleFrame::DestroyFrame() {
+  CancelAction = true;
+  SingleView->IO().WaitThreads(true);
+  Selection.clear();
+  RenderEngine.reset();
+  HourGlass.reset();
+  qApp->removeEventFilter(this);
+}
+
+std::string TSingleFrame::ViewFileName() const {
+  const std::string name = SingleView->IO().Params().FileName();
+  if (!name.empty()) return name;
+  return Selection.empty() ? std::string() : Selection.front();
+}
+
+void TSingleFrame::ShowFrame(const std::vector<std::string>& SelectionList) {
+  Selection = SelectionList;
+  ImagesMView->Clear();
+  for (const std::string& path : Selection) ImagesMView->AppendFile(path);
+  ThumbPanel->setVisible(Selection.size() >= 2);
+  ImagesMView->SetSelectedImage(0);
+  StripSelectionChanged();
   BringFrameToFront(this);
+  Single = false;
+  DeleteFromSelection1->setEnabled(true);
+  RenderEngine->SetDefaults();
+  UpdateControlsFromOptions();
+  TSaveEngine::GetSave()->SetHandles(&Progress, &CancelAction);
+  MultiEditPanel->show();
+  SingleEditPanel->hide();
+  RotateLeft1->setEnabled(false);
+  RotateRight1->setEnabled(false);
+  FrameResize();
 }
 
-void TSingleFrame::ShowFrame(int index) {
-  image_index_ = index;
-  BringFrameToFront(this);
+void TSingleFrame::ShowFrame(int Index) {
+  IIndex = Index;
+  TMultiFrame* browser = Browser();
+  ShowFrame(std::vector<std::string>{browser ? browser->GetImageSinglePath(Index) : std::string()});
+  Single = true;
+  RotateLeft1->setEnabled(true);
+  RotateRight1->setEnabled(true);
+  UpdateControlsFromOptions();
+  SingleEditPanel->show();
+  MultiEditPanel->hide();
+  DeleteFromSelection1->setEnabled(false);
+  ThumbPanel->hide();
 }
 
-void TSingleFrame::DestroyFrame() { CancelAction = true; }
+void TSingleFrame::FrameResize() {
+  ImageOptionsPanel->adjustSize();
+  ImageOptionsPanel->move((ImagePanel->width() - ImageOptionsPanel->width()) / 2,
+                          (ImagePanel->height() - ImageOptionsPanel->height()) / 2);
+  HourGlassImage->move((SinglePanel->width() - HourGlassImage->width()) / 2,
+                       (SinglePanel->height() - HourGlassImage->height()) / 2);
+  if (ProgressPanel->isVisible()) {
+    const QPoint bar = ImagePanel->mapTo(this, QPoint(0, 0));
+    ProgressPanel->move(bar.x() + (ImagePanel->width() - ProgressPanel->width()) / 2, bar.y() + 2);
+    ProgressPanel->raise();
+  }
+}
 
-bool TSingleFrame::CheckChanges() { return true; }
+void TSingleFrame::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  FrameResize();
+  Zoom("Fit");
+}
+
+// --- Loading --------------------------------------------------------------------------------
+
+void TSingleFrame::StripSelectionChanged() {
+  const int index = ImagesMView->SelectedImage();
+  if (index < 0 || index >= int(Selection.size())) return;
+  SingleView->Clear();
+  LoadImageFile(Selection[size_t(index)]);
+}
+
+void TSingleFrame::LoadImageFile(const std::string& FileName) {
+  SingleView->LockPaint();
+  ShowIOPr = IsLargeFile(FileName);
+  SingleView->IO().WaitThreads(true);
+  SingleView->SetLayersCurrent(0);
+  SingleView->PrepareTransition();
+  load_reported_ = false;
+  SingleView->IO().LoadFromFile(FileName);
+  if (WatermarkHooks.BeforeRefresh) WatermarkHooks.BeforeRefresh();
+}
+
+void TSingleFrame::ViewProgress(Integer per) {
+  // A reader reports its first rows as 0 % on a large picture; a small one may start above.
+  if (per == 0 || !load_reported_) {
+    load_reported_ = true;
+    SingleView->LockUpdate();
+    if (ShowIOPr) {
+      ShowProgressPanel("Opening image", ptOpenFiles, false, false);
+      HourGlassImage->show();
+      HourGlassImage->raise();
+    }
+  }
+  if (ProgType != ptOpenFiles) return;
+  if (per < 100) {
+    ProgressBar->setValue(per);
+  } else {
+    ProgType = ptNone;
+    ProgressPanel->hide();
+    HourGlassImage->hide();
+  }
+}
+
+bool TSingleFrame::ImageLargerThanView() const {
+  const TPxBitmap& photo = SingleView->PxBitmap();
+  return SingleView->viewport()->width() < photo.Width() || SingleView->viewport()->height() < photo.Height();
+}
+
+void TSingleFrame::ViewFinishWork() {
+  SingleView->SetScrollBars(pxsbNone);
+  SingleView->UnlockUpdate();
+  // The end of a load that a newer one cancelled: the newer one fits its own picture.
+  const bool superseded = SingleView->IO().AsyncRunning() > 0;
+  if (!superseded) {
+    if (ImageLargerThanView()) {
+      SingleView->Fit();
+      ZoomSize->setCurrentIndex(0);
+    } else {
+      SingleView->SetZoom(100);
+      UpdateZoom(100);
+    }
+  }
+  SingleView->SetScrollBars(pxsbBoth);
+  if (!superseded && WatermarkHooks.RefreshTemplate) WatermarkHooks.RefreshTemplate();
+  SingleView->UnlockPaint();
+  if (superseded) return;
+  SingleView->RunTransition(pxtCrossDissolve, kTransitionMs);
+  ShowExifInfo();
+}
+
+void TSingleFrame::ShowExifInfo() {
+  const TIOParamsVals& params = SingleView->IO().Params();
+  const std::string file = ViewFileName();
+  if (MainForm)
+    MainForm->UpdateCaption(FileNameOnly(file) + " (" + std::to_string(params.Width()) + " px X " +
+                            std::to_string(params.Height()) + " px)");
+  if (!params.EXIF_HasEXIFData()) {
+    ExifLabel->show();
+    ExifView->hide();
+    ExifTable->hide();
+    return;
+  }
+  const auto captions = ExifViewCaptions(params);
+  ExifView->setHeaderLabels(QStringList(captions.begin(), captions.end()));
+  ExifTable->clear();
+  for (const TExifRow& row : ExifTableRows(params, file)) {
+    auto* item = new QTreeWidgetItem(ExifTable, QStringList{row.Key, row.Name, row.Value});
+    item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  ExifView->show();
+  ExifTable->show();
+  ExifLabel->hide();
+}
+
+// --- Zoom -----------------------------------------------------------------------------------
+
+void TSingleFrame::Zoom(const std::string& Value) {
+  if (!isVisible()) return;
+  const int percent = ParseZoomPercent(Value);
+  if (percent == -1) {
+    SingleView->Fit();
+    ZoomSize->setCurrentIndex(0);
+  } else {
+    SingleView->SetZoom(percent);
+    ZoomSize->setEditText(QString::number(percent) + "%");
+  }
+}
+
+void TSingleFrame::UpdateZoom(double Value) {
+  ZoomSize->setEditText(QString::number(Round(Value)) + "%");
+  ZPlus->setEnabled(SingleView->Zoom() < kMaxButtonZoom);
+  ZMinus->setEnabled(SingleView->Zoom() != 1);
+}
+
+void TSingleFrame::ZPlusClick() {
+  SingleView->ZoomIn();
+  UpdateZoom(SingleView->Zoom());
+}
+
+void TSingleFrame::ZMinusClick() {
+  SingleView->ZoomOut();
+  UpdateZoom(SingleView->Zoom());
+}
+
+void TSingleFrame::ToggleThumbPanel() {
+  ThumbPanel->SetRolled(!ThumbPanel->Rolled());
+  if (ZoomSize->currentIndex() != 0) ZoomSize->setCurrentIndex(0);
+  else Zoom(ZoomSize->currentText().toStdString());
+}
+
+// --- Navigation -----------------------------------------------------------------------------
+
+void TSingleFrame::ShowNextImage() {
+  if (!Single) {
+    const int index = ImagesMView->SelectedImage();
+    if (index + 1 < ImagesMView->ImageCount()) {
+      ImagesMView->SetSelectedImage(index + 1);
+      StripSelectionChanged();
+    }
+    return;
+  }
+  TMultiFrame* browser = Browser();
+  if (!browser || !CheckChanges()) return;
+  browser->SetSelectedImage(IIndex);
+  const std::string path = browser->GetSinglePath(1);
+  IIndex = browser->SelectedImage();
+  Selection = {path};
+  LoadImageFile(path);
+}
+
+void TSingleFrame::ShowPreviousImage() {
+  if (!Single) {
+    const int index = ImagesMView->SelectedImage();
+    if (index > 0) {
+      ImagesMView->SetSelectedImage(index - 1);
+      StripSelectionChanged();
+    }
+    return;
+  }
+  TMultiFrame* browser = Browser();
+  if (!browser || !CheckChanges()) return;
+  browser->SetSelectedImage(IIndex);
+  const std::string path = browser->GetSinglePath(-1);
+  IIndex = browser->SelectedImage();
+  Selection = {path};
+  LoadImageFile(path);
+}
+
+void TSingleFrame::BackToBrowser() {
+  if (!CheckChanges()) return;
+  TMultiFrame* browser = Browser();
+  if (!browser) return;
+  if (Single) browser->SetSelectedImage(IIndex);
+  browser->UpdateSelection();
+  browser->ShowFrame();
+}
+
+bool TSingleFrame::HandleKey(int key) {
+  switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Escape: BackToBrowser(); return true;
+    case Qt::Key_Space:
+    case Qt::Key_Right: ShowNextImage(); return true;
+    case Qt::Key_Left: ShowPreviousImage(); return true;
+    case Qt::Key_Delete: RunImageAction(Single ? iaDelete : iaDeleteSelection); return true;
+    default: return false;
+  }
+}
+
+// --- Deletes --------------------------------------------------------------------------------
+
+void TSingleFrame::RunImageAction(TImageAction Action) {
+  if ((Action == iaDelete || Action == iaDeleteSelectionAndFile) && !TOptions::GetOptions()->DeleteConfirmed()) {
+    bool dont_ask = false;
+    if (!AskDeleteConfirmation("Are you sure to delete this file(s)?", dont_ask)) return;
+    TOptions::GetOptions()->SetDeleteConfirmed(dont_ask);
+  }
+  TMultiFrame* browser = Browser();
+  std::string path;
+  if (Action == iaDeleteSelection || Action == iaDeleteSelectionAndFile) {
+    const int index = ImagesMView->SelectedImage();
+    if (index < 0 || index >= int(Selection.size())) return;
+    path = Selection[size_t(index)];
+    Selection.erase(Selection.begin() + index);
+    ImagesMView->RemoveImage(index);
+    // The browser forgets the entry that left the strip; the strip's selection after the
+    // removal is the previous entry when the last one went, which is still shown.
+    if (browser) {
+      if (Action == iaDeleteSelection) {
+        browser->DeleteFromSingle(index, false);
+      } else {
+        browser->DeleteFromSingle(index, true);
+        browser->ReAssignSelection(Selection);
+      }
+    }
+    if (Selection.empty()) {
+      BackToBrowser();
+    } else {
+      ImagesMView->SetSelectedImage(std::min(index, int(Selection.size()) - 1));
+      StripSelectionChanged();
+    }
+  } else if (Action == iaDelete) {
+    if (browser) browser->SetSelectedImage(IIndex);
+    path = ViewFileName();
+  }
+  if (Action == iaDelete || Action == iaDeleteSelectionAndFile) {
+    ActionThread = StartFreeingWorker(new TImageActionsThread({path}, Action, &Progress, &CancelAction,
+                                                              [this](bool done) { UpdateProgress(done); }));
+    ShowProgressPanel("Deleting image", ptDelete, false);
+  }
+}
+
+void TSingleFrame::UpdateProgress(bool Done) {
+  ProgressBar->setValue(std::clamp<int>(Progress, 0, 100));
+  if (!Done) return;
+  if (ProgType == ptDelete && Single) {
+    SingleView->Clear();
+    TMultiFrame* browser = Browser();
+    const std::string path = browser ? browser->DeleteFromSingle(-1, false) : std::string("Empty");
+    if (path == "Empty") {
+      ImagesMView->Clear();
+      if (browser) browser->ShowFrame();
+    } else {
+      IIndex = browser->SelectedImage();
+      Selection = {path};
+      LoadImageFile(path);
+    }
+  } else if (ProgType == ptRenderPercent) {
+    SingleView->Update();
+  }
+  ProgType = ptNone;
+  ProgressPanel->hide();
+  SetLockedInterface(false);
+}
+
+// --- Progress panel -------------------------------------------------------------------------
+
+void TSingleFrame::SetLockedInterface(bool Value) {
+  for (QWidget* panel : {static_cast<QWidget*>(ThumbPanel), SinglePanel, static_cast<QWidget*>(TabsPanel), ImagePanel})
+    panel->setEnabled(!Value);
+  LInterface = Value;
+}
+
+void TSingleFrame::ShowProgressPanel(const std::string& Caption, TProgressType ProgressType, bool CancelButton) {
+  ShowProgressPanel(Caption, ProgressType, CancelButton, true);
+}
+
+void TSingleFrame::ShowProgressPanel(const std::string& Caption, TProgressType ProgressType, bool ShowCancel,
+                                     bool LockControls) {
+  ProgressPanel->setFixedWidth(ShowCancel ? kProgressWidthWithCancel : kProgressWidth);
+  CancelButton->setVisible(ShowCancel);
+  if (LockControls) SetLockedInterface(true);
+  ProgressBar->setValue(0);
+  ProgressBar->setFormat(QString::fromStdString(Caption + " ") + "%p%");
+  ProgType = ProgressType;
+  ProgressPanel->show();
+  FrameResize();
+  CancelAction = false;
+}
+
+// --- Editing --------------------------------------------------------------------------------
+
+void TSingleFrame::UpdateTimer() {
+  // The first change of a series starts the wait; later ones do not postpone the redraw.
+  if (!InterfaceTimer->isActive()) InterfaceTimer->start();
+}
+
+void TSingleFrame::ShowImageEditButtons(bool State) { RevertButton->setEnabled(State); }
+
+void TSingleFrame::UpdateControlsFromOptions() {
+  if (!RenderEngine) return;
+  RenderEngine->SetChangingValues(true);
+  const TRenderOptions& o = RenderEngine->RenderOptions;
+  GammaBar->setValue(int(Round(o.Gamma * 100)));
+  BrightnessBar->setValue(o.Brightness);
+  ContrastBar->setValue(o.Contrast);
+  LuminanceBar->setValue(o.Luminance);
+  SaturationBar->setValue(o.Saturation);
+  TemperatureBar->setValue(o.Temperature / 100);
+  TintBar->setValue(o.Tint);
+  RBar->setValue(o.RChannel);
+  GBar->setValue(o.GChannel);
+  BBar->setValue(o.BChannel);
+  SharpnessBar->setValue(o.Sharpness);
+  for (auto& [slider, hint] : slider_hints_) slider->setToolTip(hint());
+  RenderEngine->SetChangingValues(false);
+}
+
+void TSingleFrame::RevertChanges(bool Reload) {
+  RenderEngine->SetDefaults();
+  UpdateControlsFromOptions();
+  if (Reload) LoadImageFile(ViewFileName());
+}
+
+bool TSingleFrame::CheckChanges() {
+  if (!RenderEngine || RenderEngine->RenderOptions == RenderEngine->DefaultRender) return true;
+  if (!AskYesNo("Do you want to apply changes to image(s)?")) {
+    RevertChanges(false);
+    return true;
+  }
+  // Applying goes through the save engine; until it can write, the viewer stays with the
+  // changes it has.
+  return false;
+}
+
+void TSingleFrame::RotateLeft(bool FromButton) {
+  TRenderOptions& o = RenderEngine->RenderOptions;
+  o.RotationAngle = o.RotationAngle == 270 ? 0 : o.RotationAngle + 90;
+  TPxImageProc(&SingleView->PxBitmap()).Rotate(90, false, pxrFast, TColor(-1));
+  SingleView->Update();
+  if (FromButton) ShowImageEditButtons(true);
+}
+
+void TSingleFrame::RotateRight(bool FromButton) {
+  TRenderOptions& o = RenderEngine->RenderOptions;
+  o.RotationAngle = o.RotationAngle - 90 < 0 ? 270 : o.RotationAngle - 90;
+  TPxImageProc(&SingleView->PxBitmap()).Rotate(270, false, pxrFast, TColor(-1));
+  SingleView->Update();
+  if (FromButton) ShowImageEditButtons(true);
+}
+
+// --- Mouse and keys -------------------------------------------------------------------------
+
+const QImage& TSingleFrame::HourGlassPicture() {
+  if (hourglass_image_.isNull()) {
+    if (!HourGlass) HourGlass = std::make_unique<TPxBitmap>();
+    try {
+      LoadHourGlass(*HourGlass, kStripThumbWidth);
+      hourglass_image_ = PxBitmapToQImage(*HourGlass);
+    } catch (const Exception&) {
+      hourglass_image_ = QImage(1, 1, QImage::Format_RGB32);
+      hourglass_image_.fill(Qt::black);
+    }
+  }
+  return hourglass_image_;
+}
+
+void TSingleFrame::ViewMouse(QEvent* event) {
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint pos = mouse->position().toPoint();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() == Qt::RightButton) {
+        SinglePopupMenu->popup(mouse->globalPosition().toPoint());
+      } else if (mouse->button() == Qt::LeftButton && SingleView->FindLayerAt(pos.x(), pos.y()) <= 0) {
+        SingleView->SetMouseInteract({miScroll});
+        SingleView->viewport()->setCursor(Qt::ClosedHandCursor);
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (mouse->button() == Qt::LeftButton) {
+        SingleView->SetMouseInteract({miMoveLayers});
+        SingleView->viewport()->setCursor(Qt::ArrowCursor);
+      }
+      break;
+    case QEvent::MouseMove:
+      if (!(mouse->buttons() & Qt::LeftButton)) {
+        SingleView->viewport()->setCursor(SingleView->FindLayerAt(pos.x(), pos.y()) > 0 ? Qt::OpenHandCursor
+                                                                                       : Qt::ArrowCursor);
+        T_DButton->hide();
+      }
+      if (!SingleView->hasFocus() && isVisible() && window()->isActiveWindow()) SingleView->setFocus();
+      break;
+    case QEvent::MouseButtonDblClick: BackToBrowser(); break;
+    default: break;
+  }
+}
+
+void TSingleFrame::StripMouseMove(int x, int y) {
+  const int index = ImagesMView->ImageAtPos(x, y);
+  if (index < 0) {
+    T_DButton->hide();
+    strip_button_index_ = -1;
+    return;
+  }
+  const int left = ImagesMView->ImageX(index) - ImagesMView->ViewX();
+  const int top = ImagesMView->ImageY(index) - ImagesMView->ViewY();
+  T_DButton->move(left + (ImagesMView->ThumbWidth() - T_DButton->width() - 4) / 2,
+                  top + ImagesMView->ThumbHeight() - T_DButton->height() - 8);
+  T_DButton->show();
+  T_DButton->raise();
+  strip_button_index_ = index;
+}
+
+void TSingleFrame::StripRemoveClick() {
+  if (strip_button_index_ < 0 || strip_button_index_ >= ImagesMView->ImageCount()) return;
+  ImagesMView->SetSelectedImage(strip_button_index_);
+  T_DButton->hide();
+  RunImageAction(iaDeleteSelection);
+}
+
+void TSingleFrame::WatermarkListMouse(QEvent* event, bool pressed) {
+  const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+  QListWidgetItem* item = WLayersBox->itemAt(pos);
+  if (!pressed || !item) {
+    // The row's buttons follow the pointer.
+    WLayersBox->viewport()->update();
+    return;
+  }
+  if (WatermarkHooks.SelectWatermark) WatermarkHooks.SelectWatermark(WLayersBox->row(item));
+  const QRect rect = WLayersBox->visualItemRect(item);
+  if (PointInRect(pos, LayerOptionsButtonRect(rect))) {
+    if (WatermarkHooks.ShowOptionsForm) WatermarkHooks.ShowOptionsForm();
+  } else if (PointInRect(pos, LayerDeleteButtonRect(rect))) {
+    if (WatermarkHooks.DeleteCurrentWatermark) WatermarkHooks.DeleteCurrentWatermark();
+  } else {
+    update();
+  }
+}
+
+bool TSingleFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Controls built first see events before the others exist.
+  if (!built_) return QFrame::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress && isVisible() && !IsEditControl(QApplication::focusWidget()) &&
+      (watched == QApplication::focusWidget() || !QApplication::focusWidget()) && window()->isActiveWindow()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier && HandleKey(key->key())) return true;
+  }
+  if (watched == SingleView->viewport() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ||
+       type == QEvent::MouseButtonDblClick)) {
+    ViewMouse(event);
+    if (type == QEvent::MouseButtonDblClick) return true;
+  }
+  if (auto* slider = qobject_cast<QSlider*>(watched)) {
+    if (type == QEvent::Wheel && slider->hasFocus()) {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      slider->setValue(slider->value() + (delta > 0 ? 1 : delta < 0 ? -1 : 0));
+      return true;
+    }
+    if (type == QEvent::MouseMove && !slider->hasFocus() && isVisible() && window()->isActiveWindow()) slider->setFocus();
+  }
+  if (watched == ImagesMView->viewport()) {
+    if (type == QEvent::MouseMove) {
+      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+      StripMouseMove(pos.x(), pos.y());
+      if (!ImagesMView->hasFocus() && isVisible() && window()->isActiveWindow()) ImagesMView->setFocus();
+    } else if (type == QEvent::Wheel) {
+      T_DButton->hide();
+    }
+  }
+  if (watched == ImagePanel && (type == QEvent::Enter || type == QEvent::Resize)) {
+    T_DButton->hide();
+    FrameResize();
+  }
+  if (watched == WLayersBox->viewport()) {
+    if (type == QEvent::MouseButtonPress) WatermarkListMouse(event, true);
+    else if (type == QEvent::MouseMove) WatermarkListMouse(event, false);
+  }
+  if (type == QEvent::MouseButtonDblClick) {
+    if (watched == ThumbPanel || watched->objectName() == "ThumbCaption") {
+      ToggleThumbPanel();
+      return true;
+    }
+    if (watched == TabsPanel || watched->objectName() == "TabsCaption") {
+      TabsPanel->SetRolled(!TabsPanel->Rolled());
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}

@@ -1,42 +1,206 @@
-// The viewer: one image at a time, with its side panel of tabs. The main window drives it
-// through these operations; the view, the adjustments and Apply come with it.
+// The viewer: one image at a time, loaded in the background into the image view, with zoom,
+// navigation, the EXIF summary and deletes; a strip of thumbnails when a selection was
+// opened; the side panel of tabs with the adjustments of the live preview and the
+// watermark list.
 #pragma once
 
 #include <QFrame>
+#include <QList>
+#include <QPixmap>
+#include <QTimer>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/imptypes.h"
 
+class QAction;
+class QComboBox;
 class QLabel;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class TImageActionsThread;
+class TPxBitmap;
+class TPxImageMView;
+class TPxImageView;
+class TRenderEngine;
 class TRollPanel;
+
+// What the viewer asks of the watermark template manager; set by whoever owns it. Empty
+// members do nothing.
+struct TViewerWatermarkHooks {
+  std::function<void()> SaveCurrentTemplate;
+  std::function<void()> DeleteCurrentTemplate;
+  std::function<void(TWatermarkType)> AddWatermark;
+  std::function<void(int index)> SelectWatermark;
+  std::function<void()> ShowOptionsForm;
+  std::function<void()> DeleteCurrentWatermark;
+  // Hides the watermark layers before a new photo loads, and renders them again for it.
+  std::function<void()> BeforeRefresh;
+  std::function<void()> RefreshTemplate;
+};
 
 class TSingleFrame : public QFrame {
   Q_OBJECT
  public:
   explicit TSingleFrame(QWidget* parent = nullptr);
+  ~TSingleFrame() override;
 
   void InitializeFrame();
-  // Makes the viewer the visible frame, on the image at this index of the browser's grid.
-  void ShowFrame(int index);
-  // Makes the viewer the visible frame on a selection of files.
-  void ShowFrame(const std::vector<std::string>& files);
   void DestroyFrame();
+  // Opens the viewer on a selection of files (the strip).
+  void ShowFrame(const std::vector<std::string>& SelectionList);
+  // Opens the viewer on the browser's thumbnail Index.
+  void ShowFrame(int Index);
   bool IsBusy() const { return ProgType != ptNone; }
   void CancelButtonClick() { CancelAction = true; }
-  // Asks about unapplied adjustments; False keeps the viewer open.
+  // The operation's panel over the bottom bar; the first form locks the controls.
+  void ShowProgressPanel(const std::string& Caption, TProgressType ProgressType, bool CancelButton);
+  void ShowProgressPanel(const std::string& Caption, TProgressType ProgressType, bool CancelButton, bool LockControls);
+  // Reports of the delete worker and the effect thread; Done marks the last one.
+  void UpdateProgress(bool Done);
+  // Applies a zoom text ("Fit", "150%", "150"); only while the viewer shows.
+  void Zoom(const std::string& Value);
+  void UpdateZoom(double Value);
+  // Asks about unapplied adjustments; True when the caller may go on.
   bool CheckChanges();
+  int ImageIndex() const { return IIndex; }
+  bool LockedInterface() const { return LInterface; }
+  void SetLockedInterface(bool Value);
 
-  int ImageIndex() const { return image_index_; }
+  // --- Editing ------------------------------------------------------------------------------
+  void UpdateTimer();
+  void ShowImageEditButtons(bool State);
+  void UpdateControlsFromOptions();
+  void RevertChanges(bool Reload);
+  void RotateLeft(bool FromButton);
+  void RotateRight(bool FromButton);
 
+  // --- Handlers (public for the main window and for tests) ---------------------------------
+  void LoadImageFile(const std::string& FileName);
+  void ShowExifInfo();
+  void ShowNextImage();
+  void ShowPreviousImage();
+  void BackToBrowser();
+  void RunImageAction(TImageAction Action);
+  void ZPlusClick();
+  void ZMinusClick();
+  void FrameResize();
+  void ToggleThumbPanel();
+  // The file the view shows.
+  std::string ViewFileName() const;
+
+  // --- Controls -----------------------------------------------------------------------------
+  QWidget* SinglePanel;
+  TPxImageView* SingleView;
+  QLabel* HourGlassImage;
+  TRollPanel* ThumbPanel;
+  TPxImageMView* ImagesMView;
+  QToolButton* T_DButton;
   TRollPanel* TabsPanel;
+  QTabWidget* PageControl;
+  QWidget* SingleEditPanel;
+  QToolButton* RLeftButton;
+  QToolButton* RRightButton;
+  QWidget* MultiEditPanel;
+  QWidget* EPanel3;
+  QSlider* GammaBar;
+  QSlider* BrightnessBar;
+  QSlider* ContrastBar;
+  QSlider* LuminanceBar;
+  QSlider* SaturationBar;
+  QSlider* TemperatureBar;
+  QSlider* TintBar;
+  QSlider* RBar;
+  QSlider* GBar;
+  QSlider* BBar;
+  QSlider* SharpnessBar;
+  QToolButton* RevertButton;
+  QTimer* InterfaceTimer;
+  QComboBox* PresetBox;
+  QToolButton* TempSaveButton;
+  QToolButton* TempDeleteButton;
+  QListWidget* WLayersBox;
+  QToolButton* AddWatermarkButton;
+  QTreeWidget* ExifView;
+  QTreeWidget* ExifTable;
+  QLabel* ExifLabel;
+  QWidget* ImagePanel;
+  QToolButton* BackButton;
+  QWidget* ImageOptionsPanel;
+  QToolButton* ImageBack;
+  QToolButton* ZMinus;
+  QComboBox* ZoomSize;
+  QToolButton* ZPlus;
+  QToolButton* ImageNext;
+  QWidget* ProgressPanel;
+  QProgressBar* ProgressBar;
+  QToolButton* CancelButton;
+  QMenu* SinglePopupMenu;
+  QAction* SetWallpaper1;
+  QAction* RotateLeft1;
+  QAction* RotateRight1;
+  QAction* DeleteFromSelection1;
+  QAction* DeleteFromDrive1;
+  QAction* BackToViewer1;
+  QAction* ZoomPlusAction;
+  QAction* ZoomMinusAction;
 
+  // --- Fields -------------------------------------------------------------------------------
+  std::vector<std::string> Selection;
+  int IIndex = -1;
+  bool Single = true;
   std::atomic<Integer> Progress{0};
   std::atomic<bool> CancelAction{false};
   std::atomic<TProgressType> ProgType{ptNone};
+  TImageActionsThread* ActionThread = nullptr;  // not owned: it frees itself
+  bool LInterface = false;
+  std::unique_ptr<TRenderEngine> RenderEngine;
+  bool NeedRevertBack = false;
+  std::unique_ptr<TPxBitmap> HourGlass;
+  TViewerWatermarkHooks WatermarkHooks;
+  bool ShowIOPr = true;
+
+  // The questions to the user; tests answer them instead.
+  std::function<bool(const QString& text, bool& dont_show_again)> AskDeleteConfirmation;
+  std::function<bool(const QString& text)> AskYesNo;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QLabel* view_;
-  int image_index_ = -1;
+  void BuildViewPanel();
+  void BuildThumbPanel();
+  void BuildTabsPanel();
+  QWidget* BuildEditSheet();
+  QWidget* BuildWatermarkSheet();
+  QWidget* BuildExifSheet();
+  void BuildBottomBar();
+  void BuildMenu();
+  QSlider* AddSlider(QWidget* parent, const char* name, const QString& label, int min, int max,
+                     std::function<void(int)> store, std::function<QString()> hint);
+  void StripSelectionChanged();
+  void ViewProgress(Integer per);
+  void ViewFinishWork();
+  bool ImageLargerThanView() const;
+  void ViewMouse(QEvent* event);
+  void StripMouseMove(int x, int y);
+  void StripRemoveClick();
+  void WatermarkListMouse(QEvent* event, bool pressed);
+  bool HandleKey(int key);
+  const QImage& HourGlassPicture();
+
+  std::vector<std::pair<QSlider*, std::function<QString()>>> slider_hints_;
+  bool built_ = false;
+  bool load_reported_ = false;
+  QImage hourglass_image_;
+  int strip_button_index_ = -1;
 };

@@ -1,0 +1,102 @@
+#include "app/exifsummary.h"
+
+#include <filesystem>
+
+#include "imageio/params.h"
+#include "platform/core/types.h"
+
+namespace {
+
+// The shortest text that reads back as the number, with the locale's decimal separator.
+QString FloatText(double v, const QLocale& locale) { return locale.toString(v, 'g', QLocale::FloatingPointShortest); }
+
+QString Fixed(double v, int decimals, const QLocale& locale) {
+  QLocale l = locale;
+  l.setNumberOptions(QLocale::OmitGroupSeparator);
+  return l.toString(v, 'f', decimals);
+}
+
+}  // namespace
+
+QString FlashText(int v) {
+  switch (v) {
+    case 0: return "Did not fire";
+    case 1: return "Fired";
+    case 5: return "Fired, strobe light not detected";
+    case 6: return "Fired, strobe light detected";
+    case 8: return "Not fired, manual mode";
+    case 16: return "Not fired, compulsory mode";
+    default: return QString::number(v);
+  }
+}
+
+QString WhiteBalanceText(int v) { return v == 0 ? "Auto" : v == 1 ? "Manual" : "Unknown"; }
+
+QString ExposureProgramText(int v) {
+  static const char* const names[] = {"Manual",           "Program",        "Aperture priority", "Shutter priority",
+                                      "Program creative", "Program action", "Portrait mode",     "Landscape mode"};
+  return v >= 1 && v <= 8 ? names[v - 1] : "Unknown";
+}
+
+QString SceneCaptureText(int v) {
+  static const char* const names[] = {"Standard", "Landscape", "Portrait", "Night scene"};
+  return v >= 0 && v <= 3 ? names[v] : "Unknown";
+}
+
+QString MeteringModeText(int v) {
+  static const char* const names[] = {"Unknown", "Average", "Center weighted average", "Spot",
+                                      "Multi-spot", "Multi-segment", "Partial"};
+  if (v == 255) return "Other";
+  return v >= 0 && v <= 6 ? names[v] : "Unknown";
+}
+
+QString ExposureModeText(int v) {
+  static const char* const names[] = {"Auto", "Manual", "Auto-bracket"};
+  return v >= 0 && v <= 2 ? names[v] : "Unknown";
+}
+
+std::array<QString, 5> ExifViewCaptions(const TIOParamsVals& p, const QLocale& locale) {
+  const double bias = p.EXIF_ExposureBiasValue();
+  const double time = p.EXIF_ExposureTime();
+  QString exposure;
+  // An exposure time of 0 (or one absent, -1) has no reciprocal to show.
+  if (time >= 1) exposure = FloatText(time, locale) + "s";
+  else if (time > 0) exposure = "1/" + QString::number(Round(1 / time));
+  else exposure = "-";
+  return {"ISO " + QString::number(p.GetEXIF_ISOSpeedRatings(0)), Fixed(p.EXIF_FocalLength(), 0, locale) + " mm",
+          bias == -1000 ? QString("-") : Fixed(bias, 2, locale) + "ev", "f/" + FloatText(p.EXIF_FNumber(), locale),
+          exposure};
+}
+
+std::vector<TExifRow> ExifTableRows(const TIOParamsVals& p, const std::string& FileName, const QLocale& locale) {
+  const auto s = [](const std::string& text) { return QString::fromStdString(text); };
+  std::vector<TExifRow> rows = {
+      {"IName", "Image name", s(std::filesystem::path(FileName).filename().string())},
+      {"Pixel Size", "Pixel Size",
+       QString::number(p.EXIF_ExifImageWidth()) + " X " + QString::number(p.EXIF_ExifImageHeight())},
+      {"Date", "Date", s(p.EXIF_DateTimeOriginal())},
+      {},
+      {"CameraMake", "Camera Make", s(p.EXIF_Make())},
+      {"CameraModel", "Camera Model", s(p.EXIF_Model())},
+      {},
+      {"Flash", "Flash", FlashText(p.EXIF_Flash())},
+      {"White balance", "White balance", WhiteBalanceText(p.EXIF_WhiteBalance())},
+      {"Exposure", "Exposure program", ExposureProgramText(p.EXIF_ExposureProgram())},
+      {"Shooting mode", "Shooting mode", SceneCaptureText(p.EXIF_SceneCaptureType())},
+      {"Metering mode", "Metering Mode", MeteringModeText(p.EXIF_MeteringMode())},
+      {"Exposure mode", "Exposure mode", ExposureModeText(p.EXIF_ExposureMode())},
+      {},
+  };
+  const double latitude = p.EXIF_GPSLatitude();
+  if (latitude == 0) {
+    rows.push_back({"GPS", "GPS info", "None"});
+    return rows;
+  }
+  rows.push_back({"GPS", "GPS info", ""});
+  rows.push_back({"Latitude", "Latitude", Fixed(latitude, 6, locale) + "° " + s(p.EXIF_GPSLatitudeRef())});
+  rows.push_back({"Longitude", "Longitude", Fixed(p.EXIF_GPSLongitude(), 6, locale) + "° " + s(p.EXIF_GPSLongitudeRef())});
+  rows.push_back({"Altitude", "Altitude", Fixed(p.EXIF_GPSAltitude(), 1, locale) + " m"});
+  rows.push_back(
+      {"Direction", "Direction", Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())});
+  return rows;
+}

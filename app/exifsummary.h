@@ -1,0 +1,28 @@
+// The viewer's EXIF summary: the five captions of the one-row view and the rows of the
+// detailed table, as texts, numbers in the user's locale.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <array>
+#include <string>
+#include <vector>
+
+class TIOParamsVals;
+
+struct TExifRow {
+  QString Key, Name, Value;  // all empty for a blank row
+  bool operator==(const TExifRow&) const = default;
+};
+
+// ISO, focal length, exposure bias, f-number, exposure time.
+std::array<QString, 5> ExifViewCaptions(const TIOParamsVals& Params, const QLocale& Locale = QLocale::system());
+std::vector<TExifRow> ExifTableRows(const TIOParamsVals& Params, const std::string& FileName,
+                                    const QLocale& Locale = QLocale::system());
+
+QString FlashText(int Value);
+QString WhiteBalanceText(int Value);
+QString ExposureProgramText(int Value);
+QString SceneCaptureText(int Value);
+QString MeteringModeText(int Value);
+QString ExposureModeText(int Value);

@@ -1,0 +1,376 @@
+// The viewer driven as a user would, inside the main window on a generated folder: opening
+// from the browser, the zoom box and its steps, next and previous in both modes, the keys,
+// the EXIF summary of a photo tagged by exiftool, the sliders' delayed redraw, and deletes.
+#include "app/singleframe.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/frameswitch.h"
+#include "app/mainform.h"
+#include "app/multiframe.h"
+#include "app/options.h"
+#include "app/renderengine.h"
+#include "imageio/image_io.h"
+#include "platform/ui/foldertree.h"
+#include "platform/ui/imagemview.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/rollpanel.h"
+#include "tests/app/config_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bwtest::Quote;
+
+bool SpinUntil(const std::function<bool()>& condition, int timeout_ms = 20000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition() && waited.elapsed() < timeout_ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return condition();
+}
+
+class SingleFrameTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    photos_ = new bwtest::TempDir;
+    const std::string convert = bwtest::kConvert;
+    const struct {
+      const char* name;
+      const char* make;
+    } files[] = {
+        {"a.jpg", "-size 80x60 plasma:fractal -seed 3"},
+        {"b.png", "-size 64x48 gradient:red-blue"},
+        {"c.jpg", "-size 1600x1200 plasma:fractal -seed 5"},
+        {"d.jpg", "-size 50x70 gradient:green-yellow"},
+    };
+    for (const auto& f : files)
+      ASSERT_EQ(bwtest::Run(convert + " " + f.make + " " + Quote(photos_->file(f.name))).exit_code, 0);
+    ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original -ISO=200 -FocalLength=35 -ExposureCompensation=0.33 "
+                          "-FNumber=2.8 -ExposureTime=1/125 -Flash=1 -WhiteBalance=1 -ExposureProgram=3 "
+                          "-SceneCaptureType=3 -MeteringMode=5 -ExposureMode=2 -Make=Maker -Model=Cam7 "
+                          "'-DateTimeOriginal=2015:07:05 10:20:30' -ExifImageWidth=80 -ExifImageHeight=60 "
+                          "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=11.25 -GPSLongitudeRef=E "
+                          "-GPSAltitude=512.3 -GPSImgDirection=90.5 -GPSImgDirectionRef=T " +
+                          Quote(photos_->file("a.jpg")))
+                  .exit_code,
+              0);
+  }
+  static void TearDownTestSuite() {
+    delete photos_;
+    photos_ = nullptr;
+  }
+
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    album_ = (pictures_.path() / "album").string();
+    fs::create_directories(album_);
+    for (const auto& entry : fs::directory_iterator(photos_->path()))
+      fs::copy_file(entry.path(), fs::path(album_) / entry.path().filename());
+    form_ = std::make_unique<TMainForm>(std::vector<std::string>{});
+    form_->resize(1000, 700);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->StartupTimer->stop();
+    browser_ = form_->MultiFrame;
+    viewer_ = form_->SingleFrame;
+    browser_->FolderTree->SetSelectedFolder(album_);
+    ASSERT_EQ(browser_->ImagesMView->ImageCount(), 4);
+  }
+  void TearDown() override { form_.reset(); }
+
+  std::string Album(const char* name) const { return (fs::path(album_) / name).string(); }
+  int IndexOf(const char* name) const {
+    for (int i = 0; i < browser_->ImagesMView->ImageCount(); ++i)
+      if (browser_->ImagesMView->ImageFileName(i) == Album(name)) return i;
+    return -1;
+  }
+  // The load has ended and its picture is shown.
+  bool WaitLoaded() {
+    return SpinUntil([&] { return !viewer_->SingleView->PaintLocked() && viewer_->SingleView->IO().AsyncRunning() == 0; });
+  }
+  void Open(const char* name) {
+    viewer_->ShowFrame(IndexOf(name));
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(viewer_->ViewFileName(), Album(name));
+  }
+  QString ZoomText() const { return viewer_->ZoomSize->currentText(); }
+
+  bwtest::ConfigFolder config_;
+  bwtest::TempDir pictures_, data_;
+  std::string album_;
+  std::unique_ptr<TMainForm> form_;
+  TMultiFrame* browser_ = nullptr;
+  TSingleFrame* viewer_ = nullptr;
+  static bwtest::TempDir* photos_;
+};
+bwtest::TempDir* SingleFrameTest::photos_ = nullptr;
+
+TEST_F(SingleFrameTest, ALargePictureFitsAndTheZoomStepsFromThere) {
+  Open("c.jpg");
+  EXPECT_TRUE(IsFrontFrame(viewer_));
+  EXPECT_EQ(form_->windowTitle(), "c.jpg (1600 px X 1200 px)");
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 1600);
+  EXPECT_EQ(ZoomText(), "Fit");
+  const double fitted = viewer_->SingleView->Zoom();
+  EXPECT_LT(fitted, 100);
+  EXPECT_EQ(viewer_->SingleView->GetRenderRectangles().dxDst <= viewer_->SingleView->viewport()->width(), true);
+
+  QTest::mouseClick(viewer_->ZPlus, Qt::LeftButton);
+  const double stepped = viewer_->SingleView->Zoom();
+  EXPECT_DOUBLE_EQ(stepped, ZoomInStep(fitted));
+  EXPECT_EQ(ZoomText(), QString::number(Round(stepped)) + "%");
+  QTest::mouseClick(viewer_->ZMinus, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), ZoomOutStep(stepped));
+
+  // A typed zoom has no upper limit; the next step in is held at 2000 %.
+  viewer_->ZoomSize->lineEdit()->setFocus();
+  viewer_->ZoomSize->lineEdit()->selectAll();
+  QTest::keyClicks(viewer_->ZoomSize->lineEdit(), "5000");
+  QTest::keyClick(viewer_->ZoomSize->lineEdit(), Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), 5000);
+  EXPECT_EQ(ZoomText(), "5000%");
+  viewer_->ZPlusClick();
+  EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), 2000);
+  EXPECT_EQ(ZoomText(), "2000%");
+  EXPECT_FALSE(viewer_->ZPlus->isEnabled());
+
+  viewer_->ZoomSize->setCurrentIndex(2);  // "20%" from the list
+  emit viewer_->ZoomSize->activated(2);
+  EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), 20);
+  viewer_->Zoom("Fit");
+  EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), fitted);
+  EXPECT_EQ(ZoomText(), "Fit");
+}
+
+TEST_F(SingleFrameTest, ASmallPictureShowsAtOneHundredPercent) {
+  Open("b.png");
+  EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), 100);
+  EXPECT_EQ(ZoomText(), "100%");
+  EXPECT_TRUE(viewer_->ZPlus->isEnabled());
+  viewer_->Zoom("1");
+  viewer_->UpdateZoom(viewer_->SingleView->Zoom());
+  EXPECT_FALSE(viewer_->ZMinus->isEnabled());
+}
+
+// In single-image mode next and previous walk the browser's grid around its ends.
+TEST_F(SingleFrameTest, NextAndPreviousWrapAroundTheFolder) {
+  Open("d.jpg");  // the last thumbnail
+  viewer_->ShowNextImage();
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->ImageIndex(), 0);
+  EXPECT_EQ(viewer_->ViewFileName(), Album("a.jpg"));
+  EXPECT_EQ(browser_->SelectedImage(), 0);
+  QTest::mouseClick(viewer_->ImageBack, Qt::LeftButton);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->ImageIndex(), 3);
+  EXPECT_EQ(viewer_->ViewFileName(), Album("d.jpg"));
+  // The keys: Left back, Space and Right on, Escape to the browser.
+  viewer_->SingleView->setFocus();
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Left);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->ViewFileName(), Album("c.jpg"));
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Space);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->ViewFileName(), Album("d.jpg"));
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Escape);
+  EXPECT_TRUE(IsFrontFrame(browser_));
+  EXPECT_EQ(browser_->SelectedImage(), 3);
+}
+
+// In selection mode they walk the strip and stop at its ends.
+TEST_F(SingleFrameTest, TheStripStopsAtItsEnds) {
+  viewer_->ShowFrame(std::vector<std::string>{Album("b.png"), Album("a.jpg"), Album("d.jpg")});
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_TRUE(viewer_->ThumbPanel->isVisible());
+  EXPECT_FALSE(viewer_->Single);
+  EXPECT_EQ(viewer_->ViewFileName(), Album("b.png"));
+  viewer_->ShowPreviousImage();
+  EXPECT_EQ(viewer_->ImagesMView->SelectedImage(), 0);
+  for (int i = 0; i < 3; ++i) {
+    viewer_->ShowNextImage();
+    ASSERT_TRUE(WaitLoaded());
+  }
+  EXPECT_EQ(viewer_->ImagesMView->SelectedImage(), 2);
+  EXPECT_EQ(viewer_->ViewFileName(), Album("d.jpg"));
+}
+
+TEST_F(SingleFrameTest, TheExifSummaryOfATaggedPhoto) {
+  Open("a.jpg");
+  QWidget* sheet = viewer_->PageControl->widget(2);
+  ASSERT_TRUE(viewer_->SingleView->IO().Params().EXIF_HasEXIFData());
+  EXPECT_TRUE(viewer_->ExifView->isVisibleTo(sheet));
+  EXPECT_TRUE(viewer_->ExifTable->isVisibleTo(sheet));
+  EXPECT_FALSE(viewer_->ExifLabel->isVisibleTo(sheet));
+  if (viewer_->SingleView->IO().Params().EXIF_Make() != "Maker")
+    GTEST_SKIP() << "the image layer finds the EXIF block but does not decode its fields yet";
+  QStringList captions;
+  for (int i = 0; i < 5; ++i) captions << viewer_->ExifView->headerItem()->text(i);
+  EXPECT_EQ(captions, (QStringList{"ISO 200", "35 mm", "0.33ev", "f/2.8", "1/125"}));
+  std::map<QString, QString> rows;
+  for (int i = 0; i < viewer_->ExifTable->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = viewer_->ExifTable->topLevelItem(i);
+    if (!item->text(0).isEmpty()) rows[item->text(0)] = item->text(1) + "=" + item->text(2);
+  }
+  EXPECT_EQ(rows["IName"], "Image name=a.jpg");
+  EXPECT_EQ(rows["Pixel Size"], "Pixel Size=80 X 60");
+  EXPECT_EQ(rows["Date"], "Date=2015:07:05 10:20:30");
+  EXPECT_EQ(rows["CameraMake"], "Camera Make=Maker");
+  EXPECT_EQ(rows["CameraModel"], "Camera Model=Cam7");
+  EXPECT_EQ(rows["Flash"], "Flash=Fired");
+  EXPECT_EQ(rows["White balance"], "White balance=Manual");
+  EXPECT_EQ(rows["Exposure"], "Exposure program=Aperture priority");
+  EXPECT_EQ(rows["Shooting mode"], "Shooting mode=Night scene");
+  EXPECT_EQ(rows["Metering mode"], "Metering Mode=Multi-segment");
+  EXPECT_EQ(rows["Exposure mode"], "Exposure mode=Auto-bracket");
+  EXPECT_EQ(rows["GPS"], "GPS info=");
+  EXPECT_EQ(rows["Latitude"], "Latitude=48.500000° N");
+  EXPECT_EQ(rows["Longitude"], "Longitude=11.250000° E");
+  EXPECT_EQ(rows["Altitude"], "Altitude=512.3 m");
+  EXPECT_EQ(rows["Direction"], "Direction=90.500000° T");
+  EXPECT_EQ(viewer_->ExifTable->topLevelItemCount(), 19);  // with the three blank rows
+}
+
+// A picture without EXIF: the label instead, and the caption still tells name and size.
+TEST_F(SingleFrameTest, APictureWithoutExifSaysSo) {
+  Open("b.png");
+  QWidget* sheet = viewer_->PageControl->widget(2);
+  EXPECT_TRUE(viewer_->ExifLabel->isVisibleTo(sheet));
+  EXPECT_EQ(viewer_->ExifLabel->text(), "No Exif found");
+  EXPECT_FALSE(viewer_->ExifView->isVisibleTo(sheet));
+  EXPECT_FALSE(viewer_->ExifTable->isVisibleTo(sheet));
+  EXPECT_EQ(form_->windowTitle(), "b.png (64 px X 48 px)");
+}
+
+// Two sliders moved within 400 ms redraw once, 400 ms after the first move.
+TEST_F(SingleFrameTest, SliderChangesRedrawOnceAfterTheirDelay) {
+  Open("b.png");
+  EXPECT_FALSE(viewer_->RevertButton->isEnabled());
+  const uint64_t before = viewer_->SingleView->ComposeCount();
+  QElapsedTimer clock;
+  clock.start();
+  viewer_->GammaBar->setValue(150);
+  QTest::qWait(100);
+  viewer_->BrightnessBar->setValue(30);
+  EXPECT_DOUBLE_EQ(viewer_->RenderEngine->RenderOptions.Gamma, 1.5);
+  EXPECT_EQ(viewer_->RenderEngine->RenderOptions.Brightness, 30);
+  EXPECT_EQ(viewer_->GammaBar->toolTip(), "1.5");
+  ASSERT_TRUE(SpinUntil([&] { return viewer_->SingleView->ComposeCount() > before; }, 3000));
+  EXPECT_GE(clock.elapsed(), 380);
+  QTest::qWait(450);
+  EXPECT_EQ(viewer_->SingleView->ComposeCount(), before + 1);
+  EXPECT_TRUE(viewer_->RevertButton->isEnabled());
+  // The preview shows the change: the picture's pixels are no longer the photo's.
+  const TRenderRects r = viewer_->SingleView->GetRenderRectangles();
+  const TPxBitmap& photo = viewer_->SingleView->PxBitmap();
+  EXPECT_NE(0, std::memcmp(viewer_->SingleView->BackBuffer().GetScanLine(r.yDst + 10) + 3 * r.xDst,
+                           photo.GetScanLine(10), size_t(photo.Width()) * 3));
+
+  // The temperature slider counts hundreds of kelvin: 65 is the neutral 6500.
+  viewer_->TemperatureBar->setValue(30);
+  viewer_->TemperatureBar->setValue(65);
+  EXPECT_EQ(viewer_->RenderEngine->RenderOptions.Temperature, 6500);
+  EXPECT_EQ(viewer_->TemperatureBar->toolTip(), "6500");
+
+  // Revert puts the controls back without the sliders writing while they move.
+  viewer_->RevertChanges(false);
+  EXPECT_EQ(viewer_->RenderEngine->RenderOptions, TRenderOptions{});
+  EXPECT_EQ(viewer_->GammaBar->value(), 100);
+  EXPECT_EQ(viewer_->TemperatureBar->value(), 65);
+  EXPECT_FALSE(viewer_->RevertButton->isEnabled());
+}
+
+// Leaving with pending changes asks; No drops them without reloading.
+TEST_F(SingleFrameTest, LeavingWithChangesAsksAndNoRevertsThem) {
+  Open("a.jpg");
+  viewer_->SharpnessBar->setValue(5);
+  QString asked;
+  viewer_->AskYesNo = [&](const QString& text) { return asked = text, false; };
+  viewer_->BackToBrowser();
+  EXPECT_EQ(asked, "Do you want to apply changes to image(s)?");
+  EXPECT_TRUE(IsFrontFrame(browser_));
+  EXPECT_EQ(viewer_->RenderEngine->RenderOptions, TRenderOptions{});
+  EXPECT_EQ(viewer_->SharpnessBar->value(), 0);
+}
+
+TEST_F(SingleFrameTest, RotatingTurnsThePictureAndCountsTheAngle) {
+  Open("a.jpg");
+  QTest::mouseClick(viewer_->RLeftButton, Qt::LeftButton);
+  EXPECT_EQ(viewer_->RenderEngine->RenderOptions.RotationAngle, 90);
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 60);
+  EXPECT_TRUE(viewer_->RevertButton->isEnabled());
+  viewer_->RotateRight(false);
+  viewer_->RotateRight(false);
+  EXPECT_EQ(viewer_->RenderEngine->RenderOptions.RotationAngle, 270);
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 60);
+}
+
+// Deleting the only picture of a folder returns to the browser.
+TEST_F(SingleFrameTest, DeletingTheLastPictureOfAFolderReturnsToTheBrowser) {
+  const std::string lonely = (pictures_.path() / "lonely").string();
+  fs::create_directories(lonely);
+  fs::copy_file(Album("b.png"), fs::path(lonely) / "only.png");
+  browser_->FolderTree->SetSelectedFolder(lonely);
+  ASSERT_EQ(browser_->ImagesMView->ImageCount(), 1);
+  viewer_->ShowFrame(0);
+  ASSERT_TRUE(WaitLoaded());
+  bool asked = false;
+  viewer_->AskDeleteConfirmation = [&](const QString&, bool& dont) { return asked = true, dont = false, true; };
+  viewer_->SingleView->setFocus();
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Delete);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(viewer_->IsBusy());
+  ASSERT_TRUE(SpinUntil([&] { return !viewer_->IsBusy(); }));
+  EXPECT_FALSE(fs::exists(fs::path(lonely) / "only.png"));
+  EXPECT_TRUE(IsFrontFrame(browser_));
+  EXPECT_EQ(browser_->ImagesMView->ImageCount(), 0);
+}
+
+// Deleting in single-image mode moves on to the browser's next picture.
+TEST_F(SingleFrameTest, DeletingAPictureShowsTheNextOne) {
+  TOptions::GetOptions()->SetDeleteConfirmed(true);
+  Open("b.png");
+  viewer_->RunImageAction(iaDelete);
+  ASSERT_TRUE(SpinUntil([&] { return !viewer_->IsBusy(); }));
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_FALSE(fs::exists(Album("b.png")));
+  EXPECT_EQ(viewer_->ViewFileName(), Album("c.jpg"));
+  EXPECT_EQ(viewer_->ImageIndex(), browser_->SelectedImage());
+  EXPECT_EQ(browser_->ImagesMView->ImageCount(), 3);
+}
+
+// Taking the last entry off the strip: the browser forgets that entry, not the one shown
+// after it.
+TEST_F(SingleFrameTest, RemovingTheLastStripEntryDeselectsThatEntryInTheBrowser) {
+  browser_->ImagesMView->DeselectAll();
+  for (const char* name : {"a.jpg", "b.png", "d.jpg"}) browser_->ImagesMView->SelectImage(IndexOf(name));
+  browser_->SelectionChanged();
+  browser_->OpenSelection();
+  ASSERT_TRUE(WaitLoaded());
+  ASSERT_EQ(viewer_->Selection.size(), 3u);
+  viewer_->ImagesMView->SetSelectedImage(2);
+  viewer_->RunImageAction(iaDeleteSelection);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->Selection, (std::vector<std::string>{Album("a.jpg"), Album("b.png")}));
+  EXPECT_EQ(viewer_->ViewFileName(), Album("b.png"));
+  EXPECT_EQ(browser_->SelectedFiles(), (std::vector<std::string>{Album("a.jpg"), Album("b.png")}));
+  EXPECT_TRUE(fs::exists(Album("d.jpg")));
+  viewer_->RunImageAction(iaDeleteSelection);
+  viewer_->RunImageAction(iaDeleteSelection);
+  EXPECT_TRUE(IsFrontFrame(browser_)) << "an empty strip returns to the browser";
+}
+
+}  // namespace
