@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
@@ -330,7 +331,15 @@ void TSingleFrame::BuildTabsPanel() {
   caption->installEventFilter(this);
   PageControl = new QTabWidget(TabsPanel);
   PageControl->setObjectName("PageControl");
-  PageControl->addTab(BuildEditSheet(), "Edit");
+  // The sliders stand taller than a small window: they scroll rather than push the window's
+  // minimum height up.
+  auto* editScroll = new QScrollArea;
+  editScroll->setObjectName("EditScroll");
+  editScroll->setFrameShape(QFrame::NoFrame);
+  editScroll->setWidgetResizable(true);
+  editScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editScroll->setWidget(BuildEditSheet());
+  PageControl->addTab(editScroll, "Edit");
   PageControl->addTab(BuildWatermarkSheet(), "Watermarks");
   PageControl->addTab(BuildExifSheet(), "Exif");
   auto* layout = new QVBoxLayout(TabsPanel);
