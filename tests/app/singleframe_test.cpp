@@ -60,8 +60,8 @@ class SingleFrameTest : public ::testing::Test {
     for (const auto& f : files)
       ASSERT_EQ(bwtest::Run(convert + " " + f.make + " " + Quote(photos_->file(f.name))).exit_code, 0);
     ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original -ISO=200 -FocalLength=35 -ExposureCompensation=0.33 "
-                          "-FNumber=2.8 -ExposureTime=1/125 -Flash=1 -WhiteBalance=1 -ExposureProgram=3 "
-                          "-SceneCaptureType=3 -MeteringMode=5 -ExposureMode=2 -Make=Maker -Model=Cam7 "
+                          "-FNumber=2.8 -ExposureTime=1/125 -ExifIFD:Flash#=1 -WhiteBalance#=1 -ExposureProgram#=3 "
+                          "-SceneCaptureType#=3 -MeteringMode#=5 -ExposureMode#=2 -Make=Maker -Model=Cam7 "
                           "'-DateTimeOriginal=2015:07:05 10:20:30' -ExifImageWidth=80 -ExifImageHeight=60 "
                           "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=11.25 -GPSLongitudeRef=E "
                           "-GPSAltitude=512.3 -GPSImgDirection=90.5 -GPSImgDirectionRef=T " +
@@ -215,8 +215,6 @@ TEST_F(SingleFrameTest, TheExifSummaryOfATaggedPhoto) {
   EXPECT_TRUE(viewer_->ExifView->isVisibleTo(sheet));
   EXPECT_TRUE(viewer_->ExifTable->isVisibleTo(sheet));
   EXPECT_FALSE(viewer_->ExifLabel->isVisibleTo(sheet));
-  if (viewer_->SingleView->IO().Params().EXIF_Make() != "Maker")
-    GTEST_SKIP() << "the image layer finds the EXIF block but does not decode its fields yet";
   QStringList captions;
   for (int i = 0; i < 5; ++i) captions << viewer_->ExifView->headerItem()->text(i);
   EXPECT_EQ(captions, (QStringList{"ISO 200", "35 mm", "0.33ev", "f/2.8", "1/125"}));
