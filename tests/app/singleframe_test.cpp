@@ -80,6 +80,11 @@ class SingleFrameTest : public ::testing::Test {
     fs::create_directories(album_);
     for (const auto& entry : fs::directory_iterator(photos_->path()))
       fs::copy_file(entry.path(), fs::path(album_) / entry.path().filename());
+    // A folder of one picture, there before the folder tree lists its parent: a folder made
+    // after that may still be dropped by the tree's late listing, taking the selection away.
+    lonely_ = (pictures_.path() / "lonely").string();
+    fs::create_directories(lonely_);
+    fs::copy_file(photos_->file("b.png"), fs::path(lonely_) / "only.png");
     form_ = std::make_unique<TMainForm>(std::vector<std::string>{});
     form_->resize(1000, 700);
     form_->show();
@@ -111,7 +116,7 @@ class SingleFrameTest : public ::testing::Test {
 
   bwtest::ConfigFolder config_;
   bwtest::TempDir pictures_, data_;
-  std::string album_;
+  std::string album_, lonely_;
   std::unique_ptr<TMainForm> form_;
   TMultiFrame* browser_ = nullptr;
   TSingleFrame* viewer_ = nullptr;
@@ -318,9 +323,7 @@ TEST_F(SingleFrameTest, RotatingTurnsThePictureAndCountsTheAngle) {
 
 // Deleting the only picture of a folder returns to the browser.
 TEST_F(SingleFrameTest, DeletingTheLastPictureOfAFolderReturnsToTheBrowser) {
-  const std::string lonely = (pictures_.path() / "lonely").string();
-  fs::create_directories(lonely);
-  fs::copy_file(Album("b.png"), fs::path(lonely) / "only.png");
+  const std::string& lonely = lonely_;
   browser_->FolderTree->SetSelectedFolder(lonely);
   ASSERT_EQ(browser_->ImagesMView->ImageCount(), 1);
   viewer_->ShowFrame(0);
