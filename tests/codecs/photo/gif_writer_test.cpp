@@ -64,6 +64,18 @@ std::vector<WriteCase> WriteCases() {
          return b;
        },
        8, false},
+      // Four colours spread over a palette of 256 entries fit a table of 4 once mapped.
+      {"scattered_palette_at_2_bits",
+       [] {
+         TPxBitmap b(11, 7, px8p);
+         const Byte used[4] = {0, 5, 77, 200};
+         for (int i = 0; i < 256; ++i) b.SetPalette(i, ColourOf(i));
+         b.SetPaletteUsed(256);
+         for (int y = 0; y < 7; ++y)
+           for (int x = 0; x < 11; ++x) b.GetScanLine(y)[x] = used[(x + 2 * y) % 4];
+         return b;
+       },
+       2, false},
       {"alpha_channel",
        [] {
          TPxBitmap b = Picture(19, 11, 60);
@@ -199,6 +211,20 @@ TEST(GifWriter, WithoutCommentsTheTrailerFollowsTheImageData) {
   const bwtest::CommandResult text = bwtest::Run("giftext " + Quote(dir.file("n.gif")), true);
   EXPECT_EQ(text.exit_code, 0) << text.out;
   EXPECT_EQ(text.out.find("comment"), std::string::npos) << text.out;
+}
+
+// A version text that names no GIF signature would make a file no reader opens.
+TEST(GifWriter, VersionTextIsUsedOnlyWhenItIsAGifSignature) {
+  giftest::InstallCoders();
+  TPxBitmap bitmap = Picture(4, 4, 4);
+  for (const auto& [version, signature] : std::vector<std::pair<std::string, std::string>>{
+           {"GIF87a", "GIF87a"}, {"GIF89a and more", "GIF89a"}, {"", "GIF89a"}, {"PNG", "GIF89a"}}) {
+    TIOParamsVals params;
+    params.SetGIF_Version(version);
+    const std::vector<uint8_t> gif = EncodeToBytes(bitmap, params);
+    ASSERT_GE(gif.size(), 6u);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), signature) << version;
+  }
 }
 
 TEST(GifWriter, ImageLargerThanAGifCanHoldIsRefused) {

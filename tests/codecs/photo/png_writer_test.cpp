@@ -89,6 +89,15 @@ std::vector<WriteCase> WriteCases() {
          return b;
        },
        false, false, 1, 8, false, 3, 8, 8},
+      // Colour output from a gray container goes through its 24-bit form.
+      {"gray_container_as_rgb",
+       [] {
+         TPxBitmap b(13, 6, px8g);
+         for (int y = 0; y < 6; ++y)
+           for (int x = 0; x < 13; ++x) b.GetScanLine(y)[x] = Byte(x * 19 + y * 7);
+         return b;
+       },
+       false, false, 3, 8, false, 2, 8, 8},
   };
 }
 
