@@ -32,26 +32,20 @@ void FillStripes(TPxBitmap& bitmap, int width, int height) {
   bitmap.SetFull(false);
 }
 
-class ImageIOGifFiles : public testing::Test {
+class ImageIOGifFiles : public bwtest::ToolFileSuite<ImageIOGifFiles> {
+ public:
+  // Three frames with a graphic control extension each, delays 5, 9 and 12.
+  static std::vector<bwtest::ToolCommand> Commands() {
+    return {{"anim.gif", std::string(bwtest::kConvert) +
+                             " -delay 5 -size 8x6 xc:red -delay 9 \\( -size 5x4 xc:lime \\) -delay 12 \\( -size 3x2 xc:blue \\) "
+                             "-loop 0 %s"}};
+  }
+
  protected:
-  static void SetUpTestSuite() {
-    // Three frames with a graphic control extension each, delays 5, 9 and 12.
-    anim_ = new bwtest::ToolFileSet(std::vector<bwtest::ToolCommand>{
-        {"anim.gif", std::string(bwtest::kConvert) +
-                         " -delay 5 -size 8x6 xc:red -delay 9 \\( -size 5x4 xc:lime \\) -delay 12 \\( -size 3x2 xc:blue \\) "
-                         "-loop 0 %s"}});
-  }
-  static void TearDownTestSuite() {
-    delete anim_;
-    anim_ = nullptr;
-  }
   void SetUp() override { InitImageIOUnit(); }
 
-  static bwtest::ToolFileSet* anim_;
   bwtest::TempDir dir;
 };
-
-bwtest::ToolFileSet* ImageIOGifFiles::anim_ = nullptr;
 
 TEST_F(ImageIOGifFiles, SavedFileLoadsBackWithItsTransparency) {
   TPxImageIO io;
@@ -85,9 +79,9 @@ TEST_F(ImageIOGifFiles, SavedFileLoadsBackWithItsTransparency) {
 }
 
 TEST_F(ImageIOGifFiles, FramesAreRemovedAndCountedByFileName) {
-  ASSERT_TRUE(anim_->made());
+  ASSERT_TRUE(Files().made());
   const std::string path = dir.file("anim.gif");
-  std::filesystem::copy_file(anim_->path("anim.gif"), path);
+  std::filesystem::copy_file(Files().path("anim.gif"), path);
   EXPECT_EQ(CountFileFrames(path), 3);
   EXPECT_EQ(DeleteGifFileFrame(path, 0), 2);
   EXPECT_EQ(CountGifFileFrames(path), 2);
@@ -102,22 +96,22 @@ TEST_F(ImageIOGifFiles, FramesAreRemovedAndCountedByFileName) {
 }
 
 TEST_F(ImageIOGifFiles, ParametersOnlyReadCountsFramesAndLeavesThePixels) {
-  ASSERT_TRUE(anim_->made());
+  ASSERT_TRUE(Files().made());
   TPxImageIO io;
   io.PxBitmap()->Allocate(2, 2, px24RGB);
   io.PxBitmap()->Fill(0x123456);
   io.Params().SetGIF_ImageIndex(2);
-  io.ParamsFromFile(anim_->path("anim.gif"));
+  io.ParamsFromFile(Files().path("anim.gif"));
   EXPECT_EQ(io.Params().FileType(), ftGIF);
   EXPECT_EQ(io.Params().ImageCount(), 3);
   EXPECT_EQ(io.Params().Width(), 3);
   EXPECT_EQ(io.Params().Height(), 2);
   EXPECT_EQ(io.Params().GIF_WinWidth(), 8);
-  EXPECT_EQ(io.Params().FileName(), anim_->path("anim.gif"));
+  EXPECT_EQ(io.Params().FileName(), Files().path("anim.gif"));
   ASSERT_EQ(io.PxBitmap()->Width(), 2);
   EXPECT_EQ(io.PxBitmap()->GetScanLine(1)[0], 0x12);  // blue of the colour filled
 
-  const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(anim_->path("anim.gif"));
+  const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(Files().path("anim.gif"));
   TPxMemStream stream(bytes.data(), Int64(bytes.size()));
   TPxImageIO other;
   other.ParamsFromStream(stream);

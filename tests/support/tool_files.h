@@ -4,6 +4,8 @@
 // live in a private folder as long as the set.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,6 +40,24 @@ class ToolFileSet {
   std::unique_ptr<TempDir> own_;
   std::filesystem::path dir_;
   std::string failure_;
+};
+
+// A test suite whose tool-made files are made once: Suite names them with a static
+// Commands() and, when it has inputs, a static Inputs(). Base is the GoogleTest fixture
+// (::testing::Test, or ::testing::TestWithParam<...> for a table of cases).
+template <class Suite, class Base = ::testing::Test>
+class ToolFileSuite : public Base {
+ protected:
+  static void SetUpTestSuite() { files_ = new ToolFileSet(Suite::Commands(), Suite::Inputs()); }
+  static void TearDownTestSuite() {
+    delete files_;
+    files_ = nullptr;
+  }
+  static std::vector<ToolInput> Inputs() { return {}; }
+  static const ToolFileSet& Files() { return *files_; }
+
+ private:
+  static inline ToolFileSet* files_ = nullptr;
 };
 
 }  // namespace bwtest

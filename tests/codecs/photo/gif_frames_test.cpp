@@ -45,6 +45,19 @@ size_t Occurrences(const std::vector<uint8_t>& bytes, const std::string& what) {
   return n;
 }
 
+// Inserts a frame of one colour at index into the file; answers the frame count.
+Integer InsertSolid(const std::string& path, Integer index, TRGB colour, int w, int h, bool* aborted) {
+  TPxBitmap frame = Solid(colour, w, h);
+  TIOParamsVals params;
+  params.SetGIF_ImageIndex(index);
+  TAbortFlag abort{false};
+  TProgressRec progress;
+  progress.Aborting = &abort;
+  const Integer n = InsertGifFrame(path, frame, params, progress);
+  *aborted = abort;
+  return n;
+}
+
 // The loop count ImageMagick reads from the file.
 std::string Iterations(const std::string& path) {
   const std::string out = bwtest::Run("/usr/bin/identify -verbose " + Quote(path + "[0]")).out;
@@ -54,42 +67,24 @@ std::string Iterations(const std::string& path) {
 
 // Three frames made by ImageMagick, which puts a graphic control extension in front of each
 // and its loop block after the first of them. Made once; every test edits its own copy.
-class GifFrameFileTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    made_ = new bwtest::ToolFileSet(
-        std::vector<bwtest::ToolCommand>{{"anim.gif", "/usr/bin/convert -size 6x4 xc:red xc:lime xc:blue -loop 0 %s"}});
-  }
-  static void TearDownTestSuite() {
-    delete made_;
-    made_ = nullptr;
+class GifFrameFileTest : public bwtest::ToolFileSuite<GifFrameFileTest> {
+ public:
+  static std::vector<bwtest::ToolCommand> Commands() {
+    return {{"anim.gif", "/usr/bin/convert -size 6x4 xc:red xc:lime xc:blue -loop 0 %s"}};
   }
 
+ protected:
   void SetUp() override {
     giftest::InstallCoders();
-    ASSERT_TRUE(made_->made()) << "ImageMagick made no animation";
+    ASSERT_TRUE(Files().made()) << "ImageMagick made no animation";
     path_ = dir_.file("anim.gif");
-    bwtest::WriteFileBytes(path_, bwtest::ReadFileBytes(made_->path("anim.gif")));
+    bwtest::WriteFileBytes(path_, bwtest::ReadFileBytes(Files().path("anim.gif")));
   }
 
-  Integer Insert(Integer index, TRGB colour, bool* aborted = nullptr) {
-    TPxBitmap frame = Solid(colour);
-    TIOParamsVals params;
-    params.SetGIF_ImageIndex(index);
-    TAbortFlag abort{false};
-    TProgressRec progress;
-    progress.Aborting = &abort;
-    const Integer n = InsertGifFrame(path_, frame, params, progress);
-    if (aborted) *aborted = abort;
-    return n;
-  }
-
-  static bwtest::ToolFileSet* made_;
   bwtest::TempDir dir_;
   std::string path_;
 };
 
-bwtest::ToolFileSet* GifFrameFileTest::made_ = nullptr;
 
 struct InsertCase {
   Integer index;
@@ -102,7 +97,7 @@ class GifInsertTest : public GifFrameFileTest, public ::testing::WithParamInterf
 TEST_P(GifInsertTest, NewFrameLandsAtItsIndex) {
   const InsertCase& c = GetParam();
   bool aborted = true;
-  EXPECT_EQ(Insert(c.index, TRGB{0, 255, 255}, &aborted), c.result);
+  EXPECT_EQ(InsertSolid(path_, c.index, TRGB{0, 255, 255}, 6, 4, &aborted), c.result);
   EXPECT_FALSE(aborted);
   EXPECT_TRUE(GiftextAccepts(path_));
   EXPECT_EQ(FrameColours(path_), c.colours);
@@ -169,14 +164,9 @@ TEST(GifFrames, InsertAtZeroBeforeAFirstFrameWithoutGraphicControl) {
   const std::string path = dir.file("plain.gif");
   const std::vector<uint8_t> pixels(6, 1);
   bwtest::WriteFileBytes(path, giftest::Builder(3, 2, {0, 0, 0, 9, 200, 9}).Image(0, 0, 3, 2, pixels, 1).Finish());
-  TPxBitmap frame = Solid(TRGB{0, 0, 255}, 3, 2);
-  TIOParamsVals params;
-  params.SetGIF_ImageIndex(0);
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
-  EXPECT_EQ(InsertGifFrame(path, frame, params, progress), 2);
-  EXPECT_FALSE(abort);
+  bool aborted = true;
+  EXPECT_EQ(InsertSolid(path, 0, TRGB{0, 0, 255}, 3, 2, &aborted), 2);
+  EXPECT_FALSE(aborted);
   EXPECT_EQ(FrameColours(path), (std::vector<std::string>{"srgb(255,0,0)", "srgb(9,200,9)"}));
 }
 
@@ -200,14 +190,9 @@ TEST(GifFrames, FilesWithoutTrailerAreWalkedToTheirEnd) {
   EXPECT_EQ(bwtest::ReadFileBytes(path).back(), 0x3B);
 
   bwtest::WriteFileBytes(path, bytes);
-  TPxBitmap frame = Solid(TRGB{0, 0, 255}, 3, 2);
-  TIOParamsVals params;
-  params.SetGIF_ImageIndex(2);
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
-  EXPECT_EQ(InsertGifFrame(path, frame, params, progress), 3);
-  EXPECT_FALSE(abort);
+  bool aborted = true;
+  EXPECT_EQ(InsertSolid(path, 2, TRGB{0, 0, 255}, 3, 2, &aborted), 3);
+  EXPECT_FALSE(aborted);
   EXPECT_TRUE(GiftextAccepts(path));
   EXPECT_EQ(FrameColours(path), (std::vector<std::string>{"srgb(9,200,9)", "srgb(9,200,9)", "srgb(255,0,0)"}));
 }

@@ -56,35 +56,26 @@ std::vector<bwtest::ToolCommand> ToolFiles() {
 }
 
 // The files are made once for the run; ImageMagick decodes all frames of a file in one run.
-class GifToolFileTest : public ::testing::TestWithParam<std::string> {
- protected:
-  static void SetUpTestSuite() {
+class GifToolFileTest : public bwtest::ToolFileSuite<GifToolFileTest, ::testing::TestWithParam<std::string>> {
+ public:
+  static std::vector<bwtest::ToolCommand> Commands() {
     std::vector<bwtest::ToolCommand> commands = ToolFiles();
     for (bwtest::ToolCommand& c : commands) c.name += ".gif";
-    files_ = new bwtest::ToolFileSet(
-        commands, {{"thousand_frames.txt", ThousandFramesText()}, {"black_white.txt", kGifbuildBlackWhite}});
+    return commands;
   }
-  static void TearDownTestSuite() {
-    delete files_;
-    files_ = nullptr;
+  static std::vector<bwtest::ToolInput> Inputs() {
+    return {{"thousand_frames.txt", ThousandFramesText()}, {"black_white.txt", kGifbuildBlackWhite}};
   }
-
- public:
   static std::vector<std::string> GifFileNames() {
     std::vector<std::string> names;
     for (const bwtest::ToolCommand& c : ToolFiles()) names.push_back(c.name);
     return names;
   }
-
- protected:
-  static bwtest::ToolFileSet* files_;
 };
 
-bwtest::ToolFileSet* GifToolFileTest::files_ = nullptr;
-
 TEST_P(GifToolFileTest, EveryFrameDecodesToImageMagicksPixels) {
-  ASSERT_TRUE(files_->made()) << "the tools failed on " << files_->failure();
-  const std::string path = files_->path(GetParam() + ".gif");
+  ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
+  const std::string path = Files().path(GetParam() + ".gif");
   const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(path);
   const std::vector<bwtest::RgbaFrame> frames = bwtest::MagickDecodeFrames(path);
   const int count = int(frames.size());

@@ -62,27 +62,20 @@ std::vector<ToolFile> ToolFiles() {
 }
 
 // The files are made once for the run.
-class PngToolFileTest : public ::testing::TestWithParam<ToolFile> {
- protected:
-  static void SetUpTestSuite() {
+class PngToolFileTest : public bwtest::ToolFileSuite<PngToolFileTest, ::testing::TestWithParam<ToolFile>> {
+ public:
+  static std::vector<bwtest::ToolCommand> Commands() {
     std::vector<bwtest::ToolCommand> commands;
     for (const ToolFile& f : ToolFiles()) commands.push_back({std::string(f.name) + ".png", f.command});
-    files_ = new bwtest::ToolFileSet(commands, {{"red_blue.ppm", RedBlueCheckerboard()}});
+    return commands;
   }
-  static void TearDownTestSuite() {
-    delete files_;
-    files_ = nullptr;
-  }
-
-  static bwtest::ToolFileSet* files_;
+  static std::vector<bwtest::ToolInput> Inputs() { return {{"red_blue.ppm", RedBlueCheckerboard()}}; }
 };
-
-bwtest::ToolFileSet* PngToolFileTest::files_ = nullptr;
 
 TEST_P(PngToolFileTest, DecodesToImageMagicksPixels) {
   const ToolFile& f = GetParam();
-  ASSERT_TRUE(files_->made()) << "the tools failed on " << files_->failure();
-  const std::string path = files_->path(std::string(f.name) + ".png");
+  ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
+  const std::string path = Files().path(std::string(f.name) + ".png");
   const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(path);
   const pngtest::Header header = pngtest::HeaderOf(bytes);
   ASSERT_EQ(header.depth, f.depth) << "the tool made another depth";
@@ -119,33 +112,26 @@ std::vector<NativeCase> NativeCases() {
 }
 
 // The files are made once; ImageMagick's samples of the 16-bit file come as a 16-bit PGM.
-class PngNativeTest : public ::testing::TestWithParam<NativeCase> {
- protected:
-  static void SetUpTestSuite() {
+class PngNativeTest : public bwtest::ToolFileSuite<PngNativeTest, ::testing::TestWithParam<NativeCase>> {
+ public:
+  static std::vector<bwtest::ToolCommand> Commands() {
     std::vector<bwtest::ToolCommand> commands;
     for (const NativeCase& c : NativeCases()) commands.push_back({std::string(c.name) + ".png", c.command});
     commands.push_back({"gray_16.pgm", std::string(bwtest::kConvert) + " gray_16.png -depth 16 pgm:%s"});
-    files_ = new bwtest::ToolFileSet(commands);
+    return commands;
   }
-  static void TearDownTestSuite() {
-    delete files_;
-    files_ = nullptr;
-  }
-  static bwtest::ToolFileSet* files_;
 };
-
-bwtest::ToolFileSet* PngNativeTest::files_ = nullptr;
 
 TEST_P(PngNativeTest, NativeFormatsKeepTheFilesSamples) {
   const NativeCase& c = GetParam();
-  ASSERT_TRUE(files_->made()) << "the tools failed on " << files_->failure();
-  const std::string path = files_->path(std::string(c.name) + ".png");
+  ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
+  const std::string path = Files().path(std::string(c.name) + ".png");
   const pngtest::Decoded d = pngtest::DecodeFile(path, true);
   ASSERT_FALSE(d.aborted);
   ASSERT_EQ(d.bitmap.PixelFormat(), c.format);
   if (c.format == px16g) {
     bwtest::PnmImage ref;
-    ASSERT_TRUE(bwtest::ReadPnm(files_->path("gray_16.pgm"), ref));
+    ASSERT_TRUE(bwtest::ReadPnm(Files().path("gray_16.pgm"), ref));
     for (int y = 0; y < ref.height; ++y)
       for (int x = 0; x < ref.width; ++x)
         ASSERT_EQ(reinterpret_cast<const Word*>(d.bitmap.GetScanLine(y))[x], ref.at(x, y, 0)) << x << "," << y;
@@ -211,31 +197,24 @@ std::vector<ChunkCase> ChunkCases() {
        TRGB{255, 255, 255}}};
 }
 
-class PngChunkTest : public ::testing::TestWithParam<ChunkCase> {
- protected:
-  static void SetUpTestSuite() {
+class PngChunkTest : public bwtest::ToolFileSuite<PngChunkTest, ::testing::TestWithParam<ChunkCase>> {
+ public:
+  static std::vector<bwtest::ToolCommand> Commands() {
     std::vector<bwtest::ToolCommand> commands;
     for (const ChunkCase& c : ChunkCases()) commands.push_back({std::string(c.name) + ".png", c.command});
-    files_ = new bwtest::ToolFileSet(commands);
+    return commands;
   }
-  static void TearDownTestSuite() {
-    delete files_;
-    files_ = nullptr;
-  }
-  static bwtest::ToolFileSet* files_;
 };
-
-bwtest::ToolFileSet* PngChunkTest::files_ = nullptr;
 
 TEST_P(PngChunkTest, ResolutionAndBackground) {
   const ChunkCase& c = GetParam();
-  ASSERT_TRUE(files_->made()) << "the tools failed on " << files_->failure();
+  ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
   pngtest::Decoded d;
   d.params->SetPNG_Background(TRGB{1, 2, 3});
   TAbortFlag abort{false};
   TProgressRec progress;
   progress.Aborting = &abort;
-  const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(files_->path(std::string(c.name) + ".png"));
+  const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(Files().path(std::string(c.name) + ".png"));
   TPxMemStream stream(bytes.data(), Int64(bytes.size()));
   DecodePng(stream, d.bitmap, *d.params, progress, true);
   ASSERT_FALSE(abort);
