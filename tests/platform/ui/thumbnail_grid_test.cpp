@@ -31,14 +31,6 @@ void MakeJpeg(const std::string& file, int width, int height, int orientation = 
   }
 }
 
-bool ImageLayerReadsOrientation(const std::string& file) {
-  TPxBitmap bitmap;
-  auto io = TPxImageIO::CreateFromBitmap(&bitmap);
-  io->Params().SetEnableAdjustOrientation(false);
-  io->LoadFromFile(file);
-  return io->Params().EXIF_Orientation() == 6;
-}
-
 // One folder for the whole suite: photos of several shapes, a PNG, a broken JPEG and a file
 // no reader takes.
 class ThumbnailGridTest : public ::testing::Test {
@@ -89,10 +81,7 @@ TEST_F(ThumbnailGridTest, ListsReadableFilesByNameAndLoadsThemFittedAndUpright) 
       {100, 50, 400, 200, false},
       {30, 50, 30, 50, false},  // never enlarged
   };
-  // The orientation tag lives in the EXIF block; until the image layer reads it the photo
-  // stays as stored.
-  const int first = ImageLayerReadsOrientation(folder_->file("a_turned.jpg")) ? 0 : 1;
-  for (int i = first; i < 3; ++i) {
+  for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(grid.ImageWidth(i), expected[i].width) << names[i];
     EXPECT_EQ(grid.ImageHeight(i), expected[i].height) << names[i];
     EXPECT_EQ(grid.ImageOriginalWidth(i), expected[i].original_width) << names[i];
