@@ -21,10 +21,8 @@ class LibTiff {
   struct Layout {
     uint32_t width, height, samples, bits, compression, photometric;
   };
-  // Writes a one-strip file around an already coded strip.
-  bool WriteRawStrip(const std::string& path, const Layout& l, const std::vector<uint8_t>& strip) const {
-    TIFF* tif = open_(path.c_str(), "w");
-    if (!tif) return false;
+  // The page's size, samples, coding and strips, interleaved samples.
+  void SetLayout(TIFF* tif, const Layout& l, uint32_t rows_per_strip) const {
     set_field_(tif, TIFFTAG_IMAGEWIDTH, l.width);
     set_field_(tif, TIFFTAG_IMAGELENGTH, l.height);
     set_field_(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(l.samples));
@@ -32,7 +30,13 @@ class LibTiff {
     set_field_(tif, TIFFTAG_COMPRESSION, uint16_t(l.compression));
     set_field_(tif, TIFFTAG_PHOTOMETRIC, uint16_t(l.photometric));
     set_field_(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    set_field_(tif, TIFFTAG_ROWSPERSTRIP, l.height);
+    set_field_(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+  }
+  // Writes a one-strip file around an already coded strip.
+  bool WriteRawStrip(const std::string& path, const Layout& l, const std::vector<uint8_t>& strip) const {
+    TIFF* tif = open_(path.c_str(), "w");
+    if (!tif) return false;
+    SetLayout(tif, l, l.height);
     const bool ok = write_raw_(tif, 0, const_cast<uint8_t*>(strip.data()), tmsize_t(strip.size())) ==
                     tmsize_t(strip.size());
     close_(tif);
@@ -63,14 +67,7 @@ class LibTiff {
     if (!write_encoded_) return false;
     TIFF* tif = open_(path.c_str(), "w");
     if (!tif) return false;
-    set_field_(tif, TIFFTAG_IMAGEWIDTH, l.width);
-    set_field_(tif, TIFFTAG_IMAGELENGTH, l.height);
-    set_field_(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(l.samples));
-    set_field_(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(l.bits));
-    set_field_(tif, TIFFTAG_COMPRESSION, uint16_t(l.compression));
-    set_field_(tif, TIFFTAG_PHOTOMETRIC, uint16_t(l.photometric));
-    set_field_(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    set_field_(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+    SetLayout(tif, l, rows_per_strip);
     if (predictor != 1) set_field_(tif, TIFFTAG_PREDICTOR, predictor);
     bool ok = true;
     const uint32_t strips = (l.height + rows_per_strip - 1) / rows_per_strip;

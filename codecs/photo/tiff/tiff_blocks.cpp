@@ -4,6 +4,7 @@
 #include "codecs/photo/tiff/tiff_page.h"
 #include "codecs/photo/tiff/tiff_predictor.h"
 #include "codecs/photo/tiff/tiff_row_decoder.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ void DecodeTiffBlocks(TTiffPage& Page) {
     if (x >= Page.Width() || y >= last_row) continue;
     const Integer rows = Integer(std::min<Int64>(g.BlockHeight, last_row - y));
     store.Begin(x);
-    if (v.Compression == 1) {
+    if (v.Compression == cmpNone) {
       // Read a bounded number of rows at a time, from each plane.
       const Integer chunk = Integer(std::clamp<size_t>(kUncompressedChunk / std::max<size_t>(row_bytes, 1), 1, size_t(rows)));
       for (Integer r = 0; r < rows && !Page.Progress.Aborted(); r += chunk) {

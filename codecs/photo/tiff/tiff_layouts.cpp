@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imageio/cms_convert.h"
 
 namespace {
 
 enum : Word { kWhiteIsZero = 0, kBlackIsZero = 1, kRgb = 2, kPalette = 3, kCmyk = 5, kYCbCr = 6, kLab = 8 };
-
-bool IsFax(Word compression) { return compression >= 2 && compression <= 4; }
 
 // A program that stores 12-bit samples in 16-bit ones; its pages reduce by 4 bits, not 8.
 constexpr char kTwelveBitWriter[] = "Look@Molli v1.1";
@@ -110,7 +109,7 @@ TTiffRowConverter::TTiffRowConverter(const TTIFFVars& Vars, TTiffLayout Layout, 
       format_(Format),
       alpha_(Alpha),
       big_endian_(!Vars.intel),
-      fax_(IsFax(Vars.Compression)) {
+      fax_(IsTiffFaxCompression(Vars.Compression)) {
   convert_ = PxGlobalSettings().ConvertColorFunction ? PxGlobalSettings().ConvertColorFunction : ConvertScanlineColors;
   if (Vars.Software.compare(0, sizeof kTwelveBitWriter - 1, kTwelveBitWriter) == 0) grey_shift_ = 4;
   plain_rgb_ = convert_ == ConvertScanlineColors && !PxGlobalSettings().EnableCMS;
@@ -164,6 +163,16 @@ void TTiffRowConverter::Convert(Byte* s, Integer width, Byte* d, Byte* alpha) {
   const size_t spp = size_t(std::max(v_.SamplesPerPixel, 1));
   const TRGB* map = v_.ColorMap.data();
   const size_t map_size = v_.ColorMap.size();
+  // A palette index: kept as it is in a palette container, else its colour (black when the
+  // map has no such entry).
+  auto put_index = [&](size_t x, Byte index) {
+    if (format_ == px8p) {
+      d[x] = index;
+    } else {
+      const TRGB c = index < map_size ? map[index] : TRGB{};
+      PutBgr(d + 3 * x, c.r, c.g, c.b);
+    }
+  };
   if (!alpha_) alpha = nullptr;
   switch (layout_) {
     case TTiffLayout::None:
@@ -234,27 +243,13 @@ void TTiffRowConverter::Convert(Byte* s, Integer width, Byte* d, Byte* alpha) {
       return;
 
     case TTiffLayout::Palette1:
-      for (size_t x = 0; x < w; ++x) {
-        const Byte index = (s[x / 8] >> (7 - x % 8)) & 1;
-        if (format_ == px8p) {
-          d[x] = index;
-        } else {
-          const TRGB c = index < map_size ? map[index] : TRGB{};
-          PutBgr(d + 3 * x, c.r, c.g, c.b);
-        }
-      }
+      for (size_t x = 0; x < w; ++x) put_index(x, (s[x / 8] >> (7 - x % 8)) & 1);
       return;
 
     case TTiffLayout::Palette:
       for (size_t x = 0; x < w; ++x) {
-        const Byte index = s[x * spp];
         if (spp == 2 && alpha) alpha[x] = s[x * spp + 1];
-        if (format_ == px8p) {
-          d[x] = index;
-        } else {
-          const TRGB c = index < map_size ? map[index] : TRGB{};
-          PutBgr(d + 3 * x, c.r, c.g, c.b);
-        }
+        put_index(x, s[x * spp]);
       }
       return;
 

@@ -10,16 +10,16 @@ namespace {
 
 TIOTIFFCompression CompressionOf(const TTIFFVars& v) {
   switch (v.Compression) {
-    case 1: return ioTIFF_UNCOMPRESSED;
-    case 2: return ioTIFF_CCITT1D;
-    case 3: return (v.T4Options & 1) ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
-    case 4: return ioTIFF_G4FAX;
-    case 5: return ioTIFF_LZW;
-    case 6: return ioTIFF_OLDJPEG;
-    case 7: return ioTIFF_JPEG;
-    case 8: return ioTIFF_DEFLATE;
-    case 32773: return ioTIFF_PACKBITS;
-    case 32946: return ioTIFF_ZIP;
+    case cmpNone: return ioTIFF_UNCOMPRESSED;
+    case cmpModifiedHuffman: return ioTIFF_CCITT1D;
+    case cmpGroup3: return (v.T4Options & 1) ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
+    case cmpGroup4: return ioTIFF_G4FAX;
+    case cmpLzw: return ioTIFF_LZW;
+    case cmpOldJpeg: return ioTIFF_OLDJPEG;
+    case cmpJpeg: return ioTIFF_JPEG;
+    case cmpDeflate: return ioTIFF_DEFLATE;
+    case cmpPackBits: return ioTIFF_PACKBITS;
+    case cmpDeflateOld: return ioTIFF_ZIP;
     default: return ioTIFF_UNKNOWN;
   }
 }

@@ -5,15 +5,12 @@
 #include "codecs/photo/tiff/tiff_layouts.h"
 #include "codecs/photo/tiff/tiff_page.h"
 #include "codecs/photo/tiff/tiff_row_decoder.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imageio/params.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/orientation.h"
 
 namespace {
-
-constexpr Word kLzw = 5;
-constexpr Word kOldJpeg = 6;
-constexpr Word kJpeg = 7;
 
 // Pages are refused past these sizes: the container, and the work of decoding tiles wider
 // or taller than the page, stay bounded whatever a directory claims.
@@ -22,8 +19,6 @@ constexpr Int64 kLargestPage = (Int64(1) << 30) - (Int64(1) << 20);
 // expand to the page (no compression here expands more than about 1:1400).
 constexpr Int64 kSmallPage = Int64(64) << 20;
 constexpr Int64 kMostExpansion = 2048;
-
-bool IsFax(Word compression) { return compression >= 2 && compression <= 4; }
 
 Int64 PageBytes(Integer width, Integer height, TPxPixelFormat pf) {
   const Int64 row = PixelFormatRowLen(pf, width);
@@ -58,7 +53,7 @@ bool PlausiblePage(const TTiffPage& page, Int64 bitmap_bytes) {
   const long double work = row_bytes * rows * blocks * g.Planes;
   if (bitmap_bytes > kLargestPage || work > 2.0L * kLargestPage) return false;
   const Int64 decoded = std::max(bitmap_bytes, Int64(work));
-  if (decoded <= kSmallPage || IsFax(v.Compression)) return true;
+  if (decoded <= kSmallPage || IsTiffFaxCompression(v.Compression)) return true;
   return AvailableData(page) * kMostExpansion >= decoded;
 }
 
@@ -107,7 +102,7 @@ void DecodeRows(TTIFFVars& v, TPxBitmap& bitmap, const TMaskRequest& mask_reques
   }
   TTiffPage page(v, bitmap, nullptr, Progress);
   page.IsThumbnail = IsThumbnail;
-  if (v.Compression == kOldJpeg || (v.JPEGInterchangeFormat != 0 && v.Compression != kLzw)) {
+  if (v.Compression == cmpOldJpeg || (v.JPEGInterchangeFormat != 0 && v.Compression != cmpLzw)) {
     if (v.JPEGProc < 2) {
       // These pages carry no alpha; a mask asked for stays fully opaque.
       if (v.ImageWidth > 0 && v.ImageHeight > 0 && Int64(v.ImageWidth) * v.ImageHeight <= kLargestPage)
@@ -126,10 +121,10 @@ void DecodeRows(TTIFFVars& v, TPxBitmap& bitmap, const TMaskRequest& mask_reques
   }
 
   // A page this reader has no conversion for fails rather than showing an empty picture.
-  const bool jpeg = v.Compression == kJpeg;
+  const bool jpeg = v.Compression == cmpJpeg;
   if (!jpeg) {
     page.Layout = ChooseTiffLayout(v);
-    const bool fax_fits = !IsFax(v.Compression) || (v.BitsPerSample == 1 && v.SamplesPerPixel == 1);
+    const bool fax_fits = !IsTiffFaxCompression(v.Compression) || (v.BitsPerSample == 1 && v.SamplesPerPixel == 1);
     if (page.Layout == TTiffLayout::None || !TiffRowCompressionKnown(v.Compression) || !fax_fits ||
         (v.PlanarConfiguration == 2 && (v.BitsPerSample == 1 || v.BitsPerSample == 12) && v.SamplesPerPixel > 1)) {
       Progress.Abort();
@@ -174,7 +169,7 @@ void DecodeRows(TTIFFVars& v, TPxBitmap& bitmap, const TMaskRequest& mask_reques
 void DecodeTiffPixels(TTIFFVars& Vars, TPxBitmap* Bitmap, std::unique_ptr<TPxMask>& AlphaMask, Boolean Preview,
                       Boolean IgnoreAlpha, Boolean IsThumbnail, TProgressRec& Progress) {
   TIOParamsVals& params = *Vars.RefParams;
-  if (Vars.Compression == kLzw) {
+  if (Vars.Compression == cmpLzw) {
     Vars.LZWDecompFunc = params.TIFF_LZWDecompFunc() ? params.TIFF_LZWDecompFunc() : PxGlobalSettings().DefTIFF_LZWDECOMPFUNC;
     if (!Vars.LZWDecompFunc) {
       Progress.Abort();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codecs/photo/tiff/tiff_tags.h"
+
 namespace {
 
 // The running sums stay in registers: each sample costs one add, not a reload of the
@@ -85,7 +87,7 @@ void UndoBytesAnyChannels(Byte* row, size_t width, size_t channels) {
 }  // namespace
 
 bool TiffPredictorApplies(const TTIFFVars& Vars) {
-  const bool compressed = Vars.Compression == 5 || Vars.Compression == 8 || Vars.Compression == 32946;
+  const bool compressed = Vars.Compression == cmpLzw || Vars.Compression == cmpDeflate || Vars.Compression == cmpDeflateOld;
   return Vars.Predictor == 2 && compressed && (Vars.BitsPerSample == 8 || Vars.BitsPerSample == 16);
 }
 

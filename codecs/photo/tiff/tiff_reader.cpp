@@ -41,6 +41,15 @@ bool LoadLinkedDirectory(const TTIFFEnv& page, Cardinal offset, Int64 base, TTIF
   return ReadTiffIFDChain(0, offset, out, count);
 }
 
+// The directory a pointer tag of the page names, loaded into out; nullptr when the page
+// has no such pointer.
+const TTIFFEnv* LoadPointedDirectory(const TTIFFEnv& page, Word tag, Int64 base, TTIFFEnv& out) {
+  const Cardinal offset = Cardinal(GetTiffTagInteger(page, tag, 0));
+  if (offset == 0) return nullptr;
+  LoadLinkedDirectory(page, offset, base, out);
+  return &out;
+}
+
 }  // namespace
 
 void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParamsVals* IOParams,
@@ -96,23 +105,13 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   // Sub-directory offsets of a TIFF count from its header, so the GPS directory takes the
   // same base as the EXIF one.
   const Int64 exif_base = ExifOffsetsFromBase ? main.StreamBase : 0;
-  TTIFFEnv exif;
-  const TTIFFEnv* exif_env = nullptr;
-  const Cardinal exif_offset = Cardinal(GetTiffTagInteger(main, tagExifIFD, 0));
-  if (exif_offset != 0) {
-    LoadLinkedDirectory(main, exif_offset, exif_base, exif);
-    exif_env = &exif;
+  TTIFFEnv exif, gps;
+  const TTIFFEnv* exif_env = LoadPointedDirectory(main, tagExifIFD, exif_base, exif);
+  if (exif_env)
     params.SetEXIF_HasEXIFData(true);
-  } else if (ExifOffsetsFromBase) {
+  else if (ExifOffsetsFromBase)
     exif_env = &main;
-  }
-  TTIFFEnv gps;
-  const TTIFFEnv* gps_env = nullptr;
-  const Cardinal gps_offset = Cardinal(GetTiffTagInteger(main, tagGpsIFD, 0));
-  if (gps_offset != 0) {
-    LoadLinkedDirectory(main, gps_offset, exif_base, gps);
-    gps_env = &gps;
-  }
+  const TTIFFEnv* gps_env = LoadPointedDirectory(main, tagGpsIFD, exif_base, gps);
 
   const TPxGlobalSettings& settings = PxGlobalSettings();
   TTIFFVars vars;

@@ -9,22 +9,10 @@
 
 #include "codecs/photo/ccitt/ccitt.h"
 #include "codecs/photo/ccitt/fill_order.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "platform/core/exception.h"
 
 namespace {
-
-enum : Word {
-  kNone = 1,
-  kModifiedHuffman = 2,
-  kGroup3 = 3,
-  kGroup4 = 4,
-  kLzw = 5,
-  kDeflate = 8,
-  kPackBits = 32773,
-  kDeflateOld = 32946,
-};
-
-bool IsFax(Word compression) { return compression >= kModifiedHuffman && compression <= kGroup4; }
 
 // Grey levels of n-bit samples spread over 0 to 255. 4 and 2 bits multiply exactly; 7 bits
 // keep the plain doubling stored pages were always shown with.
@@ -47,8 +35,8 @@ Integer TiffDecodedSampleBytes(Integer BitsPerSample) { return BitsPerSample > 8
 
 bool TiffRowCompressionKnown(Word Compression) {
   switch (Compression) {
-    case kNone: case kModifiedHuffman: case kGroup3: case kGroup4: case kLzw: case kDeflate:
-    case kPackBits: case kDeflateOld:
+    case cmpNone: case cmpModifiedHuffman: case cmpGroup3: case cmpGroup4: case cmpLzw: case cmpDeflate:
+    case cmpPackBits: case cmpDeflateOld:
       return true;
     default:
       return false;
@@ -84,10 +72,10 @@ TTiffRowDecoder::TTiffRowDecoder(const TTIFFVars& Vars, TTiffStripScratch& Scrat
       rows_(Rows) {
   // Bytes stored least significant bit first are turned around once, here; the fax and
   // LZW decoders read such data in their own bit order instead.
-  if (v_.FillOrder == 2 && !IsFax(v_.Compression) && v_.Compression != kLzw)
+  if (v_.FillOrder == 2 && !IsTiffFaxCompression(v_.Compression) && v_.Compression != cmpLzw)
     for (size_t i = 0; i < size_; ++i) data_[i] = fill_order::kReversed[data_[i]];
   row_ = Scratch.Row.Reserve(std::max<size_t>(2 * row_bytes_, size_t(samples_)) + 4);
-  if (IsFax(v_.Compression)) {
+  if (IsTiffFaxCompression(v_.Compression)) {
     reference_ = Scratch.Reference.Reserve(row_bytes_);
     std::memset(reference_, 0xFF, row_bytes_);
   }
@@ -99,8 +87,8 @@ TTiffRowDecoder::~TTiffRowDecoder() {
 }
 
 bool TTiffRowDecoder::InputUsedUp() const {
-  if (IsFax(v_.Compression) && v_.Compression != kModifiedHuffman) return Int64(bit_pos_) >= Int64(size_) * 8;
-  if (v_.Compression == kLzw || v_.Compression == kDeflate || v_.Compression == kDeflateOld) return false;
+  if (IsTiffFaxCompression(v_.Compression) && v_.Compression != cmpModifiedHuffman) return Int64(bit_pos_) >= Int64(size_) * 8;
+  if (v_.Compression == cmpLzw || v_.Compression == cmpDeflate || v_.Compression == cmpDeflateOld) return false;
   return pos_ >= size_;
 }
 
@@ -114,7 +102,7 @@ Byte* TTiffRowDecoder::Decompress() {
   const Integer fill = v_.FillOrder;
   const Integer len = Integer(std::min<size_t>(size_, size_t(INT32_MAX)));
   switch (v_.Compression) {
-    case kNone: {
+    case cmpNone: {
       const bool in_place = v_.BitsPerSample >= 8 || v_.BitsPerSample == 1;
       if (in_place && pos_ + row_bytes_ <= size_) {
         Byte* row = data_ + pos_;
@@ -128,22 +116,22 @@ Byte* TTiffRowDecoder::Decompress() {
       pos_ += row_bytes_;
       return row_;
     }
-    case kModifiedHuffman: {
+    case cmpModifiedHuffman: {
       const size_t at = std::min(pos_, size_);
       pos_ += size_t(DecodeMHRow(row_, data_ + at, Integer(size_ - at), width_, fill));
       return row_;
     }
-    case kGroup3:
+    case cmpGroup3:
       if (v_.T4Options & 1)
         bit_pos_ = DecodeFaxRow2D(row_, data_, len, width_, reference_, bit_pos_, fill, true);
       else
         bit_pos_ = DecodeFaxRow1D(row_, data_, len, width_, bit_pos_, fill);
       return row_;
-    case kGroup4:
+    case cmpGroup4:
       bit_pos_ = DecodeFaxRow2D(row_, data_, len, width_, reference_, bit_pos_, fill,
                                 (v_.T4Options & 4) != 0);
       return row_;
-    case kLzw: {
+    case cmpLzw: {
       if (!v_.LZWDecompFunc || size_ == 0) return nullptr;
       Byte* line = v_.LZWDecompFunc(data_, len, Integer(row_bytes_), lzw_, fill);
       if (!line) return nullptr;
@@ -151,15 +139,15 @@ Byte* TTiffRowDecoder::Decompress() {
       std::memcpy(row_, line, row_bytes_);
       return row_;
     }
-    case kDeflate:
-    case kDeflateOld: {
+    case cmpDeflate:
+    case cmpDeflateOld: {
       Byte* row = InflateRow();
       // Sub-byte samples spread over more room than the coded row has in the strip.
       if (row == row_ || v_.BitsPerSample >= 8 || v_.BitsPerSample == 1) return row;
       std::memcpy(row_, row, row_bytes_);
       return row_;
     }
-    case kPackBits:
+    case cmpPackBits:
       return PackBitsRow();
     default:
       return row_;

@@ -77,3 +77,22 @@ enum : Word {
   tagXPKeywords = 40094,
   tagXPSubject = 40095,
 };
+
+// Values of the Compression tag.
+enum : Word {
+  cmpNone = 1,
+  cmpModifiedHuffman = 2,
+  cmpGroup3 = 3,
+  cmpGroup4 = 4,
+  cmpLzw = 5,
+  cmpOldJpeg = 6,
+  cmpJpeg = 7,
+  cmpDeflate = 8,
+  cmpPackBits = 32773,
+  cmpDeflateOld = 32946,
+};
+
+// Modified Huffman, Group 3 and Group 4: the bilevel fax codings.
+inline bool IsTiffFaxCompression(Word Compression) {
+  return Compression >= cmpModifiedHuffman && Compression <= cmpGroup4;
+}
