@@ -4,44 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "imageio/image_io.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tool_files.h"
 
 namespace {
 
-// One tagged file per byte order, made once for the suite.
-class ImageIOJpegExif : public testing::TestWithParam<const char*> {
+// One tagged file per byte order, made once for the run.
+class ImageIOJpegExif : public bwtest::ToolFileSuite<ImageIOJpegExif, testing::TestWithParam<const char*>> {
+ public:
+  static std::vector<bwtest::ToolCommand> Commands() {
+    std::vector<bwtest::ToolCommand> commands;
+    for (const char* order : {"II", "MM"})
+      commands.push_back({std::string(order) + ".jpg",
+                          std::string(bwtest::kConvert) + " -size 40x30 gradient:red-blue %s && " +
+                              "exiftool -q -overwrite_original -ExifByteOrder=" + order +
+                              " -Orientation#=6 -Make=Maker -Artist=Someone -ExposureTime=1/250 -FNumber=2.8"
+                              " -DateTimeOriginal='2024:05:06 07:08:09' -GPSLatitude=48.8584 -GPSLatitudeRef=N"
+                              " -GPSLongitude=2.2945 -GPSLongitudeRef=W '-UserComment=h\xc3\xa9llo' %s"});
+    return commands;
+  }
+
  protected:
-  static void SetUpTestSuite() {
-    if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert)) return;
-    dir_ = new bwtest::TempDir;
-    for (const char* order : {"II", "MM"}) {
-      const std::string path = dir_->file(std::string(order) + ".jpg");
-      Tool(std::string(bwtest::kConvert) + " -size 40x30 gradient:red-blue " + bwtest::Quote(path));
-      Tool(std::string("exiftool -q -overwrite_original -ExifByteOrder=") + order +
-           " -Orientation#=6 -Make=Maker -Artist=Someone -ExposureTime=1/250 -FNumber=2.8"
-           " -DateTimeOriginal='2024:05:06 07:08:09' -GPSLatitude=48.8584 -GPSLatitudeRef=N"
-           " -GPSLongitude=2.2945 -GPSLongitudeRef=W '-UserComment=h\xc3\xa9llo' " +
-           bwtest::Quote(path));
-    }
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    if (!dir_) GTEST_SKIP() << "exiftool or ImageMagick missing";
-    path = dir_->file(std::string(GetParam()) + ".jpg");
+    if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "exiftool or ImageMagick missing";
+    ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
+    path = Files().path(std::string(GetParam()) + ".jpg");
   }
-  static void Tool(const std::string& command) {
-    const auto r = bwtest::Run(command, true);
-    ASSERT_EQ(r.exit_code, 0) << command << "\n" << r.out;
-  }
-  static bwtest::TempDir* dir_;
   std::string path;
 };
-bwtest::TempDir* ImageIOJpegExif::dir_ = nullptr;
 
 TEST_P(ImageIOJpegExif, ExifFieldsReachTheParameters) {
   TPxImageIO io;
