@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "imageio/params.h"
+#include "imageio/params_name_table.h"
 
 namespace {
 
@@ -18,6 +19,15 @@ void BM_GetProperty(benchmark::State& state) {
   state.SetLabel(name);
 }
 BENCHMARK(BM_GetProperty)->DenseRange(0, 4);
+
+// The lookup alone, without turning a value into text (a decimal costs more to write than a
+// whole number, which would hide the lookup's share).
+void BM_FindParamsName(benchmark::State& state) {
+  const char* name = kNames[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(FindParamsName(name));
+  state.SetLabel(name);
+}
+BENCHMARK(BM_FindParamsName)->DenseRange(0, 4);
 
 void BM_SetProperty(benchmark::State& state) {
   TIOParamsVals p;

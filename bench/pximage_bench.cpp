@@ -150,8 +150,14 @@ void ConvertAll(benchmark::State& state, TPxPixelFormat from, TPxPixelFormat to)
   if (from != px24RGB) src.SetPixelFormat(from);
   TPxBitmap dst(kSrcW, kSrcH, to);
   TPxRowConverter conv(from, to);
-  for (auto _ : state) {
+  const auto convert_all = [&] {
     for (int y = 0; y < kSrcH; ++y) conv.Convert(src.GetScanLine(y), dst.GetScanLine(y), kSrcW);
+  };
+  // The first pass maps the fresh destination's pages into memory; left in the timed loop,
+  // the page faults would outweigh the conversion itself.
+  convert_all();
+  for (auto _ : state) {
+    convert_all();
     benchmark::DoNotOptimize(dst.GetScanLine(0));
   }
   SetRate(state, double(kSrcW) * kSrcH);

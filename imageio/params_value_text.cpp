@@ -1,6 +1,8 @@
 #include "imageio/params_value_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <ctime>
 
 #include "platform/core/datetime.h"
@@ -13,7 +15,12 @@ bool ParamTextToBool(std::string_view text) {
 }
 
 std::string FloatToParamText(double value) {
-  std::string text = Format("%.15G", value);
+  // Locale-free and without printf's cost: plug-ins read decimals field by field.
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                     std::chars_format::general, 15);
+  std::string text(buffer, written.ptr);
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));  // "E", "INF", "NAN"
   // The exponent as plug-ins have always seen it: no "+" and no leading zeros ("1E20", "1E-5").
   const size_t e = text.find('E');
   if (e == std::string::npos) return text;

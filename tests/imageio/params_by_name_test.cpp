@@ -68,7 +68,8 @@ TEST_P(ParamsByName, BooleansRoundTrip) {
 TEST_P(ParamsByName, DecimalsUseAPointWhateverTheLocale) {
   const std::pair<const char*, const char*> kForms[] = {
       {"2,5", "2.5"}, {"0.125", "0.125"}, {"-3", "-3"}, {"x", "0"}, {"1234567.25", "1234567.25"},
-      {"1e20", "1E20"}, {"-1,5E-7", "-1.5E-7"}, {"0.1", "0.1"}};
+      {"1e20", "1E20"}, {"-1,5E-7", "-1.5E-7"}, {"0.1", "0.1"},
+      {"0.33333333333333333", "0.333333333333333"}, {"123456789012345678", "1.23456789012346E17"}};
   for (std::string_view name : kDecimals)
     for (auto [in, out] : kForms) {
       p_.SetProperty(name, in);
