@@ -1,7 +1,8 @@
-// Files that reference tools make once for a whole test run. ctest runs every test case in
-// a process of its own, so the files live in the run's scratch area (BW_TEST_SCRATCH), made
-// by the first process that asks for them while the others wait; without a scratch area they
-// live in a private folder as long as the set.
+// Files that reference tools make once for a whole test run. ctest runs every suite in a
+// process of its own, and suites of several test binaries ask for the same files, so they
+// live in the run's scratch area (BW_TEST_SCRATCH), made by the first process that asks for
+// them while the others wait; without a scratch area they live in a private folder as long
+// as the set.
 #pragma once
 
 #include <gtest/gtest.h>
