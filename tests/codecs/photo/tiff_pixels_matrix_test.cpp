@@ -3,7 +3,8 @@
 // both byte orders and both fill orders, over grey of 1 to 16 bits, palettes, RGB with and
 // without alpha, CMYK, CIELab, and YCbCr or grey JPEG.
 //
-// The sources are made once for the suite; each case is one tiffcp run and one decode.
+// The sources are made once for the run; each test is one coding of one source, tried in
+// two or three storage forms (one tiffcp run and one decode each).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,6 +15,7 @@
 #include "tests/support/mini_tiff.h"
 #include "tests/support/sample_diff.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tool_files.h"
 
 namespace {
 
@@ -65,53 +67,59 @@ struct Case {
   int variant;
 };
 
-// The codings and storage forms tried on one source: two forms per coding, rotating so
-// that every source meets each form.
-std::vector<Case> CasesOf(int source) {
-  const Source& src = kSources[size_t(source)];
-  std::vector<std::string> codings = {"none", "lzw", "zip", "packbits"};
-  if (src.bits >= 8) codings.insert(codings.end(), {"lzw:2", "zip:2"});
-  if (src.fax) codings.insert(codings.end(), {"g3:1d", "g3:2d", "g4"});
-  std::vector<Case> cases;
-  for (size_t c = 0; c < codings.size(); ++c) {
-    const int first = int((source * 7 + int(c) * 3) % 16);
-    cases.push_back({codings[c], first});
-    cases.push_back({codings[c], (first + 9) % 16});
+// One coding of one source and the storage forms it is tried in.
+struct Coding {
+  int source;
+  std::string compression;
+  std::vector<int> variants;
+};
+
+// Every source with every coding that applies to it, two storage forms per coding,
+// rotating so that every source meets each form.
+std::vector<Coding> AllCodings() {
+  std::vector<Coding> all;
+  for (int source = 0; source < int(std::size(kSources)); ++source) {
+    const Source& src = kSources[size_t(source)];
+    std::vector<std::string> codings = {"none", "lzw", "zip", "packbits"};
+    if (src.bits >= 8) codings.insert(codings.end(), {"lzw:2", "zip:2"});
+    if (src.fax) codings.insert(codings.end(), {"g3:1d", "g3:2d", "g4"});
+    for (size_t c = 0; c < codings.size(); ++c) {
+      const int first = int((source * 7 + int(c) * 3) % 16);
+      all.push_back({source, codings[c], {first, (first + 9) % 16}});
+    }
+    // JPEG: tiffcp writes it for 8-bit grey and RGB, chunky only.
+    if (std::string(src.name) == "grey8" || std::string(src.name) == "rgb8")
+      all.push_back({source, "jpeg", {0, kTiled | kBigEndian, kLsbFirst}});
   }
-  // JPEG: tiffcp writes it for 8-bit grey and RGB, chunky only.
-  if (std::string(src.name) == "grey8" || std::string(src.name) == "rgb8")
-    for (int variant : {0, kTiled | kBigEndian, kLsbFirst}) cases.push_back({"jpeg", variant});
-  return cases;
+  return all;
 }
 
-// One process per source: the source is made once, then every case of it is copied and
-// decoded.
-class TiffMatrix : public ::testing::TestWithParam<int> {
+// ImageMagick writes every source once for the run, also as planes and as tiles: tiffcp
+// cannot make planes or tiles of every depth itself, and copies these forms on.
+class TiffMatrix : public bwtest::ToolFileSuite<TiffMatrix, ::testing::TestWithParam<Coding>> {
+ public:
+  static std::vector<bwtest::ToolCommand> Commands() {
+    std::vector<bwtest::ToolCommand> commands = {
+        {"base.tif", std::string(bwtest::kConvert) + " -size 67x45 -seed 3 plasma:fractal -depth 8 %s"}};
+    for (const Source& s : kSources)
+      for (const char* form : {"", "_planar", "_tiled"}) {
+        const std::string extra = form == std::string("_planar") ? " -interlace Plane"
+                                  : form == std::string("_tiled") ? " -define tiff:tile-geometry=16x32"
+                                                                  : "";
+        commands.push_back({std::string(s.name) + form + ".tif",
+                            std::string(bwtest::kConvert) + " base.tif " + Escaped(s.convert) + extra + " -compress none %s"});
+      }
+    return commands;
+  }
+
  protected:
   void SetUp() override {
     if (!bwtest::HaveTool("tiffcp") || !bwtest::HaveTool("tiff2rgba") || !bwtest::HaveTool(bwtest::kConvert))
       GTEST_SKIP() << "libtiff tools or ImageMagick missing";
-    const Source& s = source();
-    const std::string base = dir_.file("base.tif");
-    const auto made = bwtest::Run(std::string(bwtest::kConvert) + " -size 67x45 -seed 3 plasma:fractal -depth 8 " +
-                                      bwtest::Quote(base),
-                                  true);
-    ASSERT_EQ(made.exit_code, 0) << made.out;
-    // tiffcp cannot make planes or tiles of every depth itself: ImageMagick writes those
-    // forms of the source, and tiffcp copies them on.
-    for (const char* form : {"", "_planar", "_tiled"}) {
-      const std::string extra = form == std::string("_planar") ? " -interlace Plane"
-                                : form == std::string("_tiled") ? " -define tiff:tile-geometry=16x32"
-                                                                : "";
-      const auto r = bwtest::Run(std::string(bwtest::kConvert) + " " + bwtest::Quote(base) + " " +
-                                     Escaped(s.convert) + extra + " -compress none " +
-                                     bwtest::Quote(dir_.file(std::string(s.name) + form + ".tif")),
-                                 true);
-      ASSERT_EQ(r.exit_code, 0) << s.name << form << ": " << r.out;
-    }
+    ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
   }
 
-  const Source& source() const { return kSources[size_t(GetParam())]; }
+  const Source& source() const { return kSources[size_t(GetParam().source)]; }
 
   // Parentheses and the like reach ImageMagick escaped from the shell.
   static std::string Escaped(const std::string& options) {
@@ -123,13 +131,13 @@ class TiffMatrix : public ::testing::TestWithParam<int> {
     return out;
   }
 
-  std::string SourcePath() const { return dir_.file(std::string(source().name) + ".tif"); }
+  std::string SourcePath() const { return Files().path(std::string(source().name) + ".tif"); }
 
   // The source form tiffcp starts from: planes and sub-byte tiles come ready-made.
   std::string InputOf(const Case& c) const {
     const Source& s = source();
-    if ((c.variant & kSeparate) && s.samples > 1 && s.bits != 8) return dir_.file(std::string(s.name) + "_planar.tif");
-    if ((c.variant & kTiled) && s.bits < 8 && s.bits > 1) return dir_.file(std::string(s.name) + "_tiled.tif");
+    if ((c.variant & kSeparate) && s.samples > 1 && s.bits != 8) return Files().path(std::string(s.name) + "_planar.tif");
+    if ((c.variant & kTiled) && s.bits < 8 && s.bits > 1) return Files().path(std::string(s.name) + "_tiled.tif");
     return SourcePath();
   }
 
@@ -144,8 +152,10 @@ class TiffMatrix : public ::testing::TestWithParam<int> {
     return o;
   }
 
-  // What ImageMagick prints for a file in the given raw form, once per file and form.
-  std::vector<uint16_t> Reference(const std::string& file, const std::string& form, int depth = 8) {
+  // What ImageMagick prints for a file in the given raw form, once per file and form in a
+  // test process.
+  static std::vector<uint16_t> Reference(const std::string& file, const std::string& form, int depth = 8) {
+    static std::map<std::string, std::vector<uint16_t>> references_;
     const std::string key = file + form + std::to_string(depth);
     auto it = references_.find(key);
     if (it != references_.end()) return it->second;
@@ -179,7 +189,6 @@ class TiffMatrix : public ::testing::TestWithParam<int> {
   void Check(const Case& c);
 
   bwtest::TempDir dir_;
-  std::map<std::string, std::vector<uint16_t>> references_;
 };
 
 // Every third sample of interleaved RGBA, or the fourth.
@@ -257,13 +266,17 @@ void TiffMatrix::Check(const Case& c) {
 }
 
 TEST_P(TiffMatrix, DecodesLikeTheReferenceTools) {
-  for (const Case& c : CasesOf(GetParam())) {
-    SCOPED_TRACE(c.compression + " storage form " + std::to_string(c.variant));
-    Check(c);
+  for (const int variant : GetParam().variants) {
+    SCOPED_TRACE("storage form " + std::to_string(variant));
+    Check({GetParam().compression, variant});
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, TiffMatrix, ::testing::Range(0, int(std::size(kSources))),
-                         [](const auto& info) { return std::string(kSources[size_t(info.param)].name); });
+INSTANTIATE_TEST_SUITE_P(Codings, TiffMatrix, ::testing::ValuesIn(AllCodings()), [](const auto& info) {
+  std::string name = std::string(kSources[size_t(info.param.source)].name) + "_" + info.param.compression;
+  for (char& ch : name)
+    if (ch == ':') ch = '_';
+  return name;
+});
 
 }  // namespace
