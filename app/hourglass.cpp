@@ -4,6 +4,7 @@
 #include "imageio/image_io.h"
 #include "platform/core/exception.h"
 #include "platform/pximage/resample_size.h"
+#include "platform/ui/pximage_qimage.h"
 
 void LoadHourGlass(TPxBitmap& bitmap, int size) {
   const std::string file_name = TOptions::GetOptions()->AppPath() + "HourGlass.bmp";
@@ -11,4 +12,15 @@ void LoadHourGlass(TPxBitmap& bitmap, int size) {
   io->LoadFromFile(file_name);
   if (io->Aborting() || bitmap.IsEmpty()) throw Exception("Cannot load \"" + file_name + "\"");
   Resample(bitmap, size, size, rfLanczos3, false);
+}
+
+QImage HourGlassPicture(TPxBitmap& bitmap, int size) {
+  try {
+    LoadHourGlass(bitmap, size);
+    return PxBitmapToQImage(bitmap);
+  } catch (const Exception&) {
+    QImage empty(1, 1, QImage::Format_RGB32);
+    empty.fill(Qt::black);
+    return empty;
+  }
 }

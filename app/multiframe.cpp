@@ -346,14 +346,7 @@ const QImage& TMultiFrame::HourGlassImage() {
   if (hourglass_image_.isNull() || hourglass_width_ != width) {
     if (!HourGlass) HourGlass = std::make_unique<TPxBitmap>();
     hourglass_width_ = width;
-    try {
-      LoadHourGlass(*HourGlass, width);
-      hourglass_image_ = PxBitmapToQImage(*HourGlass);
-    } catch (const Exception&) {
-      // Without a readable picture the placeholder stays empty.
-      hourglass_image_ = QImage(1, 1, QImage::Format_RGB32);
-      hourglass_image_.fill(Qt::black);
-    }
+    hourglass_image_ = HourGlassPicture(*HourGlass, width);
   }
   return hourglass_image_;
 }

@@ -175,7 +175,7 @@ void TSingleFrame::BuildThumbPanel() {
   ImagesMView->OnViewChange = [this] { T_DButton->hide(); };
   ImagesMView->OnImageDraw = [this](int index, QPainter& painter, const QRect& rect) {
     if (ImagesMView->ImageWidth(index) != 0 || ImagesMView->ImageHeight(index) != 0) return;
-    const QImage& picture = HourGlassPicture();
+    const QImage& picture = StripPlaceholder();
     QRect target(QPoint(0, 0), picture.size().boundedTo(rect.size()));
     target.moveCenter(rect.center());
     painter.drawImage(target, picture);
@@ -880,16 +880,10 @@ void TSingleFrame::RotateRight(bool FromButton) {
 
 // --- Mouse and keys -------------------------------------------------------------------------
 
-const QImage& TSingleFrame::HourGlassPicture() {
+const QImage& TSingleFrame::StripPlaceholder() {
   if (hourglass_image_.isNull()) {
     if (!HourGlass) HourGlass = std::make_unique<TPxBitmap>();
-    try {
-      LoadHourGlass(*HourGlass, kStripThumbWidth);
-      hourglass_image_ = PxBitmapToQImage(*HourGlass);
-    } catch (const Exception&) {
-      hourglass_image_ = QImage(1, 1, QImage::Format_RGB32);
-      hourglass_image_.fill(Qt::black);
-    }
+    hourglass_image_ = HourGlassPicture(*HourGlass, kStripThumbWidth);
   }
   return hourglass_image_;
 }

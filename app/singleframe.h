@@ -196,7 +196,7 @@ class TSingleFrame : public QFrame {
   void StripRemoveClick();
   void WatermarkListMouse(QEvent* event, bool pressed);
   bool HandleKey(int key);
-  const QImage& HourGlassPicture();
+  const QImage& StripPlaceholder();
 
   std::vector<std::pair<QSlider*, std::function<QString()>>> slider_hints_;
   bool built_ = false;

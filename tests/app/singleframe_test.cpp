@@ -171,6 +171,47 @@ TEST_F(SingleFrameTest, ASmallPictureShowsAtOneHundredPercent) {
   EXPECT_FALSE(viewer_->ZMinus->isEnabled());
 }
 
+// The way a user opens the viewer: a double-click on a thumbnail of the browser, or Enter on
+// the selected one. The viewer's picture is then what the screen shows: at 100 % the view's
+// centre is the photo's centre pixel (a screenshot is left in the build's artifacts).
+TEST_F(SingleFrameTest, ADoubleClickOrEnterInTheBrowserOpensThePicture) {
+  TPxImageMView* grid = browser_->ImagesMView;
+  const int b = IndexOf("b.png");
+  const QPoint thumb(grid->ImageX(b) - grid->ViewX() + grid->ThumbWidth() / 2,
+                     grid->ImageY(b) - int(grid->ViewY()) + grid->ThumbHeight() / 2);
+  // A real double-click: press and release, then the second press as a double-click.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, thumb);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, thumb);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, thumb);
+  ASSERT_TRUE(IsFrontFrame(viewer_));
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->ViewFileName(), Album("b.png"));
+  ASSERT_TRUE(SpinUntil([&] { return !viewer_->SingleView->TransitionRunning(); }, 3000));
+  QCoreApplication::processEvents();
+  const QImage shot = viewer_->SingleView->viewport()->grab().toImage();
+  const std::string artifacts = BW_BINARY_DIR "/artifacts";
+  fs::create_directories(artifacts);
+  shot.save(QString::fromStdString(artifacts + "/viewer-opened-offscreen.png"));
+  form_->grab().save(QString::fromStdString(artifacts + "/viewer-window-offscreen.png"));
+  const TPxBitmap& photo = viewer_->SingleView->PxBitmap();
+  const Byte* centre = photo.GetScanLine(photo.Height() / 2) + 3 * (photo.Width() / 2);
+  const TRenderRects r = viewer_->SingleView->GetRenderRectangles();
+  const QColor seen = shot.pixelColor(r.xDst + photo.Width() / 2, r.yDst + photo.Height() / 2);
+  EXPECT_EQ(seen, QColor(centre[2], centre[1], centre[0]));
+  EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::black)) << "the margins show the black background";
+
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Escape);
+  ASSERT_TRUE(IsFrontFrame(browser_));
+  grid->SetSelectedImage(IndexOf("d.jpg"));
+  browser_->SelectionChanged();
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Return);
+  ASSERT_TRUE(IsFrontFrame(viewer_));
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->ViewFileName(), Album("d.jpg"));
+  EXPECT_EQ(viewer_->ImageIndex(), IndexOf("d.jpg"));
+}
+
 // In single-image mode next and previous walk the browser's grid around its ends.
 TEST_F(SingleFrameTest, NextAndPreviousWrapAroundTheFolder) {
   Open("d.jpg");  // the last thumbnail
