@@ -9,6 +9,8 @@ bool PreviewIsNeutral(const TRenderOptions& o) {
 }
 
 void ApplyAdjustments(TPxImageProc& Proc, const TRenderOptions& o) {
+  // The five steps that map channel values one by one run as one pass over the pixels.
+  Proc.BeginUpdate();
   if (o.Gamma != 1.0) Proc.GammaCorrect(o.Gamma, {chRed, chGreen, chBlue});
   if (o.Brightness != 0 || o.Contrast != 0) Proc.AdjustBrightnessContrastSaturation(o.Brightness, o.Contrast, 0);
   if (o.RChannel != 0 || o.GChannel != 0 || o.BChannel != 0) Proc.IntensityRGBAll(o.RChannel, o.GChannel, o.BChannel);
@@ -16,6 +18,7 @@ void ApplyAdjustments(TPxImageProc& Proc, const TRenderOptions& o) {
   if (o.Tint != 0) Proc.AdjustTint(o.Tint);
   if (o.Luminance != 0 || o.Saturation != 0) Proc.HSLvar(0, o.Saturation, o.Luminance);
   if (o.Sharpness != 0) Proc.Sharpen(o.Sharpness, 4);
+  Proc.EndUpdate();
 }
 
 void ApplyRenderEffect(TPxImageProc& Proc, TRenderEffect Effect) {

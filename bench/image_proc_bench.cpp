@@ -1,9 +1,11 @@
-// The live preview's cost: the seven adjustments together on a full-HD and a 4K frame (the
-// budget of one repaint is 16 ms), on one thread and across rows on several; and the four
-// operations that ImageMagick also has, each against its ImageMagick operator on the same
-// image in the same run. ImageMagick reads a memory-mapped pixel cache and writes nowhere;
-// the same command without the operator runs too, so its start-up can be subtracted.
+// The image operations of the live preview, each beside its nearest ImageMagick operator on
+// the same full-HD and 4K frames in the same run (-gamma, -brightness-contrast, -modulate,
+// -sharpen). Both sides are timed by the CPU time they use on one thread, so that the
+// comparison holds on a machine busy with other work; ImageMagick's own start-up, reading of
+// its memory-mapped pixel cache and writing nowhere is its "Nothing" run, to subtract. Ours
+// also runs across 8 threads (wall time): the preview's budget is one repaint.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_photo.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/image_proc.h"
 
@@ -27,45 +30,23 @@ const TPxBitmap& Frame(int size_index) {
   static std::map<int, TPxBitmap> frames;
   auto it = frames.find(size_index);
   if (it != frames.end()) return it->second;
-  const TSize s = kSizes[size_index];
-  TPxBitmap b(s.w, s.h, px24RGB);
-  for (int y = 0; y < s.h; ++y) {
-    Byte* p = b.GetScanLine(y);
-    for (int x = 0; x < s.w; ++x, p += 3) {
-      const unsigned noise = (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u) >> 27;
-      p[0] = Byte(x * 255 / s.w + noise);
-      p[1] = Byte(y * 255 / s.h + noise);
-      p[2] = Byte((x ^ y) + noise);
-    }
-  }
+  TPxBitmap b;
+  PaintBenchPhoto(b, kSizes[size_index].w, kSizes[size_index].h);
   return frames.emplace(size_index, std::move(b)).first->second;
-}
-
-// What a viewer user sets with every slider off its neutral value.
-void AllSeven(TPxImageProc& p) {
-  p.GammaCorrect(1.3);
-  p.AdjustBrightnessContrastSaturation(15, 20, 0);
-  p.IntensityRGBAll(10, -5, 20);
-  p.AdjustTemperature(5000);
-  p.AdjustTint(30);
-  p.HSLvar(0, 25, 5);
-  p.Sharpen(4, 4);
 }
 
 void RunOurs(benchmark::State& state, const std::function<void(TPxImageProc&)>& op) {
   const TPxBitmap& source = Frame(int(state.range(0)));
   TPxBitmap work = source;
-  TPxImageProc proc(&work);
-  proc.Threads = int(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     work = source;
     state.ResumeTiming();
+    TPxImageProc proc(&work);
+    proc.Threads = int(state.range(1));
     op(proc);
     benchmark::DoNotOptimize(work.GetScanLine(0));
   }
-  state.counters["ms/frame"] = benchmark::Counter(double(state.iterations()) * 1e-3,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -74,24 +55,27 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"size", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-void BM_Preview_AllSeven(benchmark::State& state) { RunOurs(state, AllSeven); }
-BENCHMARK(BM_Preview_AllSeven)->Apply(Sizes);
-
 void BM_Ours_Gamma(benchmark::State& state) { RunOurs(state, [](TPxImageProc& p) { p.GammaCorrect(1.4); }); }
 void BM_Ours_BrightnessContrast(benchmark::State& state) {
   RunOurs(state, [](TPxImageProc& p) { p.AdjustBrightnessContrastSaturation(20, 20, 0); });
 }
 void BM_Ours_HSL(benchmark::State& state) { RunOurs(state, [](TPxImageProc& p) { p.HSLvar(0, 30, 10); }); }
 void BM_Ours_Sharpen(benchmark::State& state) { RunOurs(state, [](TPxImageProc& p) { p.Sharpen(5, 4); }); }
+void BM_Ours_Temperature(benchmark::State& state) { RunOurs(state, [](TPxImageProc& p) { p.AdjustTemperature(5000); }); }
+void BM_Ours_Tint(benchmark::State& state) { RunOurs(state, [](TPxImageProc& p) { p.AdjustTint(30); }); }
+void BM_Ours_Channels(benchmark::State& state) { RunOurs(state, [](TPxImageProc& p) { p.IntensityRGBAll(10, -5, 20); }); }
 BENCHMARK(BM_Ours_Gamma)->Apply(Sizes);
 BENCHMARK(BM_Ours_BrightnessContrast)->Apply(Sizes);
 BENCHMARK(BM_Ours_HSL)->Apply(Sizes);
 BENCHMARK(BM_Ours_Sharpen)->Apply(Sizes);
+BENCHMARK(BM_Ours_Temperature)->Apply(Sizes);
+BENCHMARK(BM_Ours_Tint)->Apply(Sizes);
+BENCHMARK(BM_Ours_Channels)->Apply(Sizes);
 
 // The frame as ImageMagick's own pixel cache, made once per size.
 std::string CacheFile(int size_index) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  const std::string base = (dir / ("bw_bench_proc_" + std::to_string(size_index))).string();
+  const std::string base = (dir / ("bw_bench_proc_photo_" + std::to_string(size_index))).string();
   if (!std::filesystem::exists(base + ".mpc")) {
     const TPxBitmap& f = Frame(size_index);
     {
@@ -100,7 +84,7 @@ std::string CacheFile(int size_index) {
       std::vector<char> row(size_t(f.Width()) * 3);
       for (int y = 0; y < f.Height(); ++y) {
         const Byte* s = f.GetScanLine(y);
-        for (int x = 0; x < f.Width(); ++x) {
+        for (int x = 0; x < f.Width(); ++x) {  // the file holds red, green, blue
           row[3 * x] = char(s[3 * x + 2]);
           row[3 * x + 1] = char(s[3 * x + 1]);
           row[3 * x + 2] = char(s[3 * x]);
@@ -113,24 +97,35 @@ std::string CacheFile(int size_index) {
   return base + ".mpc";
 }
 
+// CPU seconds the finished child processes have used so far.
+double ChildCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void RunImageMagick(benchmark::State& state, const std::string& operation) {
   const std::string in = CacheFile(int(state.range(0)));
-  const std::string command =
-      "/usr/bin/convert -limit thread " + std::to_string(state.range(1)) + " " + in + " " + operation + " null:";
+  const std::string command = "/usr/bin/convert -limit thread 1 " + in + " " + operation + " null:";
   for (auto _ : state) {
+    const double before = ChildCpuSeconds();
     if (in.empty() || std::system(command.c_str()) != 0) {
       state.SkipWithError("ImageMagick failed");
       break;
     }
+    state.SetIterationTime(ChildCpuSeconds() - before);
   }
 }
 
+void ImageMagickSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(1)->ArgName("size")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+}
 void BM_ImageMagick_Nothing(benchmark::State& state) { RunImageMagick(state, ""); }
 void BM_ImageMagick_Gamma(benchmark::State& state) { RunImageMagick(state, "-gamma 1.4"); }
 void BM_ImageMagick_BrightnessContrast(benchmark::State& state) { RunImageMagick(state, "-brightness-contrast 20x20"); }
 void BM_ImageMagick_Modulate(benchmark::State& state) { RunImageMagick(state, "-modulate 110,130"); }
 void BM_ImageMagick_Sharpen(benchmark::State& state) { RunImageMagick(state, "-sharpen 0x1"); }
-void ImageMagickSizes(benchmark::internal::Benchmark* b) { Sizes(b); b->Iterations(5); }
 BENCHMARK(BM_ImageMagick_Nothing)->Apply(ImageMagickSizes);
 BENCHMARK(BM_ImageMagick_Gamma)->Apply(ImageMagickSizes);
 BENCHMARK(BM_ImageMagick_BrightnessContrast)->Apply(ImageMagickSizes);

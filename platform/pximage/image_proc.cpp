@@ -112,6 +112,8 @@ void BlackBodyWhite(Double Kelvin, Double& Red, Double& Green, Double& Blue) {
 
 TPxBitmap* TPxImageProc::Prepare() {
   if (!fBitmap || fBitmap->IsEmpty()) return nullptr;
+  // Whatever runs next sees the pixels as every earlier operation left them.
+  FlushTables();
   if (fBitmap->PixelFormat() != px24RGB) fBitmap->SetPixelFormat(px24RGB);
   return fBitmap->PixelFormat() == px24RGB ? fBitmap : nullptr;
 }
@@ -135,7 +137,36 @@ void TPxImageProc::ForRows(const std::function<void(int, int)>& fn) {
   }
 }
 
+void TPxImageProc::BeginUpdate() { ++fUpdating; }
+
+void TPxImageProc::EndUpdate() {
+  if (fUpdating > 0 && --fUpdating == 0) FlushTables();
+}
+
+void TPxImageProc::FlushTables() {
+  if (!fTablesPending) return;
+  fTablesPending = false;
+  const int updating = fUpdating;
+  fUpdating = 0;
+  const TTable b = std::to_array(fPending[0]), g = std::to_array(fPending[1]), r = std::to_array(fPending[2]);
+  ApplyTables(b.data(), g.data(), r.data());
+  fUpdating = updating;
+}
+
 bool TPxImageProc::ApplyTables(const Byte* Blue, const Byte* Green, const Byte* Red) {
+  if (fUpdating > 0) {
+    if (!fBitmap || fBitmap->IsEmpty()) return false;
+    if (!fTablesPending) {
+      if (!Prepare()) return false;
+      for (auto& t : fPending)
+        for (int v = 0; v < 256; ++v) t[v] = Byte(v);
+      fTablesPending = true;
+    }
+    const Byte* tables[3] = {Blue, Green, Red};
+    for (int c = 0; c < 3; ++c)
+      for (int v = 0; v < 256; ++v) fPending[c][v] = tables[c][fPending[c][v]];
+    return true;
+  }
   TPxBitmap* bm = Prepare();
   if (!bm) return false;
   Progress(0);
@@ -157,7 +188,6 @@ bool TPxImageProc::ApplyTables(const Byte* Blue, const Byte* Green, const Byte* 
 // --- Colour adjustments ----------------------------------------------------------------------
 
 bool TPxImageProc::GammaCorrect(Double Gamma, TPxChannels Channels) {
-  if (!Prepare()) return false;
   const TTable id = Identity();
   const TTable t = Gamma > 0 ? MakeTable([&](double v) { return 255 * std::pow(v / 255, 1 / Gamma); }) : id;
   return ApplyTables(Channels.Contains(chBlue) ? t.data() : id.data(), Channels.Contains(chGreen) ? t.data() : id.data(),
@@ -219,28 +249,38 @@ bool TPxImageProc::HSLvar(Integer Hue, Integer Saturation, Integer Luminance) {
   const int width = bm->Width();
   const float sk = (100 + Saturation) / 100.0f, dl = Luminance / 100.0f;
   const double dh = Hue / 360.0;
+  // By the sum of a pixel's largest and smallest channel (0..510): the new lightness times
+  // 255, the room 1 - |2 L' - 1| that lightness leaves for chroma, and the saturation scale
+  // over the old room (S = span / room). By the span (0..255): its share of 255, and 255
+  // over it.
+  std::array<float, 511> new_lightness, new_room, saturation_per_part;
+  for (int sum = 0; sum <= 510; ++sum) {
+    const float l2 = std::clamp(sum / 510.0f + dl, 0.0f, 1.0f);
+    const float room = sum > 255 ? 2 - sum / 255.0f : sum / 255.0f;
+    new_lightness[size_t(sum)] = l2 * 255;
+    new_room[size_t(sum)] = 1 - std::fabs(2 * l2 - 1);
+    saturation_per_part[size_t(sum)] = room > 0 ? sk / room : 0;
+  }
+  std::array<float, 256> span_part, per_span;
+  for (int span = 0; span <= 255; ++span) {
+    span_part[size_t(span)] = span / 255.0f;
+    per_span[size_t(span)] = span > 0 ? 255.0f / span : 0;
+  }
   ForRows([&](int first, int count) {
     for (int y = first; y < first + count; ++y) {
       Byte* p = bm->GetScanLine(y);
       if (Hue % 360 == 0) {
         // Without a hue change each channel keeps its place between the pixel's lightest
-        // and darkest channel: HSL's round trip reduces to scaling that span.
+        // and darkest channel: HSL's round trip reduces to scaling that span, by factors
+        // that depend on the span's sum and width alone (tables below). A gray pixel has a
+        // width of 0 and comes out at its new lightness.
         for (int x = 0; x < width; ++x, p += 3) {
           const int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
-          const float l = (mx + mn) / 510.0f;
-          const float l2 = std::clamp(l + dl, 0.0f, 1.0f);
-          if (mx == mn) {
-            const Byte v = Byte(int(l2 * 255 + 0.5f));
-            p[0] = p[1] = p[2] = v;
-            continue;
-          }
-          const float d = (mx - mn) / 255.0f;
-          const float s = l > 0.5f ? d / (2 - (mx + mn) / 255.0f) : d / ((mx + mn) / 255.0f);
-          const float s2 = std::min(1.0f, s * sk);
-          const float chroma = (1 - std::fabs(2 * l2 - 1)) * s2;
-          const float low = (l2 - chroma / 2) * 255;
-          const float k = chroma / d;
-          for (int c = 0; c < 3; ++c) p[c] = Byte(std::clamp(int(low + (p[c] - mn) * k + 0.5f), 0, 255));
+          const int sum = mx + mn, span = mx - mn;
+          const float chroma = new_room[size_t(sum)] * std::min(1.0f, span_part[size_t(span)] * saturation_per_part[size_t(sum)]);
+          const float low = new_lightness[size_t(sum)] - chroma * 127.5f;
+          const float k = chroma * per_span[size_t(span)];
+          for (int c = 0; c < 3; ++c) p[c] = Byte(std::clamp(int(low + float(p[c] - mn) * k + 0.5f), 0, 255));
         }
       } else {
         for (int x = 0; x < width; ++x, p += 3) {
@@ -260,55 +300,98 @@ bool TPxImageProc::HSLvar(Integer Hue, Integer Saturation, Integer Luminance) {
   return true;
 }
 
+namespace {
+
+// One row of sharpening: out[i] = mid[i] + round(Intensity edge(i) / Den), halves away from
+// zero, edge the Laplacian over the four edge neighbours (Four) or all eight. Left and right
+// neighbours of the samples at the row's ends are the samples themselves. In 16 bits the
+// inner loop is one the compiler vectorises, the division by a constant included.
+template <bool Four>
+void SharpenRow(const Byte* up, const Byte* mid, const Byte* down, Byte* out, int bytes, int intensity) {
+  constexpr int den = Four ? 10 : 20;
+  const auto finish = [&](int i, int edge) {
+    const int d = intensity * edge;
+    const int q = d >= 0 ? (d + den / 2) / den : -((-d + den / 2) / den);
+    out[i] = Byte(std::clamp(mid[i] + q, 0, 255));
+  };
+  const auto at = [bytes](const Byte* r, int j) { return int(r[j < 0 ? j + 3 : j >= bytes ? j - 3 : j]); };
+  const auto edge_at = [&](int i) {
+    if (Four) return 4 * mid[i] - up[i] - down[i] - at(mid, i - 3) - at(mid, i + 3);
+    return 8 * mid[i] - at(up, i - 3) - up[i] - at(up, i + 3) - at(mid, i - 3) - at(mid, i + 3) - at(down, i - 3) -
+           down[i] - at(down, i + 3);
+  };
+  const int inner_end = std::max(3, bytes - 3);
+  for (int i = 0; i < std::min(3, bytes); ++i) finish(i, edge_at(i));
+  const int16_t k = int16_t(intensity);
+  for (int i = 3; i < inner_end; ++i) {
+    int16_t e;
+    if (Four) {
+      e = int16_t(4 * mid[i] - up[i] - down[i] - mid[i - 3] - mid[i + 3]);
+    } else {
+      e = int16_t(8 * mid[i] - up[i - 3] - up[i] - up[i + 3] - mid[i - 3] - mid[i + 3] - down[i - 3] - down[i] -
+                  down[i + 3]);
+    }
+    // |k e| <= 10 * 2040 stays inside 16 bits.
+    const int16_t d = int16_t(k * e);
+    // Division truncates towards zero: adding half the divisor away from zero rounds.
+    const int16_t q = int16_t((d + (d >= 0 ? den / 2 : -den / 2)) / den);
+    const int16_t v = int16_t(mid[i] + q);
+    out[i] = Byte(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+  for (int i = std::max(3, inner_end); i < bytes; ++i) finish(i, edge_at(i));
+}
+
+}  // namespace
+
 bool TPxImageProc::Sharpen(Integer Intensity, Integer Neighbourhood) {
   TPxBitmap* bm = Prepare();
   if (!bm) return false;
   Progress(0);
-  const int width = bm->Width(), height = bm->Height();
-  const size_t row_bytes = size_t(width) * 3;
+  const int height = bm->Height(), bytes = bm->Width() * 3;
   const bool four = Neighbourhood == 4;
-  const int den = four ? 10 : 20;
-  // Neighbours are read from a copy: rows at the edges of the bands belong to two threads.
-  std::vector<Byte> copy_all(row_bytes * size_t(height));
-  for (int y = 0; y < height; ++y) std::memcpy(copy_all.data() + row_bytes * size_t(y), bm->GetScanLine(y), row_bytes);
-  const auto row = [&](int y) { return copy_all.data() + row_bytes * size_t(std::clamp(y, 0, height - 1)); };
-  const int bytes = width * 3;
-  ForRows([&](int first, int count) {
-    // The change of every sample, before rounding; one row of them at a time.
-    std::vector<int> diff(static_cast<size_t>(bytes));
-    for (int y = first; y < first + count; ++y) {
-      const Byte* up = row(y - 1);
-      const Byte* mid = row(y);
-      const Byte* down = row(y + 1);
-      // Left and right neighbours of the samples at the row's ends are the samples themselves.
-      const auto left = [&](const Byte* r, int i) { return int(r[i >= 3 ? i - 3 : i]); };
-      const auto right = [&](const Byte* r, int i) { return int(r[i + 3 < bytes ? i + 3 : i]); };
-      const auto edge = [&](int i) {
-        const int v = mid[i];
-        if (four) return 4 * v - up[i] - down[i] - left(mid, i) - right(mid, i);
-        return 8 * v - left(up, i) - up[i] - right(up, i) - left(mid, i) - right(mid, i) - left(down, i) - down[i] -
-               right(down, i);
-      };
-      const int inner_end = std::max(3, bytes - 3);
-      for (int i = 0; i < std::min(3, bytes); ++i) diff[size_t(i)] = edge(i);
-      // The inner samples in one plain loop over bytes, which the compiler vectorises.
-      if (four) {
-        for (int i = 3; i < inner_end; ++i) diff[size_t(i)] = 4 * mid[i] - up[i] - down[i] - mid[i - 3] - mid[i + 3];
-      } else {
-        for (int i = 3; i < inner_end; ++i)
-          diff[size_t(i)] = 8 * mid[i] - up[i - 3] - up[i] - up[i + 3] - mid[i - 3] - mid[i + 3] - down[i - 3] -
-                            down[i] - down[i + 3];
-      }
-      for (int i = std::max(3, inner_end); i < bytes; ++i) diff[size_t(i)] = edge(i);
+  const int intensity = std::clamp(Intensity, -10, 10);
+  // The rows are processed in place, in segments that threads take; a segment's rows see
+  // their own originals through a rolling copy, and the rows just beyond it (another
+  // segment's, perhaps already written) through copies made before any thread starts.
+  const int threads = std::max(1, Threads > 0 ? Threads : PxProcessorThreads());
+  const int steps = OnProgress ? 10 : 1;
+  const int segments = std::max(1, std::min(steps * threads, height));
+  std::vector<int> first(size_t(segments) + 1);
+  for (int i = 0; i <= segments; ++i) first[size_t(i)] = int(int64_t(height) * i / segments);
+  std::vector<Byte> beyond(size_t(segments) * 2 * size_t(bytes));
+  const auto above = [&](int seg) { return beyond.data() + size_t(seg) * 2 * size_t(bytes); };
+  const auto below = [&](int seg) { return above(seg) + bytes; };
+  for (int seg = 0; seg < segments; ++seg) {
+    const int top = std::max(0, first[size_t(seg)] - 1), bottom = std::min(height - 1, first[size_t(seg) + 1]);
+    std::memcpy(above(seg), bm->GetScanLine(top), size_t(bytes));
+    std::memcpy(below(seg), bm->GetScanLine(bottom), size_t(bytes));
+  }
+  const auto run_segment = [&](int seg) {
+    const int begin = first[size_t(seg)], end = first[size_t(seg) + 1];
+    if (begin >= end) return;
+    std::vector<Byte> rows(size_t(bytes) * 2);
+    Byte* prev = rows.data();
+    Byte* cur = prev + bytes;
+    std::memcpy(prev, above(seg), size_t(bytes));
+    if (begin == 0) std::memcpy(prev, bm->GetScanLine(0), size_t(bytes));
+    std::memcpy(cur, bm->GetScanLine(begin), size_t(bytes));
+    for (int y = begin; y < end; ++y) {
+      const Byte* next = y + 1 < end ? bm->GetScanLine(y + 1) : y + 1 < height ? below(seg) : cur;
       Byte* out = bm->GetScanLine(y);
-      for (int i = 0; i < bytes; ++i) {
-        const int d = Intensity * diff[size_t(i)];
-        // Rounded to nearest, halves away from zero.
-        const int q = d >= 0 ? (d + den / 2) / den : -((-d + den / 2) / den);
-        out[i] = Byte(std::clamp(mid[i] + q, 0, 255));
-      }
+      if (four) SharpenRow<true>(prev, cur, next, out, bytes, intensity);
+      else SharpenRow<false>(prev, cur, next, out, bytes, intensity);
+      std::swap(prev, cur);
+      if (y + 1 < end) std::memcpy(cur, next, size_t(bytes));
     }
-  });
+  };
+  const int per_step = (segments + steps - 1) / steps;
+  for (int step = 0; step * per_step < segments; ++step) {
+    const int from = step * per_step, count = std::min(per_step, segments - from);
+    PxForRowBands(count, Threads, [&](int f, int n) {
+      for (int seg = from + f; seg < from + f + n; ++seg) run_segment(seg);
+    }, 1);
+    if (steps > 1 && (step + 1) * per_step < segments) Progress((step + 1) * 100 / steps);
+  }
   Progress(100);
   return true;
 }
@@ -435,6 +518,7 @@ bool TPxImageProc::Colorize(Integer Hue, Integer Saturation, Double Luminosity) 
 
 bool TPxImageProc::Rotate(Double Angle, bool, TPxRotateAntialias, TColor) {
   if (!fBitmap || fBitmap->IsEmpty()) return false;
+  FlushTables();
   const double turns = Angle / 90;
   if (turns != std::floor(turns)) return false;
   // Orientation codes: 8 turns counter-clockwise, 6 clockwise, 3 half a turn.

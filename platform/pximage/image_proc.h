@@ -25,7 +25,7 @@
 //                                    S' = S (100 + s) / 100, L' = L + l / 100, S' and L' clipped to 0..1.
 //   Sharpen(i, n)                    n = 4: the four edge neighbours, otherwise all eight; with m
 //                                    their mean, v' = v + 4 (i / 10)(v - m). Pixels beyond the
-//                                    border repeat the border.
+//                                    border repeat the border; i is taken within -10..10.
 //   AutoImageEnhance1(size, slope, cut, neighbour)
 //                                    a levels stretch from the image's gray levels: the image is
 //                                    sampled on a grid of `size` points along its longer side, each
@@ -58,13 +58,28 @@ enum TPxRotateAntialias : uint8_t { pxrFast, pxrBilinear, pxrBicubic };
 class TPxImageProc {
  public:
   explicit TPxImageProc(TPxBitmap* Bitmap = nullptr) : fBitmap(Bitmap) {}
+  // Runs what BeginUpdate still holds.
+  ~TPxImageProc() { FlushTables(); }
+  TPxImageProc(const TPxImageProc&) = delete;
+  TPxImageProc& operator=(const TPxImageProc&) = delete;
 
   TPxBitmap* AttachedBitmap() const { return fBitmap; }
-  void SetAttachedBitmap(TPxBitmap* Bitmap) { fBitmap = Bitmap; }
+  void SetAttachedBitmap(TPxBitmap* Bitmap) {
+    FlushTables();
+    fBitmap = Bitmap;
+  }
   // Threads to split rows across; 0 takes one per processor.
   int Threads = 0;
   // Per cent of the running operation, on the calling thread: 0 first, 100 last.
   std::function<void(void* Sender, Integer per)> OnProgress;
+
+  // Between BeginUpdate and EndUpdate the operations that map each channel value on its own
+  // (gamma, brightness and contrast without saturation, channel offsets, temperature, tint)
+  // are composed and run over the pixels in one pass, when another operation or EndUpdate
+  // comes: the pixels are those of one pass per operation, read and written once. Progress
+  // is reported by the pass.
+  void BeginUpdate();
+  void EndUpdate();
 
   // Each answers False (changing nothing) without an image or when it cannot be converted
   // to 24 bits.
@@ -91,13 +106,19 @@ class TPxImageProc {
  private:
   // The image as 24 bits, or nullptr.
   TPxBitmap* Prepare();
-  // Applies one table per channel (blue, green, red) to every pixel.
+  // Applies one table per channel (blue, green, red) to every pixel, or composes them with
+  // the pending ones inside BeginUpdate / EndUpdate.
   bool ApplyTables(const Byte* Blue, const Byte* Green, const Byte* Red);
+  // Runs the composed tables, if any.
+  void FlushTables();
   // Runs fn over bands of rows, with progress when asked for.
   void ForRows(const std::function<void(int first, int count)>& fn);
   void Progress(Integer per);
 
   TPxBitmap* fBitmap;
+  int fUpdating = 0;
+  bool fTablesPending = false;
+  Byte fPending[3][256];  // blue, green, red
 };
 
 // The colour of a black body at Kelvin, as red, green, blue factors 0..1 with the largest 1

@@ -235,6 +235,37 @@ TEST(ImageProc, SharpenIsTheLaplacianWithRepeatedBorder) {
   }
 }
 
+// Channel steps composed inside BeginUpdate / EndUpdate give the pixels of one pass each,
+// also with another operation between them (which sees the steps before it done).
+TEST(ImageProc, ComposedChannelStepsEqualOnePassEach) {
+  const TPxBitmap source = Fixture();
+  const auto steps = [](TPxImageProc& p) {
+    EXPECT_TRUE(p.GammaCorrect(1.4, {chRed, chBlue}));
+    EXPECT_TRUE(p.AdjustBrightnessContrastSaturation(-20, 35, 0));
+    EXPECT_TRUE(p.IntensityRGBAll(25, -40, 10));
+    EXPECT_TRUE(p.HSLvar(0, 30, -5));
+    EXPECT_TRUE(p.AdjustTemperature(4200));
+    EXPECT_TRUE(p.AdjustTint(-60));
+  };
+  TPxBitmap separate = source, composed = source;
+  TPxImageProc one(&separate), batch(&composed);
+  steps(one);
+  int reports = 0;
+  batch.OnProgress = [&](void*, Integer) { ++reports; };
+  batch.BeginUpdate();
+  steps(batch);
+  const int before_end = reports;
+  batch.EndUpdate();
+  EXPECT_GT(reports, before_end) << "the last two steps ran at EndUpdate";
+  for (int y = 0; y < source.Height(); ++y)
+    ASSERT_EQ(0, std::memcmp(separate.GetScanLine(y), composed.GetScanLine(y), size_t(source.Width()) * 3)) << "row " << y;
+  TPxBitmap none;
+  TPxImageProc empty(&none);
+  empty.BeginUpdate();
+  EXPECT_FALSE(empty.GammaCorrect(1.2));
+  empty.EndUpdate();
+}
+
 // Splitting rows across threads must not change a pixel: a taller image, so that every
 // thread gets a band.
 TEST(ImageProc, ResultsDoNotDependOnTheThreadCount) {
@@ -243,6 +274,10 @@ TEST(ImageProc, ResultsDoNotDependOnTheThreadCount) {
     for (int i = 0; i < tall.Width() * 3; ++i) tall.GetScanLine(y)[i] = Byte((i * 31 + y * 17 + i * y) % 256);
   const std::vector<std::function<bool(TPxImageProc&)>> ops = {
       [](TPxImageProc& p) { return p.Sharpen(6, 4); },       [](TPxImageProc& p) { return p.Sharpen(3, 8); },
+      [](TPxImageProc& p) {  // with progress the rows go in ten steps
+        p.OnProgress = [](void*, Integer) {};
+        return p.Sharpen(9, 4);
+      },
       [](TPxImageProc& p) { return p.HSLvar(30, 20, 5); },   [](TPxImageProc& p) { return p.HSLvar(0, -40, 10); },
       [](TPxImageProc& p) { return p.GammaCorrect(1.3); },   [](TPxImageProc& p) { return p.Colorize(40, 50, 1.1); },
       [](TPxImageProc& p) { return p.AdjustBrightnessContrastSaturation(20, 20, 20); },
