@@ -133,6 +133,53 @@ TEST_F(RenderEngineTest, SetDefaultsRestoresTheNeutralValuesAndTurnsTheButtonsOf
   EXPECT_EQ(shown, std::vector<bool>{false});
 }
 
+// Each slider's step runs with its own arguments only, in the shared order: saturation goes
+// to the hue-saturation-luminance step (with luminance 0), never to brightness and contrast.
+TEST(RenderAdjustments, EachSliderRunsItsStepWithItsArguments) {
+  const TPxBitmap photo = Photo(40, 30);
+  const auto with = [](const std::function<void(TRenderOptions&)>& set) {
+    TRenderOptions o;
+    set(o);
+    return o;
+  };
+  const struct {
+    const char* name;
+    TRenderOptions options;
+    std::function<void(TPxImageProc&)> direct;
+  } cases[] = {
+      {"saturation", with([](TRenderOptions& o) { o.Saturation = 30; }), [](TPxImageProc& p) { p.HSLvar(0, 30, 0); }},
+      {"brightness and saturation", with([](TRenderOptions& o) { o.Brightness = 20, o.Saturation = -40; }),
+       [](TPxImageProc& p) {
+         p.AdjustBrightnessContrastSaturation(20, 0, 0);
+         p.HSLvar(0, -40, 0);
+       }},
+      {"temperature", with([](TRenderOptions& o) { o.Temperature = 3000; }),
+       [](TPxImageProc& p) { p.AdjustTemperature(3000); }},
+      {"one channel", with([](TRenderOptions& o) { o.BChannel = -25; }),
+       [](TPxImageProc& p) { p.IntensityRGBAll(0, 0, -25); }},
+      {"gamma, tint and sharpness", with([](TRenderOptions& o) { o.Sharpness = 3, o.Tint = -50, o.Gamma = 0.7; }),
+       [](TPxImageProc& p) {
+         p.GammaCorrect(0.7);
+         p.AdjustTint(-50);
+         p.Sharpen(3, 4);
+       }},
+      {"luminance then sharpness after temperature",
+       with([](TRenderOptions& o) { o.Luminance = 10, o.Temperature = 9000, o.Sharpness = 2; }),
+       [](TPxImageProc& p) {
+         p.AdjustTemperature(9000);
+         p.HSLvar(0, 0, 10);
+         p.Sharpen(2, 4);
+       }},
+  };
+  for (const auto& c : cases) {
+    TPxBitmap a = photo, b = photo;
+    TPxImageProc pa(&a), pb(&b);
+    ApplyAdjustments(pa, c.options);
+    c.direct(pb);
+    for (int y = 0; y < 30; ++y) ASSERT_EQ(0, std::memcmp(a.GetScanLine(y), b.GetScanLine(y), 40 * 3)) << c.name;
+  }
+}
+
 // The one-shot effects with the viewer's constants.
 TEST(RenderEffect, EachEffectRunsItsOperationAndOthersNothing) {
   const TPxBitmap photo = Photo(40, 30);

@@ -3,17 +3,20 @@
 // the EXIF summary of a photo tagged by exiftool, the sliders' delayed redraw, and deletes.
 #include "app/singleframe.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -335,6 +338,57 @@ TEST_F(SingleFrameTest, SliderChangesRedrawOnceAfterTheirDelay) {
   EXPECT_EQ(viewer_->GammaBar->value(), 100);
   EXPECT_EQ(viewer_->TemperatureBar->value(), 65);
   EXPECT_FALSE(viewer_->RevertButton->isEnabled());
+}
+
+// Files of 7 MiB and more open with the "Opening image" panel and the hourglass, without
+// locking the controls; smaller ones without.
+TEST_F(SingleFrameTest, ALargeFileOpensWithItsPanel) {
+  const std::string big = (pictures_.path() / "big.bmp").string();  // 1600 x 1600 x 3 bytes: 7.3 MiB
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 1600x1600 xc:gray60 -type TrueColor bmp3:" + Quote(big))
+                .exit_code,
+            0);
+  ASSERT_GE(fs::file_size(big), 7u * 1024 * 1024);
+  Open("b.png");
+  bool panel = false, hourglass = false, locked = false;
+  const auto report = viewer_->SingleView->OnProgress;
+  viewer_->SingleView->OnProgress = [&, report](Integer per) {
+    report(per);
+    panel |= viewer_->ProgressPanel->isVisible();
+    hourglass |= viewer_->HourGlassImage->isVisible();
+    locked |= viewer_->LockedInterface();
+  };
+  viewer_->LoadImageFile(Album("a.jpg"));
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_FALSE(panel);
+  viewer_->LoadImageFile(big);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_TRUE(panel);
+  EXPECT_TRUE(hourglass);
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(viewer_->ProgressBar->format(), "Opening image %p%");
+  EXPECT_FALSE(viewer_->ProgressPanel->isVisible());
+  EXPECT_FALSE(viewer_->HourGlassImage->isVisible());
+  EXPECT_FALSE(viewer_->IsBusy());
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 1600);
+}
+
+// The wheel over a focused slider moves it by one step and goes no further.
+TEST_F(SingleFrameTest, TheWheelMovesAFocusedSliderByOneStep) {
+  Open("b.png");
+  QSlider* slider = viewer_->ContrastBar;
+  slider->setFocus();
+  const auto wheel = [&](int delta) {
+    QWheelEvent event(QPointF(5, 5), slider->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &event);
+    return event.isAccepted();
+  };
+  wheel(120);
+  wheel(120);
+  EXPECT_EQ(slider->value(), 2);
+  wheel(-360);
+  EXPECT_EQ(slider->value(), 1);
+  EXPECT_EQ(viewer_->RenderEngine->RenderOptions.Contrast, 1);
 }
 
 // Leaving with pending changes asks; No drops them without reloading.
