@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "platform/pximage/bitmap.h"
 
@@ -22,4 +24,15 @@ inline void PaintBenchPhoto(TPxBitmap& bitmap, int width, int height) {
       row[x * 3 + 2] = Byte(std::clamp(255 - light + n, 0, 255));
     }
   }
+}
+
+// The picture of one size, painted once per run and kept.
+inline const TPxBitmap& BenchPhoto(int width, int height) {
+  static std::map<std::pair<int, int>, TPxBitmap> photos;
+  auto it = photos.find({width, height});
+  if (it == photos.end()) {
+    it = photos.emplace(std::pair{width, height}, TPxBitmap()).first;
+    PaintBenchPhoto(it->second, width, height);
+  }
+  return it->second;
 }

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "bench/bench_photo.h"
+#include "bench/bench_proc.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/image_proc.h"
 
@@ -26,27 +26,10 @@ struct TSize {
 };
 const TSize kSizes[] = {{1920, 1080}, {3840, 2160}};
 
-const TPxBitmap& Frame(int size_index) {
-  static std::map<int, TPxBitmap> frames;
-  auto it = frames.find(size_index);
-  if (it != frames.end()) return it->second;
-  TPxBitmap b;
-  PaintBenchPhoto(b, kSizes[size_index].w, kSizes[size_index].h);
-  return frames.emplace(size_index, std::move(b)).first->second;
-}
+const TPxBitmap& Frame(int size_index) { return BenchPhoto(kSizes[size_index].w, kSizes[size_index].h); }
 
 void RunOurs(benchmark::State& state, const std::function<void(TPxImageProc&)>& op) {
-  const TPxBitmap& source = Frame(int(state.range(0)));
-  TPxBitmap work = source;
-  for (auto _ : state) {
-    state.PauseTiming();
-    work = source;
-    state.ResumeTiming();
-    TPxImageProc proc(&work);
-    proc.Threads = int(state.range(1));
-    op(proc);
-    benchmark::DoNotOptimize(work.GetScanLine(0));
-  }
+  TimeOnFreshCopies(state, Frame(int(state.range(0))), int(state.range(1)), op);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

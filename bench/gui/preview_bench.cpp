@@ -3,26 +3,14 @@
 // frame, on one thread and across 8 (the budget of a repaint is 16 ms).
 #include <benchmark/benchmark.h>
 
-#include <map>
-
 #include "app/renderadjustments.h"
 #include "bench/bench_photo.h"
-#include "platform/pximage/bitmap.h"
-#include "platform/pximage/image_proc.h"
+#include "bench/bench_proc.h"
 
 namespace {
 
-const TPxBitmap& Frame(int width, int height) {
-  static std::map<int, TPxBitmap> frames;
-  auto it = frames.find(width);
-  if (it != frames.end()) return it->second;
-  TPxBitmap b;
-  PaintBenchPhoto(b, width, height);
-  return frames.emplace(width, std::move(b)).first->second;
-}
-
 void BM_Preview_AllSeven(benchmark::State& state) {
-  const TPxBitmap& source = Frame(int(state.range(0)), int(state.range(0)) * 9 / 16);
+  const TPxBitmap& source = BenchPhoto(int(state.range(0)), int(state.range(0)) * 9 / 16);
   TRenderOptions options;
   options.Gamma = 1.3;
   options.Brightness = 15;
@@ -35,16 +23,7 @@ void BM_Preview_AllSeven(benchmark::State& state) {
   options.Saturation = 25;
   options.Luminance = 5;
   options.Sharpness = 4;
-  TPxBitmap work = source;
-  for (auto _ : state) {
-    state.PauseTiming();
-    work = source;
-    state.ResumeTiming();
-    TPxImageProc proc(&work);
-    proc.Threads = int(state.range(1));
-    ApplyAdjustments(proc, options);
-    benchmark::DoNotOptimize(work.GetScanLine(0));
-  }
+  TimeOnFreshCopies(state, source, int(state.range(1)), [&](TPxImageProc& proc) { ApplyAdjustments(proc, options); });
 }
 BENCHMARK(BM_Preview_AllSeven)
     ->Args({1920, 1})
