@@ -240,6 +240,24 @@ TEST_F(SingleFrameTest, NextAndPreviousWrapAroundTheFolder) {
   EXPECT_EQ(browser_->SelectedImage(), 3);
 }
 
+// Next pressed again before a picture has loaded: the newer load aborts the older, and the
+// viewer ends on the last picture asked for, with its caption, zoom and an unlocked view.
+TEST_F(SingleFrameTest, AQuickSecondStepEndsOnTheLastPicture) {
+  Open("a.jpg");
+  viewer_->ShowNextImage();
+  viewer_->ShowNextImage();
+  viewer_->ShowNextImage();
+  ASSERT_TRUE(WaitLoaded());
+  QTest::qWait(50);  // the aborted loads' last messages
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->ViewFileName(), Album("d.jpg"));
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 50);
+  EXPECT_EQ(form_->windowTitle(), "d.jpg (50 px X 70 px)");
+  EXPECT_EQ(ZoomText(), "100%");
+  EXPECT_FALSE(viewer_->SingleView->PaintLocked());
+  EXPECT_FALSE(viewer_->IsBusy());
+}
+
 // In selection mode they walk the strip and stop at its ends.
 TEST_F(SingleFrameTest, TheStripStopsAtItsEnds) {
   viewer_->ShowFrame(std::vector<std::string>{Album("b.png"), Album("a.jpg"), Album("d.jpg")});
