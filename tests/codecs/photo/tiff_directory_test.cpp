@@ -100,14 +100,18 @@ TEST_P(TiffChain, OffsetsCountFromTheStreamBase) {
   TiffBuilder b(GetParam());
   b.Page().Short(256, 1).Ascii(270, "inside a larger stream");
   b.Page().Short(256, 2);
-  std::vector<uint8_t> file(37, 0xEE);
   const auto tiff = b.Build();
-  file.insert(file.end(), tiff.begin(), tiff.end());
-  Loaded l;
-  Load(file, 0, l, 37);
-  ASSERT_TRUE(l.ok);
-  EXPECT_EQ(l.count, 2);
-  EXPECT_EQ(GetTiffTagString(l.env, 270, true), "inside a larger stream");
+  // Behind a prefix longer than the TIFF, the second page's offset is smaller than the
+  // base itself: it is still a sound offset.
+  for (const size_t prefix : {size_t(37), tiff.size() + 100}) {
+    std::vector<uint8_t> file(prefix, 0xEE);
+    file.insert(file.end(), tiff.begin(), tiff.end());
+    Loaded l;
+    Load(file, 0, l, Int64(prefix));
+    ASSERT_TRUE(l.ok) << prefix;
+    EXPECT_EQ(l.count, 2) << prefix;
+    EXPECT_EQ(GetTiffTagString(l.env, 270, true), "inside a larger stream") << prefix;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TiffChain, ::testing::Bool(),
