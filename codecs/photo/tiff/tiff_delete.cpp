@@ -7,23 +7,16 @@
 #include "codecs/photo/tiff/tiff.h"
 #include "codecs/photo/tiff/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_directory.h"
+#include "codecs/photo/tiff/tiff_raw_entry.h"
+#include "codecs/photo/tiff/tiff_walk_guard.h"
 #include "platform/core/atomic_file.h"
 
 namespace {
-
-// Sub-directories nest two or three deep in real files; deeper ones are not followed.
-constexpr int kMaxDepth = 4;
 
 enum : Word {
   kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324, kTileByteCounts = 325,
   kSubIFDs = 330, kJpegInterchange = 513, kJpegInterchangeLength = 514,
   kExifIFD = 34665, kGpsIFD = 34853, kInteropIFD = 40965,
-};
-
-struct TRawEntry {
-  Word tag, type;
-  Cardinal count;
-  Byte value[4];
 };
 
 class TTiffRebuilder {
@@ -41,27 +34,23 @@ class TTiffRebuilder {
       const auto done = copied_.find(offset);
       if (done != copied_.end()) return done->second;
     }
-    if (depth > kMaxDepth || !path_.insert(offset).second) return 0;
-    struct Leave {
-      std::unordered_set<Cardinal>& path;
-      Cardinal offset;
-      ~Leave() { path.erase(offset); }
-    } leave{path_, offset};
+    const TTiffWalkGuard visit(path_, offset, depth);
+    if (!visit.Entered()) return 0;
     Byte count_bytes[2];
     if (!ReadAt(offset, count_bytes, 2)) return 0;
     const Word count = Get16(count_bytes);
     std::vector<Byte> raw(size_t(count) * 12 + 4);
     if (!ReadAt(Int64(offset) + 2, raw.data(), Int64(raw.size()))) return 0;
-    std::vector<TRawEntry> entries(count);
+    std::vector<TTiffRawEntry> entries(count);
     for (size_t i = 0; i < count; ++i) {
       const Byte* p = &raw[i * 12];
-      entries[i] = TRawEntry{Get16(p), Get16(p + 2), Get32(p + 4), {p[8], p[9], p[10], p[11]}};
+      entries[i] = TTiffRawEntry{Get16(p), Get16(p + 2), Get32(p + 4), {p[8], p[9], p[10], p[11]}};
     }
     if (next) *next = Get32(&raw[size_t(count) * 12]);
 
-    std::vector<TRawEntry> kept;
-    for (const TRawEntry& e : entries) {
-      TRawEntry copy = e;
+    std::vector<TTiffRawEntry> kept;
+    for (const TTiffRawEntry& e : entries) {
+      TTiffRawEntry copy = e;
       switch (e.tag) {
         case kStripOffsets: case kTileOffsets:
           if (!CopyBlocks(entries, copy, e.tag == kStripOffsets ? kStripByteCounts : kTileByteCounts)) return 0;
@@ -87,7 +76,7 @@ class TTiffRebuilder {
   }
   Word Get16(const Byte* p) const { return tiff_bytes::Get16(p, intel_); }
   Cardinal Get32(const Byte* p) const { return tiff_bytes::Get32(p, intel_); }
-  static Int64 ValueSize(const TRawEntry& e) { return Int64(TiffTagTypeSize(e.type)) * e.count; }
+  static Int64 ValueSize(const TTiffRawEntry& e) { return Int64(TiffTagTypeSize(e.type)) * e.count; }
 
   void Align() {
     if (out.size() & 1) out.push_back(0);
@@ -101,13 +90,13 @@ class TTiffRebuilder {
     const Int64 n = std::clamp<Int64>(std::min(pos + count, size_) - from, 0, count);
     if (n > 0 && pos >= 0) ReadAt(from, &out[at + size_t(from - pos)], n);
   }
-  const TRawEntry* Find(const std::vector<TRawEntry>& entries, Word tag) const {
-    for (const TRawEntry& e : entries)
+  const TTiffRawEntry* Find(const std::vector<TTiffRawEntry>& entries, Word tag) const {
+    for (const TTiffRawEntry& e : entries)
       if (e.tag == tag) return &e;
     return nullptr;
   }
   // Element i of a SHORT or LONG value (inline or out of line); -1 when unreadable.
-  Int64 Element(const TRawEntry& e, Cardinal i) {
+  Int64 Element(const TTiffRawEntry& e, Cardinal i) {
     const int size = e.type == ttShort ? 2 : 4;
     if (i >= e.count) return -1;
     if (Int64(size) * e.count <= 4) return size == 2 ? Get16(e.value + 2 * i) : Get32(e.value);
@@ -115,7 +104,7 @@ class TTiffRebuilder {
     if (!ReadAt(Int64(Get32(e.value)) + Int64(i) * size, b, size)) return -1;
     return size == 2 ? Get16(b) : Get32(b);
   }
-  void PutValue(TRawEntry& e, const std::vector<Cardinal>& values, bool shorts) {
+  void PutValue(TTiffRawEntry& e, const std::vector<Cardinal>& values, bool shorts) {
     std::vector<Byte> bytes(values.size() * (shorts ? 2 : 4));
     for (size_t i = 0; i < values.size(); ++i) {
       if (shorts) tiff_bytes::Put16(&bytes[2 * i], Word(values[i]), intel_);
@@ -133,8 +122,8 @@ class TTiffRebuilder {
     }
   }
 
-  bool CopyBlocks(const std::vector<TRawEntry>& entries, TRawEntry& e, Word partner) {
-    const TRawEntry* counts = Find(entries, partner);
+  bool CopyBlocks(const std::vector<TTiffRawEntry>& entries, TTiffRawEntry& e, Word partner) {
+    const TTiffRawEntry* counts = Find(entries, partner);
     if (!counts || counts->count < e.count || (e.type != ttShort && e.type != ttLong)) return false;
     std::vector<Cardinal> positions(e.count);
     for (Cardinal i = 0; i < e.count; ++i) {
@@ -150,7 +139,7 @@ class TTiffRebuilder {
     return true;
   }
 
-  bool CopySubDirectories(TRawEntry& e, int depth) {
+  bool CopySubDirectories(TTiffRawEntry& e, int depth) {
     if (e.type != ttLong && e.type != ttLongOffset) return false;
     std::vector<Cardinal> positions;
     for (Cardinal i = 0; i < e.count; ++i) {
@@ -165,8 +154,8 @@ class TTiffRebuilder {
     return true;
   }
 
-  void CopyInterchange(const std::vector<TRawEntry>& entries, TRawEntry& e) {
-    const TRawEntry* length = Find(entries, kJpegInterchangeLength);
+  void CopyInterchange(const std::vector<TTiffRawEntry>& entries, TTiffRawEntry& e) {
+    const TTiffRawEntry* length = Find(entries, kJpegInterchangeLength);
     const Int64 offset = Element(e, 0), n = length ? Element(*length, 0) : -1;
     const Int64 size = n >= 0 && offset >= 0 ? std::min(n, size_) : 0;
     const Cardinal at = Here();
@@ -174,7 +163,7 @@ class TTiffRebuilder {
     PutValue(e, {at}, false);
   }
 
-  void CopyValue(TRawEntry& e) {
+  void CopyValue(TTiffRawEntry& e) {
     const Int64 size = ValueSize(e);
     if (size <= 4) return;
     Align();
@@ -184,20 +173,11 @@ class TTiffRebuilder {
     tiff_bytes::Put32(e.value, at, intel_);
   }
 
-  Cardinal WriteDirectory(const std::vector<TRawEntry>& entries) {
+  Cardinal WriteDirectory(const std::vector<TTiffRawEntry>& entries) {
     Align();
     const Cardinal at = Here();
     out.resize(out.size() + 2 + entries.size() * 12 + 4, 0);
-    Byte* p = &out[at];
-    tiff_bytes::Put16(p, Word(entries.size()), intel_);
-    p += 2;
-    for (const TRawEntry& e : entries) {
-      tiff_bytes::Put16(p, e.tag, intel_);
-      tiff_bytes::Put16(p + 2, e.type, intel_);
-      tiff_bytes::Put32(p + 4, e.count, intel_);
-      std::copy(e.value, e.value + 4, p + 8);
-      p += 12;
-    }
+    PutTiffDirectoryTable(&out[at], entries, intel_);
     return at;
   }
 

@@ -7,13 +7,11 @@
 #include "codecs/photo/tiff/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_handler.h"
 #include "codecs/photo/tiff/tiff_handler_layout.h"
+#include "codecs/photo/tiff/tiff_walk_guard.h"
 
 using namespace tiff_handler;
 
 namespace {
-
-// Sub-directories nest two or three deep in real files.
-constexpr int kMaxDepth = 4;
 
 // Reads every page of a TIFF. What the data hold at most is read once: values and blocks
 // shared by several entries may be copied a few times, but never beyond a budget tied to
@@ -51,12 +49,8 @@ class TPageReader {
   }
 
   bool ReadDirectory(Cardinal offset, TPxTIFFDirectory& dir, int depth, Cardinal* next) {
-    if (depth > kMaxDepth || !path_.insert(offset).second) return false;
-    struct Leave {
-      std::unordered_set<Cardinal>& path;
-      Cardinal offset;
-      ~Leave() { path.erase(offset); }
-    } leave{path_, offset};
+    const TTiffWalkGuard visit(path_, offset, depth);
+    if (!visit.Entered()) return false;
     Byte count_bytes[2];
     if (!ReadAt(offset, count_bytes, 2)) return false;
     const Word count = Get16(count_bytes);

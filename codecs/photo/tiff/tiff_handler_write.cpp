@@ -4,6 +4,7 @@
 #include "codecs/photo/tiff/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_handler.h"
 #include "codecs/photo/tiff/tiff_handler_layout.h"
+#include "codecs/photo/tiff/tiff_raw_entry.h"
 
 using namespace tiff_handler;
 
@@ -29,14 +30,9 @@ class TPageWriter {
     std::vector<Byte> table(2 + 12 * n + 4, 0);
     s_.WriteBuffer(table.data(), Int64(table.size()));
 
-    struct Out {
-      Word tag, type;
-      Cardinal count;
-      Byte value[4];
-    };
-    std::vector<Out> written;
+    std::vector<TTiffRawEntry> written;
     for (const TPxTIFFEntry& e : dir) {
-      Out o{e.Tag, e.Type, e.Count, {}};
+      TTiffRawEntry o{e.Tag, e.Type, e.Count, {}};
       std::memcpy(o.value, e.Value, 4);
       if (OffsetPartner(e.Tag, version_)) {
         std::vector<Cardinal> positions;
@@ -58,7 +54,7 @@ class TPageWriter {
               scan = i;
               break;
             }
-          Out strips{273, ttLong, 1, {}};
+          TTiffRawEntry strips{273, ttLong, 1, {}};
           tiff_bytes::Put32(strips.value, Cardinal(positions.empty() ? 0 : positions[0] + scan), intel_);
           written.push_back(strips);
         }
@@ -73,19 +69,11 @@ class TPageWriter {
       }
       written.push_back(o);
     }
-    std::stable_sort(written.begin(), written.end(), [](const Out& a, const Out& b) { return a.tag < b.tag; });
+    std::stable_sort(written.begin(), written.end(),
+                     [](const TTiffRawEntry& a, const TTiffRawEntry& b) { return a.tag < b.tag; });
     const Int64 end = s_.Position();
 
-    Byte* p = table.data();
-    tiff_bytes::Put16(p, Word(written.size()), intel_);
-    p += 2;
-    for (const Out& o : written) {
-      tiff_bytes::Put16(p, o.tag, intel_);
-      tiff_bytes::Put16(p + 2, o.type, intel_);
-      tiff_bytes::Put32(p + 4, o.count, intel_);
-      std::memcpy(p + 8, o.value, 4);
-      p += 12;
-    }
+    PutTiffDirectoryTable(table.data(), written, intel_);
     s_.Seek(at, soBeginning);
     s_.WriteBuffer(table.data(), Int64(table.size()));
     s_.Seek(end, soBeginning);
