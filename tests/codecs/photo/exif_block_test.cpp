@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,6 +189,24 @@ TEST(ExifCopy, DestinationReferencesKeepTheirOwnValues) {
   EXPECT_EQ(b.EXIF_Make(), "Maker");
   EXPECT_EQ(b.EXIF_Tags(), a.EXIF_Tags());
   EXPECT_EQ(b.TIFF_Orientation(), 6);
+}
+
+TEST(ExifCopy, TheThumbnailIsCopiedOnlyWhenAsked) {
+  TIOParamsVals a, b;
+  a.fEXIF_Bitmap = std::make_unique<TPxBitmap>(tifftest::Picture(px24RGB, 16, 12));
+  b.fEXIF_Bitmap = std::make_unique<TPxBitmap>(tifftest::Picture(px24RGB, 5, 5));
+  CopyExifParams(a, b, false);
+  ASSERT_NE(b.EXIF_Bitmap(), nullptr);
+  EXPECT_EQ(b.EXIF_Bitmap()->Width(), 5);
+  CopyExifParams(a, b, true);
+  ASSERT_NE(b.EXIF_Bitmap(), nullptr);
+  EXPECT_NE(b.EXIF_Bitmap(), a.EXIF_Bitmap());
+  EXPECT_EQ(b.EXIF_Bitmap()->Width(), 16);
+  EXPECT_EQ(b.EXIF_Bitmap()->Height(), 12);
+  // A source without one leaves none.
+  TIOParamsVals none;
+  CopyExifParams(none, b, true);
+  EXPECT_TRUE(b.EXIF_Bitmap() == nullptr || b.EXIF_Bitmap()->IsEmpty());
 }
 
 TEST(ExifRaw, TiffHeadersAreFoundWithinTheFirstBlock) {

@@ -241,13 +241,15 @@ TEST_F(ExifJpeg, TheThumbnailComesBackUprightAndLargePagesAreNotTaken) {
         p.SetEXIF_HasEXIFData(true);
         p.SetEXIF_Make("Maker");
         p.UpdateEXIFThumbnail(160, -1, rfTriangle);
+        p.SetTIFF_Orientation(6);  // the camera was held upright
       },
       640, 480);
   auto io = Load(path);
   const TPxBitmap* thumbnail = io->Params().EXIF_Bitmap();
   ASSERT_NE(thumbnail, nullptr);
-  EXPECT_EQ(thumbnail->Width(), 160);
-  EXPECT_EQ(thumbnail->Height(), 120);
+  EXPECT_EQ(thumbnail->Width(), 120);
+  EXPECT_EQ(thumbnail->Height(), 160);
+  EXPECT_EQ(io->Params().EXIF_Orientation(), 6);
 
   // A thumbnail page over 400 pixels: the fields arrive, the thumbnail does not.
   TIOParamsVals big;
