@@ -104,8 +104,13 @@ TEST(ExifBlock, SignedValuesAreStoredAsSignedRationals) {
     if (exif.Entry(tag)) EXPECT_EQ(exif.Entry(tag)->DataType, ttRational) << tag;
   }
   EXPECT_DOUBLE_EQ(GetTiffTagRational(exif.env, 37380, 0), -0.7);
-  EXPECT_EQ(exif.Entry(36864)->DataType, ttUndefined);
-  EXPECT_EQ(exif.Entry(36864)->DataNum, 4u);
+  // Both versions are four UNDEFINED bytes, not ASCII texts with a terminator.
+  for (Word tag : {36864, 40960}) {
+    ASSERT_NE(exif.Entry(tag), nullptr) << tag;
+    EXPECT_EQ(exif.Entry(tag)->DataType, ttUndefined) << tag;
+    EXPECT_EQ(exif.Entry(tag)->DataNum, 4u) << tag;
+  }
+  EXPECT_EQ(GetTiffTagMiniString(exif.env, 40960, false), "0100");
   // A version never set is written as the one every reader knows.
   TIOParamsVals bare;
   bare.SetEXIF_HasEXIFData(true);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -149,9 +152,18 @@ TEST_F(TiffPages, TheStreamEndsRightAfterTheRebuiltData) {
 TEST_F(TiffPages, TheFileIsReplacedWholeOrNotAtAll) {
   bwtest::TempDir dir;
   const std::string path = dir.file("three.tif");
-  bwtest::WriteFileBytes(path, Build({0, 1, 2}));
+  const std::vector<uint8_t> three = Build({0, 1, 2});
+  bwtest::WriteFileBytes(path, three);
+  // A second name of the old file keeps the old bytes: the new file was written beside it
+  // and renamed over the first name, never rewritten in place.
+  const std::string old_name = dir.file("old_link.tif");
+  ASSERT_EQ(::link(path.c_str(), old_name.c_str()), 0);
   EXPECT_EQ(DeleteTiffFileFrames(path, {0}), 2);
   ExpectPages(bwtest::ReadFileBytes(path), {1, 2});
+  EXPECT_EQ(bwtest::ReadFileBytes(old_name), three);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "a temporary file was left behind";
 
   // Damage that keeps a page from being copied leaves the file as it was.
   bwtest::TiffBuilder b;

@@ -1,7 +1,7 @@
 // Pages the reference tools cannot write, built sample by sample: odd bit depths, 12-bit
 // grey, extra samples, YCbCr units, 5-5-5 pixels, 16-bit predictor in both byte orders,
 // the old Deflate code, single tiles, planes with short byte-count lists, orientation,
-// thumbnail limits, unsupported layouts and damaged data.
+// thumbnail limits, pages their data cannot fill, unsupported layouts and damaged data.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -339,6 +339,31 @@ TEST(TiffHandmade, UnsupportedLayoutsFail) {
   for (const Case& c : cases) {
     const auto d = tifftest::DecodeBytes(Build(c.page), false);
     EXPECT_TRUE(d->aborted) << c.name;
+  }
+}
+
+// Sizes from the file are weighed against the data behind them before a bitmap is made:
+// a few bytes never claim hundreds of megabytes.
+TEST(TiffHandmade, PagesTheirDataCannotFillAreRefusedBeforeAllocation) {
+  struct Case {
+    const char* name;
+    uint32_t width, height, compression;
+  };
+  const Case cases[] = {
+      {"400 MB of grey in 64 deflated bytes", 20000, 20000, 8},
+      {"400 MB of grey in 64 raw bytes", 20000, 20000, 1},
+      {"more than a gigabyte", 40000, 40000, 32773},
+  };
+  for (const Case& c : cases) {
+    Page p;
+    p.width = c.width;
+    p.height = c.height;
+    p.compression = c.compression;
+    p.strips = {c.compression == 8 ? Deflated(Bytes(64, 0)) : Bytes(64, 0)};
+    const auto d = tifftest::DecodeBytes(Build(p), false);
+    EXPECT_TRUE(d->aborted) << c.name;
+    EXPECT_EQ(d->bitmap.Width(), 0) << c.name;
+    EXPECT_EQ(d->params.Width(), Integer(c.width)) << c.name;  // the parameters are still read
   }
 }
 
