@@ -1,6 +1,7 @@
 // TIFF files and streams: loads of one page, saves of a new file, and page inserts and
 // replacements in an existing file.
 #include "codecs/photo/tiff/tiff.h"
+#include "codecs/photo/tiff/tiff_insert_point.h"
 #include "imageio/file_types.h"
 #include "imageio/image_io.h"
 #include "imageio/stream_frame.h"
@@ -51,9 +52,21 @@ TPxSaveStep TiffInsert(TIOParamsVals& params, Integer& pages, bool replace) {
   step.Insert = true;
   step.Write = [&params, &pages, replace](TStream& S, TPxBitmap& B, TProgressRec& R) {
     const Integer index = params.TIFF_ImageIndex();
+    // The new page's data is appended before the directory chain is pointed at it: a
+    // failure up to then cuts the appended bytes off, and the file is as it was. A cancel
+    // that comes after the chain took the page in leaves the page.
+    const Int64 size = S.Size();
+    TTiffInsertPoint before;
+    const bool chained = FindTiffInsertPoint(S, -1, before);
     S.SetPosition(0);
     pages = EncodeTiff(S, true, &B, params, R);
-    if (!replace || R.Aborted() || pages <= 0) return;
+    if (R.Aborted()) {
+      TTiffInsertPoint after;
+      if (chained && S.Size() > size && FindTiffInsertPoint(S, -1, after) && after.Pages == before.Pages)
+        S.SetSize(size);
+      return;
+    }
+    if (!replace || pages <= 0) return;
     pages = DeleteTiffFrame(S, index + 1);
   };
   return step;

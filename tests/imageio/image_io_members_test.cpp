@@ -1,9 +1,11 @@
 // Steps particular to single formats: the PNG background colour, the sample depth of PPM
-// files and streams, framed TIFF and PCX streams, page replacement that never loses a page,
-// and the frame counts by file name.
+// files and streams, framed TIFF and PCX streams, page replacement and inserts that never
+// lose a page or leave half a page behind, stepping through pages, and the frame counts by
+// file name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "imageio/file_frames.h"
 #include "imageio/file_types.h"
@@ -113,6 +115,93 @@ TEST_F(ImageIOMembers, ReplacingATiffPageNeverLosesIt) {
   }
   EXPECT_EQ(pages, 3);
   EXPECT_EQ(bwtest::Run("identify -format '%w;' " + bwtest::Quote(path)).out, "8;5;10;");
+}
+
+// An insert that fails, before it wrote anything (no picture) or after (cancelled while the
+// page went in), leaves the file byte for byte as it was: the page that a replacement was
+// to remove is still there, and nothing half-written is left behind.
+TEST_F(ImageIOMembers, FailedInsertLeavesTheFileAsItWas) {
+  const std::string tiff = Convert("-size 8x8 xc:red -size 9x9 xc:lime -size 10x10 xc:blue", "pages.tif");
+  // ImageMagick writes GIF files slowly; the three frames go in through our own writer.
+  const std::string gif = dir.file("frames.gif");
+  TPxImageIO maker;
+  for (Integer i = 0; i < 3; ++i) {
+    iotest::FillPicture(*maker.PxBitmap(), 8 + i, 8 + i);
+    maker.Params().SetGIF_ImageIndex(i);
+    if (i == 0) maker.SaveToFileGIF(gif);
+    else maker.InsertToFileGIF(gif);
+    ASSERT_FALSE(maker.Aborting());
+  }
+  ASSERT_EQ(bwtest::Run("identify -format '%w;' " + bwtest::Quote(tiff) + " " + bwtest::Quote(gif)).out,
+            "8;9;10;8;9;10;");
+  struct Case {
+    const char* name;
+    const std::string& source;
+    std::function<void(TPxImageIO&, const std::string&)> run;
+  };
+  const Case cases[] = {
+      {"ReplaceFileTIFF", tiff, [](TPxImageIO& io, const std::string& p) { io.ReplaceFileTIFF(p); }},
+      {"InsertToFileTIFF", tiff, [](TPxImageIO& io, const std::string& p) { io.InsertToFileTIFF(p); }},
+      {"ReplaceStreamTIFF", tiff,
+       [](TPxImageIO& io, const std::string& p) {
+         TPxWideFileStream file(p, fmOpenReadWrite);
+         io.ReplaceStreamTIFF(file);
+       }},
+      {"ReplaceFileGIF", gif, [](TPxImageIO& io, const std::string& p) { io.ReplaceFileGIF(p); }},
+      {"InsertToFileGIF", gif, [](TPxImageIO& io, const std::string& p) { io.InsertToFileGIF(p); }},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> before = bwtest::ReadFileBytes(c.source);
+    for (const bool cancelled : {false, true}) {
+      const std::string label = std::string(c.name) + (cancelled ? " cancelled" : " without a picture");
+      const std::string path = dir.file("work-" + std::string(cancelled ? "c-" : "e-") + c.name);
+      bwtest::WriteFileBytes(path, before);
+      TPxImageIO io;
+      if (cancelled) {
+        // The cancel comes while the page's data goes in.
+        iotest::FillPicture(*io.PxBitmap(), 40, 30);
+        io.OnProgress = [&io](void*, Integer per) {
+          if (per < 100) io.SetAborting(true);
+        };
+      }
+      io.Params().SetTIFF_ImageIndex(1);
+      io.Params().SetGIF_ImageIndex(1);
+      c.run(io, path);
+      EXPECT_TRUE(io.Aborting()) << label;
+      EXPECT_TRUE(bwtest::ReadFileBytes(path) == before) << label;
+    }
+  }
+}
+
+// Seek steps through the pages of the file loaded last and loads the page it went to; at
+// either end it stays and loads nothing, unless a file name is given.
+TEST_F(ImageIOMembers, SeekStepsThroughThePagesOfTheLastFile) {
+  const std::string path = Convert("-size 8x8 xc:red -size 9x9 xc:lime -size 10x10 xc:blue", "seek.tif");
+  TPxImageIO io;
+  int loads = 0;
+  io.OnFinishWork = [&](void*) { ++loads; };
+  io.LoadFromFile(path);
+  ASSERT_FALSE(io.Aborting());
+  ASSERT_EQ(io.Params().ImageCount(), 3);
+  struct Step {
+    TPxIOSeekDestination to;
+    bool named;  // the file name given again
+    Integer index;
+    int width;
+    int loads;  // loads so far
+  };
+  const Step steps[] = {
+      {pxioSeekNext, false, 1, 9, 2},  {pxioSeekNext, false, 2, 10, 3}, {pxioSeekNext, false, 2, 10, 3},
+      {pxioSeekLast, false, 2, 10, 3}, {pxioSeekLast, true, 2, 10, 4},  {pxioSeekPrior, false, 1, 9, 5},
+      {pxioSeekFirst, false, 0, 8, 6}, {pxioSeekPrior, false, 0, 8, 6},
+  };
+  for (const Step& s : steps) {
+    const int at = int(&s - steps);
+    EXPECT_EQ(io.Seek(s.to, s.named ? path : std::string()), s.index) << at;
+    EXPECT_EQ(io.Params().ImageIndex(), s.index) << at;
+    EXPECT_EQ(io.PxBitmap()->Width(), s.width) << at;
+    EXPECT_EQ(loads, s.loads) << at;
+  }
 }
 
 TEST_F(ImageIOMembers, FrameCountsByName) {
