@@ -2,6 +2,7 @@
 // thread, cancelling, waiting, suspension, and workers taking turns on one container.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/core/stream.h"
@@ -85,6 +86,42 @@ TEST_F(ImageIOAsync, GenericOperationsDeferAsAWhole) {
   io.LoadFromBuffer(bytes.data(), Integer(bytes.size()), 0);
   io.WaitThreads(false);
   EXPECT_TRUE(fakecodec::Holds(view.Bitmap, 2, 2, 5));
+}
+
+// The buffer and text forms make a stream of their own; handed to a worker, that stream
+// must live as long as the worker reads or writes it, long after the call returned.
+TEST_F(ImageIOAsync, BufferAndTextFormsOutliveTheirCall) {
+  const auto bytes = fakecodec::Encode(3, 6, 72, 72, 8);
+  Ctl().WaitAtRow = 2;  // the worker is still reading when the call has returned
+  io.LoadFromBuffer(bytes.data(), Integer(bytes.size()), fakecodec::FileType());
+  EXPECT_EQ(io.AsyncRunning(), 1);
+  Ctl().AwaitWaiting();
+  Ctl().Release();
+  io.WaitThreads(false);
+  EXPECT_FALSE(io.Aborting());
+  EXPECT_TRUE(fakecodec::Holds(view.Bitmap, 3, 6, 8));
+  dispatcher.ProcessMessages();
+  EXPECT_EQ(Count(view.Delivered, PXM_WORKDONE), 1);
+
+  // The text export saves into a memory stream of its own on the worker: the file holds
+  // the image's bytes in hexadecimal.
+  Ctl().WaitAtRow = -1;
+  view.Delivered.clear();
+  const std::string text = dir.file("image.txt");
+  io.SuspendThreads();
+  io.SaveToText(text, fakecodec::FileType(), pxtfHex);
+  io.SuspendThreads();  // returns once the new worker is held
+  EXPECT_EQ(io.AsyncRunning(), 1);
+  EXPECT_FALSE(std::filesystem::exists(text));
+  io.ResumeThreads();
+  io.WaitThreads(false);
+  EXPECT_FALSE(io.Aborting());
+  const std::vector<uint8_t> written = bwtest::ReadFileBytes(text);
+  const std::string content(written.begin(), written.end());
+  EXPECT_EQ(content.rfind("\\ Size=" + std::to_string(13 + 3 * 6 * 3) + "\n0x42,0x57,0x46,0x4B,", 0), 0u) << content;
+  EXPECT_EQ(io.Params().FileName(), text);
+  dispatcher.ProcessMessages();
+  EXPECT_EQ(Count(view.Delivered, PXM_WORKDONE), 1);
 }
 
 TEST_F(ImageIOAsync, FailuresOnWorkersArriveAsEndOfWork) {

@@ -121,7 +121,9 @@ TEST_F(ImageIORoutes, SaveTableFirstGroupWins) {
     }
     ASSERT_TRUE(std::filesystem::exists(path)) << name;
     EXPECT_GT(std::filesystem::file_size(path), 0u) << name;
-    if (Detectable(row.type)) EXPECT_EQ(DetectFileFileType(path, false), row.type) << name;
+    if (Detectable(row.type)) {
+      EXPECT_EQ(DetectFileFileType(path, false), row.type) << name;
+    }
   }
 }
 
@@ -141,6 +143,41 @@ TEST_F(ImageIORoutes, SaveDoesNotTouchAnExistingFileWhenTheWriterWritesNothing) 
       EXPECT_NE(bwtest::ReadFileBytes(path).size(), 7u) << row.name;
     }
   }
+}
+
+// Every file that a save by extension wrote comes back by its name, by its content and from
+// a stream through the reader of its type: the picture's size and the type arrive, so the
+// route reached the codec and not only the member.
+TEST_F(ImageIORoutes, SavedFilesLoadBackThroughTheReaderOfTheirType) {
+  int loaded = 0;
+  for (const SaveRow& row : kSaveRows) {
+    if (!row.member || row.image_format != -1) continue;
+    TPxImageIO io;
+    iotest::FillPicture(*io.PxBitmap(), 24, 16);
+    const std::string path = dir.file(std::string("back-") + row.name);
+    io.SaveToFile(path, -1);
+    if (io.Aborting()) continue;  // no writer here yet (shown by the save table above)
+    if (!BuiltinFileLoad(row.type, false)) continue;  // written, never read
+    // Icons are written at the sizes of the icon size list.
+    const int width = row.type == ftICO ? io.Params().ICO_Sizes[0].Width : 24;
+    const int height = row.type == ftICO ? io.Params().ICO_Sizes[0].Height : 16;
+    const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(path);
+    const std::function<void(TPxImageIO&)> loads[] = {
+        [&](TPxImageIO& o) { o.LoadFromFile(path, -1); },
+        [&](TPxImageIO& o) { o.LoadFromFileAuto(path); },
+        [&](TPxImageIO& o) { o.LoadFromBuffer(bytes.data(), Integer(bytes.size()), row.type); },
+    };
+    for (const auto& load : loads) {
+      TPxImageIO back;
+      load(back);
+      EXPECT_FALSE(back.Aborting()) << row.name;
+      EXPECT_EQ(back.Params().FileType(), row.type) << row.name;
+      EXPECT_EQ(back.PxBitmap()->Width(), width) << row.name;
+      EXPECT_EQ(back.PxBitmap()->Height(), height) << row.name;
+    }
+    ++loaded;
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 struct LoadRow {

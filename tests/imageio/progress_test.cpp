@@ -1,0 +1,65 @@
+// The checked write that every writer goes through: a stream that takes fewer bytes than it
+// was handed sets the abort flag of the record and raises nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "imageio/progress.h"
+#include "platform/core/stream.h"
+
+namespace {
+
+// A stream with room for so many bytes, as a full disk has.
+class TRoomStream : public TMemoryStream {
+ public:
+  explicit TRoomStream(Int64 room) : room_(room) {}
+  Int64 Write(const void* buffer, Int64 count) override {
+    const Int64 n = std::min(count, room_ - Size());
+    return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
+  }
+
+ private:
+  Int64 room_;
+};
+
+TEST(CheckedStreamWrite, ShortWriteSetsTheAbortFlag) {
+  struct Case {
+    const char* name;
+    Int64 room;
+    Int64 count;
+    bool flag_before;
+    bool written;     // the answer
+    bool flag_after;  // the record's abort flag afterwards
+  };
+  const Case cases[] = {
+      {"all taken", 100, 10, false, true, false},
+      {"exactly the room left", 10, 10, false, true, false},
+      {"one byte short", 9, 10, false, false, true},
+      {"nothing taken", 0, 10, false, false, true},
+      {"nothing asked", 0, 0, false, true, false},
+      // The write never clears a flag that someone else set.
+      {"all taken after a cancel", 100, 10, true, true, true},
+  };
+  const std::string data(16, 'd');
+  for (const Case& c : cases) {
+    TRoomStream stream(c.room);
+    TAbortFlag aborting{c.flag_before};
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    bool answer = false;
+    EXPECT_NO_THROW(answer = SafeStreamWrite(stream, progress, data.data(), c.count)) << c.name;
+    EXPECT_EQ(answer, c.written) << c.name;
+    EXPECT_EQ(aborting.load(), c.flag_after) << c.name;
+    EXPECT_EQ(stream.Size(), std::min(c.room, c.count)) << c.name;
+  }
+}
+
+TEST(CheckedStreamWrite, RecordWithoutAnAbortFlagOnlyAnswers) {
+  TRoomStream stream(3);
+  TProgressRec progress;  // some callers hand over a record without the object's flag
+  EXPECT_FALSE(SafeStreamWrite(stream, progress, "abcdef", 6));
+  EXPECT_TRUE(SafeStreamWrite(stream, progress, "", 0));
+}
+
+}  // namespace
