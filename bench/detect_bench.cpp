@@ -1,7 +1,7 @@
 // Content detection per file over 2,000 files of mixed types, written by the reference
 // tools at three image sizes and repeated under different names. Reports the median and
 // the 95th percentile of the time one file takes, from the file name (open, detect, close)
-// and from bytes already in memory.
+// and from bytes already in memory, and file(1) over the same files as the reference.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -88,6 +88,9 @@ void RunPerFile(benchmark::State& state, size_t count, Detect detect) {
   }
   std::sort(nanos.begin(), nanos.end());
   state.counters["files"] = double(count);
+  double total = 0;
+  for (double n : nanos) total += n;
+  state.counters["mean_us"] = total / double(nanos.size()) / 1000.0;
   state.counters["median_us"] = nanos[nanos.size() / 2] / 1000.0;
   state.counters["p95_us"] = nanos[nanos.size() * 95 / 100] / 1000.0;
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
@@ -107,5 +110,32 @@ void BM_DetectStreamFileType_InMemory(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_DetectStreamFileType_InMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The reference: file(1) over the same files in one process, fed the list of names. One
+// process cannot time its files one by one, so only the mean per file is comparable.
+void BM_FileCommand_Mixed(benchmark::State& state) {
+  const auto& files = Corpus().Files();
+  if (files.empty()) {
+    state.SkipWithError("no corpus: the reference tools are missing");
+    return;
+  }
+  const std::string list = (fs::temp_directory_path() / ("bw-detect-list-" + std::to_string(::getpid()))).string();
+  {
+    std::ofstream out(list);
+    for (const auto& f : files) out << f << '\n';
+  }
+  const std::string command = "file -b -f '" + list + "' >/dev/null";
+  double nanos = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("file(1) failed");
+    nanos += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  }
+  fs::remove(list);
+  state.counters["files"] = double(files.size());
+  state.counters["mean_us"] = nanos / double(state.iterations()) / double(files.size()) / 1000.0;
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(files.size()));
+}
+BENCHMARK(BM_FileCommand_Mixed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
