@@ -210,6 +210,32 @@ TEST(IccProfile, ConvertBitmapRefusesFormatsWithoutAColourForm) {
   EXPECT_EQ(rgb.PixelFormat(), px24RGB);
 }
 
+// A conversion that writes no row answers False and leaves the image as it was, and the
+// profile is not marked as applied to pixels it never touched.
+TEST(IccProfile, ConvertBitmapThatConvertsNoRowAnswersFalseAndKeepsTheImage) {
+  const auto bytes = BuiltinBytes();
+  TPxICC cmyk, srgb;
+  cmyk.LoadFromBuffer(bytes.data(), Integer(bytes.size()));
+  srgb.Assign_sRGBProfile();
+  struct Case {
+    const char* name;
+    TPxPixelFormat from, to;
+    TPxICC* dest;
+  };
+  for (const Case& c : {Case{"rgb rows through a cmyk profile", px24RGB, pxCMYK, &srgb},
+                        Case{"gray rows through a cmyk profile", px8g, px24RGB, &srgb},
+                        Case{"no destination profile", pxCMYK, px24RGB, nullptr}}) {
+    TPxBitmap bitmap(6, 3, c.from);
+    for (int y = 0; y < 3; ++y)
+      for (int i = 0; i < 6 * PixelFormatBitCount(c.from) / 8; ++i) bitmap.GetScanLine(y)[i] = Byte(40 * y + i);
+    const std::vector<Byte> before(bitmap.Bits(), bitmap.Bits() + bitmap.BitsSize());
+    EXPECT_FALSE(cmyk.ConvertBitmap(bitmap, c.to, c.dest)) << c.name;
+    EXPECT_EQ(bitmap.PixelFormat(), c.from) << c.name;
+    EXPECT_EQ(std::vector<Byte>(bitmap.Bits(), bitmap.Bits() + bitmap.BitsSize()), before) << c.name;
+    EXPECT_FALSE(cmyk.IsApplied()) << c.name;
+  }
+}
+
 // CMYK rows through the built-in profile into sRGB, ours against ImageMagick's.
 TEST(IccProfile, CmykBitmapToSrgbMatchesImageMagick) {
   if (!bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "ImageMagick needed";

@@ -5,9 +5,11 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_reader.h"
@@ -449,6 +451,38 @@ TEST(JpegReader, ExifThumbnailRequestWithoutThumbnailDecodesTheImage) {
   EXPECT_EQ(r.rows, 21);
   EXPECT_EQ(r.bitmap.Width(), 33);
   EXPECT_TRUE(params.JPEG_GetExifThumbnail());
+}
+
+// A file whose EXIF block carries a thumbnail: asked for it, the reader hands over the
+// thumbnail without decoding the image, while the parameters describe the full image.
+TEST(JpegReader, ExifThumbnailRequestDeliversTheThumbnailAndTheFullImageSizes) {
+  TIOParamsVals tagged;
+  tagged.SetEXIF_HasEXIFData(true);
+  tagged.fEXIF_Bitmap = std::make_unique<TPxBitmap>(jpegtest::FromPnm(jpegtest::TestPicture(40, 30)));
+  const std::vector<Byte> exif = EncodeExifBlock(tagged, true);
+  ASSERT_FALSE(exif.empty());
+  bwtest::JpegParts parts;
+  bwtest::SplitJpeg(MakeJpeg(160, 120), parts);
+  parts.markers.AddMarker(JPEG_APP1, exif.data(), Word(exif.size()));
+  const Bytes file = bwtest::JoinJpeg(parts.markers, parts.rest);
+
+  TIOParamsVals params;
+  params.SetJPEG_GetExifThumbnail(true);
+  const jpegtest::DecodeResult r = Decode(file, params);
+  EXPECT_FALSE(r.aborted);
+  EXPECT_EQ(r.rows, 0);
+  EXPECT_EQ(r.bitmap.Width(), 40);
+  EXPECT_EQ(r.bitmap.Height(), 30);
+  EXPECT_EQ(params.Width(), 160);
+  EXPECT_EQ(params.Height(), 120);
+  EXPECT_TRUE(params.JPEG_GetExifThumbnail());
+  EXPECT_TRUE(params.EXIF_HasEXIFData());
+
+  // Not asked for, the same file gives the image.
+  TIOParamsVals full_params;
+  const jpegtest::DecodeResult full = Decode(file, full_params);
+  EXPECT_EQ(full.rows, 120);
+  EXPECT_EQ(full.bitmap.Width(), 160);
 }
 
 TEST(JpegReader, ReportsProgressOncePerPercentage) {

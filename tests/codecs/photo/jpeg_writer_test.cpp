@@ -33,6 +33,7 @@ struct WriterCase {
   // What identify -verbose must say.
   const char* sampling;
   const char* colorspace;
+  Integer smooth = 0;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
@@ -51,6 +52,7 @@ TEST_P(WriterOptions, ValidFileThatImageMagickDecodesLikeOurReader) {
   params.SetJPEG_Progressive(c.progressive);
   params.SetJPEG_OptimalHuffman(c.optimal);
   params.SetJPEG_DCTMethod(c.dct);
+  params.SetJPEG_Smooth(c.smooth);
   const std::vector<uint8_t> bytes = jpegtest::Encode(bitmap, params);
   ASSERT_FALSE(bytes.empty());
   bwtest::WriteFileBytes(jpg, bytes);
@@ -86,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"progressive", ioJPEG_YCbCr, 75, ioJPEG_HIGH, true, false, ioJPEG_ISLOW, "2x2,1x1,1x1", "sRGB"},
         WriterCase{"optimized", ioJPEG_YCbCr, 60, ioJPEG_HIGH, false, true, ioJPEG_IFAST, "2x2,1x1,1x1", "sRGB"},
         WriterCase{"floatProgressive", ioJPEG_YCbCr, 100, ioJPEG_MEDIUM, true, true, ioJPEG_FLOAT, "2x1,1x1,1x1", "sRGB"},
+        WriterCase{"smoothed", ioJPEG_YCbCr, 80, ioJPEG_MEDIUM, false, false, ioJPEG_ISLOW, "2x1,1x1,1x1", "sRGB", 60},
         WriterCase{"gray", ioJPEG_GRAYLEV, 85, ioJPEG_HIGH, false, false, ioJPEG_ISLOW, "1x1", "Gray"},
         WriterCase{"rgb", ioJPEG_RGB, 90, ioJPEG_HIGH, false, false, ioJPEG_ISLOW, "1x1,1x1,1x1", "sRGB"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "codecs/photo/jpeg/icc_chunks.h"
+#include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/jpeg/marker_list.h"
 #include "imageio/cms_builtin_cmyk.h"
+#include "imageio/icc.h"
+#include "imageio/params.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"
 
@@ -245,6 +248,16 @@ TEST_F(MarkerFiles, IccProfileOver64KBWrittenByExiftoolIsReassembled) {
   for (Integer i = 0; i < parts.markers.Count(); ++i) chunks += parts.markers.GetMarkerType(i) == JPEG_APP2;
   EXPECT_GE(chunks, 2);
   EXPECT_EQ(AssembleIccProfile(parts.markers), profile);
+
+  // The reader's own walk over the file ahead of the frame finds the same profile.
+  const std::vector<Byte> file = bwtest::ReadFileBytes(fixture);
+  TPxMemStream stream(file.data(), Int64(file.size()));
+  TIOParamsVals params;
+  ReadJpegIccProfile(stream, params);
+  EXPECT_EQ(stream.Position(), 0);
+  const TPxICC& read = params.InputICCProfile();
+  EXPECT_EQ(std::vector<Byte>(read.Raw(), read.Raw() + read.RawLength()), profile);
+  EXPECT_TRUE(read.IsValid());
 }
 
 TEST_F(MarkerFiles, IccProfileOver64KBWrittenByUsIsReadByExiftool) {
