@@ -1,9 +1,16 @@
 // JPEG decoding of a 24-megapixel photo, full size and at 1/8, against djpeg over the same
 // library in the same run. djpeg writes its pixels to /dev/null; ours land in a container
 // that is kept between runs, as a viewer's container is between images of one size.
+// Both sides are timed by the CPU time they use (ours: this thread's; djpeg: the child
+// process's, start-up included), so that on a shared machine the time spent waiting for a
+// core, which differs between a running thread and a fresh process, is left out.
 // Compare the "MP/s" counters of the matching pairs.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +47,20 @@ const std::string& PhotoFile() {
   return path;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds the finished child processes have used so far.
+double ChildCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void SetMegapixels(benchmark::State& state, int scale) {
   const double pixels = double(kWidth / scale) * double(kHeight / scale);
   state.counters["MP/s"] = benchmark::Counter(pixels / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -52,6 +73,7 @@ void OurDecode(benchmark::State& state, TIOJPEGScale scale, int denominator) {
   static TPxBitmap kept[2];
   TPxBitmap& bitmap = kept[denominator == 1 ? 0 : 1];
   for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
     TPxWideFileStream in(file, fmOpenRead | fmShareDenyWrite);
     TPxBufferedReadStream buffered(in, 65536);
     TIOParamsVals params;
@@ -63,15 +85,31 @@ void OurDecode(benchmark::State& state, TIOJPEGScale scale, int denominator) {
                                     -1, false);
     if (abort.load() || rows != kHeight / denominator) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(bitmap.Bits());
+    state.SetIterationTime(ThreadCpuSeconds() - start);
   }
   SetMegapixels(state, denominator);
 }
 
+// Started without a shell, so that only djpeg's own CPU time is counted.
+bool RunDjpeg(int denominator) {
+  const std::string scale = "1/" + std::to_string(denominator);
+  const char* argv[] = {"djpeg", "-scale", scale.c_str(), "-outfile", "/dev/null", PhotoFile().c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void Djpeg(benchmark::State& state, int denominator) {
-  const std::string command =
-      "djpeg -scale 1/" + std::to_string(denominator) + " -outfile /dev/null '" + PhotoFile() + "'";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("djpeg failed");
+  PhotoFile();
+  for (auto _ : state) {
+    const double before = ChildCpuSeconds();
+    if (!RunDjpeg(denominator)) {
+      state.SkipWithError("djpeg failed");
+      break;
+    }
+    state.SetIterationTime(ChildCpuSeconds() - before);
+  }
   SetMegapixels(state, denominator);
 }
 
@@ -80,9 +118,9 @@ void BM_JpegDecodeFull_Djpeg(benchmark::State& s) { Djpeg(s, 1); }
 void BM_JpegDecodeEighth_Ours(benchmark::State& s) { OurDecode(s, ioJPEG_EIGHTH, 8); }
 void BM_JpegDecodeEighth_Djpeg(benchmark::State& s) { Djpeg(s, 8); }
 
-BENCHMARK(BM_JpegDecodeFull_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_JpegDecodeFull_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_JpegDecodeEighth_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_JpegDecodeEighth_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_JpegDecodeFull_Ours)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_JpegDecodeFull_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_JpegDecodeEighth_Ours)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_JpegDecodeEighth_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
