@@ -81,6 +81,60 @@ INSTANTIATE_TEST_SUITE_P(ImageMagick, BmpToolFixtureTest, ::testing::ValuesIn(kF
                            return n;
                          });
 
+// Bitmaps that netpbm's writer makes, in both header forms and every depth it offers; the
+// picture is reduced first to as many colours as the depth holds.
+struct NetpbmFixture {
+  const char* name;
+  const char* reduce;  // ImageMagick options that bring the picture within the depth
+  const char* ppmtobmp_args;
+  int header_size;
+  int bits;
+};
+
+const NetpbmFixture kNetpbmFixtures[] = {
+    {"windows 24 bits", "", "-windows -bpp=24", 40, 24},
+    {"windows 8 bits", "-colors 200", "-windows -bpp=8", 40, 8},
+    {"windows 4 bits", "-colors 12", "-windows -bpp=4", 40, 4},
+    {"windows 1 bit", "-monochrome", "-windows -bpp=1", 40, 1},
+    {"os2 24 bits", "", "-os2 -bpp=24", 12, 24},
+    {"os2 8 bits", "-colors 200", "-os2 -bpp=8", 12, 8},
+};
+
+class BmpNetpbmFixtureTest : public ::testing::TestWithParam<NetpbmFixture> {};
+
+TEST_P(BmpNetpbmFixtureTest, DecodesToBmptopnmsPixels) {
+  const NetpbmFixture& f = GetParam();
+  TempDir dir;
+  const std::string picture = MakeToolPicture(dir, "picture.png", 37, 23);
+  const std::string bmp = dir.file("fixture.bmp");
+  ASSERT_EQ(bwtest::Run(std::string(kConvert) + " " + Quote(picture) + " " + f.reduce + " -depth 8 ppm:- | ppmtobmp " +
+                        f.ppmtobmp_args + " > " + Quote(bmp) + " 2>/dev/null")
+                .exit_code,
+            0);
+  const Bytes bytes = ReadFileBytes(bmp);
+  ASSERT_GT(bytes.size(), 26u);
+  ASSERT_EQ(bytes[14], f.header_size) << "the tool wrote another header";
+  ASSERT_EQ(bytes[14 + (f.header_size == 12 ? 10 : 14)], f.bits) << "the tool wrote another depth";
+
+  for (const bool native : {false, true}) {
+    BmpRead read;
+    ReadBmpBytes(bytes, read, {.native = native});
+    ASSERT_FALSE(read.progress.Aborted());
+    PnmImage expected;
+    ASSERT_TRUE(ToolRgb("bmptopnm " + Quote(bmp) + " 2>/dev/null | ppmtoppm > " + Quote(dir.file("ref.ppm")) +
+                            " 2>/dev/null",
+                        dir.file("ref.ppm"), expected));
+    EXPECT_EQ(MaxDiff(RgbOf(read.bitmap), expected), 0) << (native ? "native" : "24-bit");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Netpbm, BmpNetpbmFixtureTest, ::testing::ValuesIn(kNetpbmFixtures),
+                         [](const auto& info) {
+                           std::string n;
+                           for (char c : std::string(info.param.name)) n += std::isalnum(Byte(c)) ? c : '_';
+                           return n;
+                         });
+
 struct OutputCase {
   const char* name;
   int bits_per_sample;
