@@ -179,19 +179,22 @@ struct TableCase {
   std::vector<uint8_t> table;
   bool native;
   TPxPixelFormat format;
+  int width = 9;  // 9 puts a pixel in the second byte of one-bit rows; 1 leaves one per row
 };
 
 class GifTableFormTest : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(GifTableFormTest, TableDecidesThePixelFormat) {
   const TableCase& c = GetParam();
-  // Width 9 puts a pixel in the second byte of one-bit rows.
-  const std::vector<uint8_t> pixels{1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0};
-  const std::vector<uint8_t> file = giftest::Builder(9, 2, c.table).Image(0, 0, 9, 2, pixels, 1).Finish();
+  const std::vector<uint8_t> pattern{1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0};
+  const std::vector<uint8_t> pixels(pattern.begin(), pattern.begin() + 2 * c.width);
+  const std::vector<uint8_t> file =
+      giftest::Builder(c.width, 2, c.table).Image(0, 0, c.width, 2, pixels, 1).Finish();
   const giftest::Decoded d = giftest::DecodeBytes(file, 0, c.native);
   ASSERT_FALSE(d.aborted);
   EXPECT_EQ(d.bitmap.PixelFormat(), c.format);
   const bwtest::RgbaFrame f = d.Frame();
+  ASSERT_EQ(f.rgb.size(), pixels.size() * 3);
   for (size_t i = 0; i < pixels.size(); ++i)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(f.rgb[i * 3 + k], c.table[pixels[i] * 3 + k]) << "pixel " << i;
 }
@@ -199,6 +202,7 @@ TEST_P(GifTableFormTest, TableDecidesThePixelFormat) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, GifTableFormTest,
     ::testing::Values(TableCase{"black_white", {0, 0, 0, 255, 255, 255}, false, px1g},
+                      TableCase{"black_white_width_1", {0, 0, 0, 255, 255, 255}, false, px1g, 1},
                       TableCase{"white_black", {255, 255, 255, 0, 0, 0}, false, px24RGB},
                       TableCase{"white_black_native", {255, 255, 255, 0, 0, 0}, true, px8p},
                       TableCase{"red_blue", {255, 0, 0, 0, 0, 255}, false, px24RGB}),
