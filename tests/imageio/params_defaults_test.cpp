@@ -160,6 +160,79 @@ TEST(ParamsDefaults, ResetInfoDropsMetadataAndKeepsOptions) {
   EXPECT_EQ(p.TGA_Gamma(), 1.8);
 }
 
+// The value every EXIF and GPS name reads as after the EXIF reset: the value the EXIF
+// writers take as absent.
+struct ResetCase {
+  const char* name;
+  const char* reset;
+};
+
+const ResetCase kEXIFResets[] = {
+    {"EXIF_HASEXIF", "0"}, {"EXIF_ORIENTATION", "0"}, {"EXIF_IMAGEDESCRIPTION", ""}, {"EXIF_MAKE", ""},
+    {"EXIF_MODEL", ""}, {"EXIF_XRESOLUTION", "0"}, {"EXIF_YRESOLUTION", "0"}, {"EXIF_RESOLUTIONUNIT", "0"},
+    {"EXIF_SOFTWARE", ""}, {"EXIF_ARTIST", ""}, {"EXIF_DATETIME", ""}, {"EXIF_WHITEPOINT0", "-1"},
+    {"EXIF_WHITEPOINT1", "-1"}, {"EXIF_YCBCRCOEFFICIENTS0", "-1"}, {"EXIF_YCBCRCOEFFICIENTS1", "-1"},
+    {"EXIF_YCBCRCOEFFICIENTS2", "-1"}, {"EXIF_YCBCRPOSITIONING", "-1"}, {"EXIF_COPYRIGHT", ""},
+    {"EXIF_EXPOSURETIME", "-1"}, {"EXIF_FNUMBER", "-1"}, {"EXIF_EXPOSUREPROGRAM", "-1"},
+    {"EXIF_ISOSPEEDRATINGS0", "0"}, {"EXIF_ISOSPEEDRATINGS1", "0"}, {"EXIF_EXIFVERSION", ""},
+    {"EXIF_DATETIMEORIGINAL", ""}, {"EXIF_DATETIMEDIGITIZED", ""}, {"EXIF_COMPRESSEDBITSPERPIXEL", "0"},
+    {"EXIF_SHUTTERSPEEDVALUE", "-1"}, {"EXIF_APERTUREVALUE", "-1"}, {"EXIF_BRIGHTNESSVALUE", "-1000"},
+    {"EXIF_EXPOSUREBIASVALUE", "-1000"}, {"EXIF_MAXAPERTUREVALUE", "-1000"}, {"EXIF_SUBJECTDISTANCE", "-1"},
+    {"EXIF_METERINGMODE", "-1"}, {"EXIF_LIGHTSOURCE", "-1"}, {"EXIF_FLASH", "-1"}, {"EXIF_FOCALLENGTH", "-1"},
+    {"EXIF_SUBSECTIME", ""}, {"EXIF_SUBSECTIMEORIGINAL", ""}, {"EXIF_SUBSECTIMEDIGITIZED", ""},
+    {"EXIF_FLASHPIXVERSION", ""}, {"EXIF_COLORSPACE", "-1"}, {"EXIF_EXIFIMAGEWIDTH", "0"},
+    {"EXIF_EXIFIMAGEHEIGHT", "0"}, {"EXIF_RELATEDSOUNDFILE", ""}, {"EXIF_FOCALPLANEXRESOLUTION", "-1"},
+    {"EXIF_FOCALPLANEYRESOLUTION", "-1"}, {"EXIF_FOCALPLANERESOLUTIONUNIT", "-1"},
+    {"EXIF_EXPOSUREINDEX", "-1"}, {"EXIF_SENSINGMETHOD", "-1"}, {"EXIF_FILESOURCE", "-1"},
+    {"EXIF_SCENETYPE", "-1"}, {"EXIF_USERCOMMENT", ""}, {"EXIF_USERCOMMENTCODE", ""}, {"EXIF_XPRATING", "-1"},
+    {"EXIF_XPTITLE", ""}, {"EXIF_XPCOMMENT", ""}, {"EXIF_XPAUTHOR", ""}, {"EXIF_XPKEYWORDS", ""},
+    {"EXIF_XPSUBJECT", ""}, {"EXIF_EXPOSUREMODE", "-1"}, {"EXIF_WHITEBALANCE", "-1"},
+    {"EXIF_DIGITALZOOMRATIO", "-1"}, {"EXIF_FOCALLENGTHIN35MMFILM", "-1"}, {"EXIF_SCENECAPTURETYPE", "-1"},
+    {"EXIF_GAINCONTROL", "-1"}, {"EXIF_CONTRAST", "-1"}, {"EXIF_SATURATION", "-1"}, {"EXIF_SHARPNESS", "-1"},
+    {"EXIF_SUBJECTDISTANCERANGE", "-1"}, {"EXIF_IMAGEUNIQUEID", ""},
+    {"EXIF_GPSVERSIONID", ""}, {"EXIF_GPSLATITUDE", "0"}, {"EXIF_GPSLATITUDEREF", ""},
+    {"EXIF_GPSLATITUDEDEGREES", "0"}, {"EXIF_GPSLATITUDEMINUTES", "0"}, {"EXIF_GPSLATITUDESECONDS", "0"},
+    {"EXIF_GPSLONGITUDE", "0"}, {"EXIF_GPSLONGITUDEREF", ""}, {"EXIF_GPSLONGITUDEDEGREES", "0"},
+    {"EXIF_GPSLONGITUDEMINUTES", "0"}, {"EXIF_GPSLONGITUDESECONDS", "0"}, {"EXIF_GPSALTITUDEREF", ""},
+    {"EXIF_GPSALTITUDE", "0"}, {"EXIF_GPSTIMESTAMPHOUR", "0"}, {"EXIF_GPSTIMESTAMPMINUTE", "0"},
+    {"EXIF_GPSTIMESTAMPSECOND", "0"}, {"EXIF_GPSSATELLITES", ""}, {"EXIF_GPSSTATUS", ""},
+    {"EXIF_GPSMEASUREMODE", ""}, {"EXIF_GPSDOP", "0"}, {"EXIF_GPSSPEEDREF", ""}, {"EXIF_GPSSPEED", "0"},
+    {"EXIF_GPSTRACKREF", ""}, {"EXIF_GPSTRACK", "0"}, {"EXIF_GPSIMGDIRECTIONREF", ""},
+    {"EXIF_GPSIMGDIRECTION", "0"}, {"EXIF_GPSMAPDATUM", ""}, {"EXIF_GPSDESTLATITUDEREF", ""},
+    {"EXIF_GPSDESTLATITUDEDEGREES", "0"}, {"EXIF_GPSDESTLATITUDEMINUTES", "0"},
+    {"EXIF_GPSDESTLATITUDESECONDS", "0"}, {"EXIF_GPSDESTLONGITUDEREF", ""},
+    {"EXIF_GPSDESTLONGITUDEDEGREES", "0"}, {"EXIF_GPSDESTLONGITUDEMINUTES", "0"},
+    {"EXIF_GPSDESTLONGITUDESECONDS", "0"}, {"EXIF_GPSDESTBEARINGREF", ""}, {"EXIF_GPSDESTBEARING", "0"},
+    {"EXIF_GPSDESTDISTANCEREF", ""}, {"EXIF_GPSDESTDISTANCE", "0"}, {"EXIF_GPSDATESTAMP", ""},
+};
+
+TEST(ParamsDefaults, EveryEXIFAndGPSFieldStartsAndResetsAbsent) {
+  TIOParamsVals fresh;
+  for (const ResetCase& c : kEXIFResets) EXPECT_EQ(fresh.GetProperty(c.name), c.reset) << c.name;
+
+  TFakeParamsOwner owner;
+  ASSERT_TRUE(owner.Bitmap.Allocate(4, 4, px24RGB));
+  TIOParamsVals p(&owner);
+  for (const ResetCase& c : kEXIFResets) p.SetProperty(c.name, "1");
+  p.SetProperty("EXIF_ORIENTATION", "6");
+  for (Integer i = 0; i < 6; ++i) {
+    p.SetEXIF_PrimaryChromaticities(i, 0.5);
+    p.SetEXIF_ReferenceBlackWhite(i, 0.5);
+  }
+  p.UpdateEXIFThumbnail(1, 1, rfTriangle);
+  ASSERT_FALSE(p.EXIF_Tags().empty());
+  ASSERT_NE(p.EXIF_Bitmap(), nullptr);
+  p.ResetEXIF();
+  for (const ResetCase& c : kEXIFResets) EXPECT_EQ(p.GetProperty(c.name), c.reset) << c.name;
+  for (Integer i = 0; i < 6; ++i) {
+    EXPECT_EQ(p.GetEXIF_PrimaryChromaticities(i), -1) << i;
+    EXPECT_EQ(p.GetEXIF_ReferenceBlackWhite(i), -1) << i;
+  }
+  EXPECT_TRUE(p.EXIF_Tags().empty());
+  EXPECT_EQ(p.EXIF_Bitmap(), nullptr);
+  EXPECT_EQ(p.TIFF_Orientation(), 6) << "the EXIF reset leaves the TIFF side of the orientation";
+}
+
 TEST(ParamsDefaults, ResetEXIFDeletesOnlyTheFirstEXIFBlock) {
   TIOParamsVals p;
   const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x/>";

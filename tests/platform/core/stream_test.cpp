@@ -212,6 +212,46 @@ TEST(TPxWideFileStream, FullDiskGivesShortWriteAndWriteBufferRaises) {
   }
 }
 
+// Files past 4 GiB keep exact positions, sizes and contents through the file stream and a
+// read buffer over it, in absolute and relative positions. The file is sparse: only the
+// few bytes written take disk space.
+TEST(TPxWideFileStream, PositionsBeyondFourGigabytes) {
+  bwtest::TempDir dir;
+  const Int64 far = (Int64(5) << 30) + 3;
+  TPxWideFileStream f(dir.file("big.bin"), fmCreate);
+  EXPECT_EQ(f.Seek(far, soBeginning), far);
+  f.WriteBuffer("xy", 2);
+  EXPECT_EQ(f.Position(), far + 2);
+  EXPECT_EQ(f.Size(), far + 2);
+  EXPECT_EQ(f.Seek(-2, soEnd), far);
+  char two[2];
+  f.ReadBuffer(two, 2);
+  EXPECT_EQ(std::string(two, 2), "xy");
+
+  f.SetPosition(far - 1);
+  {
+    TPxBufferedReadStream b(f, 8192);
+    EXPECT_EQ(b.Position(), far - 1);
+    EXPECT_EQ(b.Size(), far + 2);
+    char three[3];
+    b.ReadBuffer(three, 3);
+    EXPECT_EQ(std::string(three, 3), std::string("\0xy", 3));
+    EXPECT_EQ(b.Seek(-(far + 2), soCurrent), 0);
+  }
+  f.SetPosition(Int64(3) << 30);
+  {
+    TPxBufferedReadStream b(f, 8192, /*relative=*/true);
+    EXPECT_EQ(b.Size(), far + 2 - (Int64(3) << 30));
+    EXPECT_EQ(b.Seek(-1, soEnd), far + 1 - (Int64(3) << 30));
+    Byte byte;
+    ASSERT_TRUE(b.ReadByte(byte));
+    EXPECT_EQ(byte, 'y');
+  }
+  f.SetSize(far);
+  EXPECT_EQ(f.Size(), far);
+  EXPECT_EQ(f.Position(), far);
+}
+
 TEST(TPxTemporaryFileStream, ReadsBackAndIsDeletedWhenFreed) {
   std::string name;
   {

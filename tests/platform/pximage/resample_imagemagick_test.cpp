@@ -37,10 +37,12 @@ struct Case {
   const char* im_filter;
   int sw, sh, dw, dh;
   int channels;
+  // Interpolation at each pixel's centre, without widening the kernel on reduction.
+  bool interpolative = false;
 };
 
 std::string CaseName(const Case& c) {
-  return std::string(c.im_filter) + "_" + std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_to_" +
+  return std::string(c.im_filter) + (c.interpolative ? "Interpolated_" : "_") + std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_to_" +
          std::to_string(c.dw) + "x" + std::to_string(c.dh) + "_c" + std::to_string(c.channels);
 }
 
@@ -64,11 +66,12 @@ TEST_P(ResampleVsImageMagick, MatchesWithinTolerance) {
   // first pass is still there for the second; ImageMagick's (without HDRI) is clamped. Its
   // samples are therefore squeezed into the middle of its 16-bit range for the resize and
   // stretched back afterwards, which takes the clamp out of its first pass.
+  const std::string resize = (c.interpolative ? std::string(" -interpolate ") + c.im_filter + " -interpolative-resize "
+                                               : std::string(" -filter ") + c.im_filter + " -resize ") +
+                             std::to_string(c.dw) + "x" + std::to_string(c.dh) + "!";
   const auto run = bwtest::Run(std::string(bwtest::kConvert) + " " + bwtest::Quote(in) +
-                                   " -evaluate Multiply 0.5 -evaluate Add 25% -filter " + c.im_filter +
-                                   " -resize " + std::to_string(c.dw) + "x" + std::to_string(c.dh) +
-                                   "! -evaluate Subtract 25% -evaluate Multiply 2 -depth 16 " +
-                                   bwtest::Quote(out),
+                                   " -evaluate Multiply 0.5 -evaluate Add 25%" + resize +
+                                   " -evaluate Subtract 25% -evaluate Multiply 2 -depth 16 " + bwtest::Quote(out),
                                true);
   ASSERT_EQ(run.exit_code, 0) << run.out;
   bwtest::PnmImage ref;
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{rfBicubic, "Catrom", 97, 61, 31, 23, 3}, Case{rfBicubic, "Catrom", 23, 17, 71, 50, 1},
         // Fewer source pixels than the kernel is wide, and a single row.
         Case{rfLanczos3, "Lanczos", 2, 3, 9, 7, 3}, Case{rfMitchell, "Mitchell", 3, 2, 1, 5, 1},
-        Case{rfLanczos3, "Lanczos", 200, 1, 7, 1, 3}, Case{rfBell, "Quadratic", 1, 40, 5, 31, 1}),
+        Case{rfLanczos3, "Lanczos", 200, 1, 7, 1, 3}, Case{rfBell, "Quadratic", 1, 40, 5, 31, 1},
+        Case{rfFastLinear, "Bilinear", 97, 61, 31, 23, 3, true}, Case{rfFastLinear, "Bilinear", 23, 17, 71, 50, 1, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
 
 // 16-bit samples take the float path; ImageMagick at 16 bits is the reference here, with its
