@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -62,6 +63,11 @@ constexpr int kProgressWidthWithCancel = 470;
 constexpr int kTransitionMs = 200;
 constexpr int kMaxButtonZoom = 2000;
 constexpr int kRefreshDelayMs = 400;
+// A watermark row holds its two 25-pixel buttons 2 pixels below its top.
+constexpr int kLayerRowHeight = 30;
+constexpr int kLayerButtonSize = 25;
+// The delete button ends 254 pixels right of the row's left edge.
+constexpr int kLayerRowWidth = 256;
 
 QToolButton* Button(QWidget* parent, const char* name, const QString& text) {
   auto* button = new QToolButton(parent);
@@ -74,6 +80,49 @@ std::string FileNameOnly(const std::string& path) { return std::filesystem::path
 
 TMultiFrame* Browser() { return MainForm ? MainForm->MultiFrame : nullptr; }
 
+// A button picture of the watermark list: the icon on a raised face, or a sunken one.
+QPixmap LayerButtonImage(const QIcon& icon, bool pressed) {
+  QPixmap pixmap(kLayerButtonSize, kLayerButtonSize);
+  pixmap.fill(pressed ? QColor(0x3D, 0x3D, 0x3D) : QColor(0x5A, 0x5A, 0x5A));
+  QPainter painter(&pixmap);
+  icon.paint(&painter, QRect(4, 4, kLayerButtonSize - 8, kLayerButtonSize - 8));
+  return pixmap;
+}
+
+// Paints a row of the watermark list, then whatever the owner draws over it (the button
+// under the pointer).
+class TLayerRowDelegate : public QStyledItemDelegate {
+ public:
+  TLayerRowDelegate(QObject* parent, std::function<void(QPainter&, const QRect&)> over)
+      : QStyledItemDelegate(parent), over_(std::move(over)) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    over_(*painter, option.rect);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), kLayerRowHeight));
+    return size;
+  }
+
+ private:
+  std::function<void(QPainter&, const QRect&)> over_;
+};
+
+// The shortcut hook on the whole application: it sees every key press, and only those, so
+// that the frame's own filters on its controls never handle an event a second time.
+class TKeyHook : public QObject {
+ public:
+  TKeyHook(QObject* parent, std::function<bool(QObject*, QKeyEvent*)> on_key)
+      : QObject(parent), on_key_(std::move(on_key)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return event->type() == QEvent::KeyPress && on_key_(watched, static_cast<QKeyEvent*>(event));
+  }
+
+ private:
+  std::function<bool(QObject*, QKeyEvent*)> on_key_;
+};
+
 bool IsEditControl(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
          qobject_cast<const QAbstractSpinBox*>(w);
@@ -85,6 +134,7 @@ TSingleFrame::TSingleFrame(QWidget* parent) : QFrame(parent) {
   setObjectName("SingleFrame");
   AskDeleteConfirmation = [this](const QString& text, bool& dont) { return ConfirmWithDontShowAgain(this, text, dont); };
   AskYesNo = [this](const QString& text) { return ConfirmOkCancel(this, text); };
+  key_hook_ = new TKeyHook(this, [this](QObject* watched, QKeyEvent* key) { return KeyHook(watched, key); });
   InterfaceTimer = new QTimer(this);
   InterfaceTimer->setInterval(kRefreshDelayMs);
   connect(InterfaceTimer, &QTimer::timeout, this, [this] {
@@ -114,7 +164,7 @@ TSingleFrame::TSingleFrame(QWidget* parent) : QFrame(parent) {
 }
 
 TSingleFrame::~TSingleFrame() {
-  qApp->removeEventFilter(this);
+  qApp->removeEventFilter(key_hook_);
   // The engine is the view's back-buffer event: it goes first.
   RenderEngine.reset();
 }
@@ -261,6 +311,8 @@ QWidget* TSingleFrame::BuildEditSheet() {
 QWidget* TSingleFrame::BuildWatermarkSheet() {
   auto* sheet = new QWidget;
   auto* layout = new QVBoxLayout(sheet);
+  // Narrow margins: a watermark row needs its full width for the two buttons at its right.
+  layout->setContentsMargins(2, 4, 2, 4);
   PresetBox = new QComboBox(sheet);
   PresetBox->setObjectName("PresetBox");
   PresetBox->setPlaceholderText("Select preset");
@@ -274,6 +326,16 @@ QWidget* TSingleFrame::BuildWatermarkSheet() {
   WLayersBox->setObjectName("WLayersBox");
   WLayersBox->setMouseTracking(true);
   WLayersBox->viewport()->installEventFilter(this);
+  WLayersBox->setMinimumWidth(kLayerRowWidth + 2 * WLayersBox->frameWidth());
+  WList = {LayerButtonImage(style()->standardIcon(QStyle::SP_FileDialogDetailedView), false),
+           LayerButtonImage(style()->standardIcon(QStyle::SP_FileDialogDetailedView), true), QPixmap(),
+           LayerButtonImage(style()->standardIcon(QStyle::SP_TrashIcon), false),
+           LayerButtonImage(style()->standardIcon(QStyle::SP_TrashIcon), true)};
+  WLayersBox->setItemDelegate(new TLayerRowDelegate(WLayersBox, [this](QPainter& painter, const QRect& row) {
+    bool delete_hit = false, options_hit = false;
+    DrawLayerButtons(layer_pointer_.x(), layer_pointer_.y(), row, delete_hit, options_hit, layer_pressed_, WList,
+                     painter);
+  }));
   AddWatermarkButton = Button(sheet, "AddWatermarkButton", "Add Watermark");
   AddWatermarkButton->setPopupMode(QToolButton::InstantPopup);
   auto* add = new QMenu(AddWatermarkButton);
@@ -326,6 +388,7 @@ void TSingleFrame::BuildTabsPanel() {
   TabsPanel = new TRollPanel(this);
   TabsPanel->setObjectName("TabsPanel");
   TabsPanel->setMaximumWidth(kTabsWidth);
+  TabsPanel->installEventFilter(this);
   auto* caption = new QLabel("Actions", TabsPanel);
   caption->setObjectName("TabsCaption");
   caption->installEventFilter(this);
@@ -468,7 +531,7 @@ void TSingleFrame::InitializeFrame() {
   ShowIOPr = true;
   NeedRevertBack = false;
   // The shortcut hook: keys reach the viewer wherever the focus is inside it.
-  qApp->installEventFilter(this);
+  qApp->installEventFilter(key_hook_);
 }
 
 void TSingleFrame::DestroyFrame() {
@@ -477,7 +540,7 @@ void TSingleFrame::DestroyFrame() {
   Selection.clear();
   RenderEngine.reset();
   HourGlass.reset();
-  qApp->removeEventFilter(this);
+  qApp->removeEventFilter(key_hook_);
 }
 
 std::string TSingleFrame::ViewFileName() const {
@@ -944,12 +1007,12 @@ void TSingleFrame::StripRemoveClick() {
 
 void TSingleFrame::WatermarkListMouse(QEvent* event, bool pressed) {
   const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+  // The row's buttons follow the pointer: hovered, or pressed while the button is down.
+  layer_pointer_ = pos;
+  layer_pressed_ = pressed;
+  WLayersBox->viewport()->update();
   QListWidgetItem* item = WLayersBox->itemAt(pos);
-  if (!pressed || !item) {
-    // The row's buttons follow the pointer.
-    WLayersBox->viewport()->update();
-    return;
-  }
+  if (!pressed || !item) return;
   if (WatermarkHooks.SelectWatermark) WatermarkHooks.SelectWatermark(WLayersBox->row(item));
   const QRect rect = WLayersBox->visualItemRect(item);
   if (PointInRect(pos, LayerOptionsButtonRect(rect))) {
@@ -961,15 +1024,16 @@ void TSingleFrame::WatermarkListMouse(QEvent* event, bool pressed) {
   }
 }
 
+bool TSingleFrame::KeyHook(QObject* watched, QKeyEvent* key) {
+  return built_ && isVisible() && !IsEditControl(QApplication::focusWidget()) &&
+         (watched == QApplication::focusWidget() || !QApplication::focusWidget()) && window()->isActiveWindow() &&
+         key->modifiers() == Qt::NoModifier && HandleKey(key->key());
+}
+
 bool TSingleFrame::eventFilter(QObject* watched, QEvent* event) {
   // Controls built first see events before the others exist.
   if (!built_) return QFrame::eventFilter(watched, event);
   const QEvent::Type type = event->type();
-  if (type == QEvent::KeyPress && isVisible() && !IsEditControl(QApplication::focusWidget()) &&
-      (watched == QApplication::focusWidget() || !QApplication::focusWidget()) && window()->isActiveWindow()) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() == Qt::NoModifier && HandleKey(key->key())) return true;
-  }
   if (watched == SingleView->viewport() &&
       (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ||
        type == QEvent::MouseButtonDblClick)) {
@@ -999,7 +1063,12 @@ bool TSingleFrame::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == WLayersBox->viewport()) {
     if (type == QEvent::MouseButtonPress) WatermarkListMouse(event, true);
-    else if (type == QEvent::MouseMove) WatermarkListMouse(event, false);
+    else if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) WatermarkListMouse(event, false);
+    else if (type == QEvent::Leave) {
+      layer_pointer_ = QPoint(-1, -1);
+      layer_pressed_ = false;
+      WLayersBox->viewport()->update();
+    }
   }
   if (type == QEvent::MouseButtonDblClick) {
     if (watched == ThumbPanel || watched->objectName() == "ThumbCaption") {

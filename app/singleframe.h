@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QList>
 #include <QPixmap>
+#include <QPoint>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -19,6 +20,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QProgressBar;
@@ -128,6 +130,9 @@ class TSingleFrame : public QFrame {
   QToolButton* TempSaveButton;
   QToolButton* TempDeleteButton;
   QListWidget* WLayersBox;
+  // The watermark list's button pictures: 0 options, 1 options pressed, 3 delete, 4 delete
+  // pressed (2 is not used).
+  QList<QPixmap> WList;
   QToolButton* AddWatermarkButton;
   QTreeWidget* ExifView;
   QTreeWidget* ExifTable;
@@ -196,6 +201,8 @@ class TSingleFrame : public QFrame {
   void StripRemoveClick();
   void WatermarkListMouse(QEvent* event, bool pressed);
   bool HandleKey(int key);
+  // The application-wide shortcut hook's handler of a key press.
+  bool KeyHook(QObject* watched, QKeyEvent* key);
   const QImage& StripPlaceholder();
 
   std::vector<std::pair<QSlider*, std::function<QString()>>> slider_hints_;
@@ -203,4 +210,9 @@ class TSingleFrame : public QFrame {
   bool load_reported_ = false;
   QImage hourglass_image_;
   int strip_button_index_ = -1;
+  QObject* key_hook_ = nullptr;
+  // Where the pointer is over the watermark list, (-1, -1) when it is away, and whether the
+  // left button is down: the row under it draws the button there.
+  QPoint layer_pointer_{-1, -1};
+  bool layer_pressed_ = false;
 };

@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "app/options.h"
 #include "app/renderengine.h"
 #include "imageio/image_io.h"
+#include "platform/pximage/bitmap.h"
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
 #include "platform/ui/imageview.h"
@@ -432,6 +435,128 @@ TEST_F(SingleFrameTest, RotatingTurnsThePictureAndCountsTheAngle) {
   viewer_->RotateRight(false);
   EXPECT_EQ(viewer_->RenderEngine->RenderOptions.RotationAngle, 270);
   EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 60);
+}
+
+// Sends a mouse event of this type to the widget, as the window system would.
+void SendMouse(QWidget* to, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, QPointF(at), to->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(to, &event);
+}
+
+// The view's mouse: a left press where no watermark lies scrolls the picture with the closed
+// hand until its release; on a watermark it leaves the layer to move; the pointer shows an open
+// hand over a watermark; the right button opens the view's menu.
+TEST_F(SingleFrameTest, ALeftPressOffTheWatermarksScrollsAndOnOneLeavesItToMove) {
+  Open("b.png");  // 64 x 48 at 100 %
+  TPxImageView* view = viewer_->SingleView;
+  const int layer = view->LayersAdd();
+  TPxLayer& watermark = view->Layer(layer);
+  watermark.Bitmap().Allocate(20, 10, px24RGB);
+  watermark.Bitmap().Fill(0x0000FF);
+  watermark.Bitmap().AlphaChannel().Fill(0xFFFFFF);
+  watermark.PosX = 0;
+  watermark.PosY = 0;
+  view->SetLayersCurrent(0);
+  view->Update();
+  const TRenderRects r = view->GetRenderRectangles();
+  const QPoint on_layer(r.xDst + 5, r.yDst + 5), off_layer(r.xDst + 40, r.yDst + 30);
+  ASSERT_EQ(view->FindLayerAt(on_layer.x(), on_layer.y()), layer);
+  ASSERT_EQ(view->FindLayerAt(off_layer.x(), off_layer.y()), 0);
+  QWidget* surface = view->viewport();
+
+  SendMouse(surface, QEvent::MouseMove, on_layer, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(surface->cursor().shape(), Qt::OpenHandCursor);
+  SendMouse(surface, QEvent::MouseMove, off_layer, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(surface->cursor().shape(), Qt::ArrowCursor);
+
+  SendMouse(surface, QEvent::MouseButtonPress, off_layer, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(view->MouseInteract(), TMouseInteract{miScroll});
+  EXPECT_EQ(surface->cursor().shape(), Qt::ClosedHandCursor);
+  SendMouse(surface, QEvent::MouseButtonRelease, off_layer, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(view->MouseInteract(), TMouseInteract{miMoveLayers});
+  EXPECT_EQ(surface->cursor().shape(), Qt::ArrowCursor);
+
+  SendMouse(surface, QEvent::MouseButtonPress, on_layer, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(view->MouseInteract(), TMouseInteract{miMoveLayers});
+  SendMouse(surface, QEvent::MouseButtonRelease, on_layer, Qt::LeftButton, Qt::NoButton);
+
+  SendMouse(surface, QEvent::MouseButtonPress, off_layer, Qt::RightButton, Qt::RightButton);
+  EXPECT_TRUE(viewer_->SinglePopupMenu->isVisible());
+  EXPECT_EQ(view->MouseInteract(), TMouseInteract{miMoveLayers}) << "the right button does not scroll";
+  viewer_->SinglePopupMenu->close();
+}
+
+// A watermark row draws the button under the pointer (hovered, then pressed), and a press on
+// a button reaches the template manager: the row's watermark is selected first, then its
+// options shown or it is deleted. Plain colours stand in for the button pictures.
+TEST_F(SingleFrameTest, TheWatermarkListsButtonsAreDrawnUnderThePointerAndReachTheTemplate) {
+  Open("b.png");
+  viewer_->TabsPanel->SetRolled(false);
+  viewer_->PageControl->setCurrentIndex(1);
+  QListWidget* list = viewer_->WLayersBox;
+  ASSERT_TRUE(SpinUntil([&] { return list->isVisible(); }, 3000));
+  const QColor faces[] = {Qt::red, Qt::green, Qt::gray, Qt::blue, Qt::yellow};
+  viewer_->WList.clear();
+  for (const QColor& face : faces) {
+    QPixmap pixmap(25, 25);
+    pixmap.fill(face);
+    viewer_->WList.append(pixmap);
+  }
+  list->addItem("Text");
+  list->addItem("Logo");
+  std::vector<std::string> calls;
+  viewer_->WatermarkHooks.SelectWatermark = [&](int index) { calls.push_back("select " + std::to_string(index)); };
+  viewer_->WatermarkHooks.ShowOptionsForm = [&] { calls.push_back("options"); };
+  viewer_->WatermarkHooks.DeleteCurrentWatermark = [&] { calls.push_back("delete"); };
+  const QRect row = list->visualItemRect(list->item(1));
+  ASSERT_GE(list->viewport()->width(), row.left() + 255) << "the row is too narrow for its buttons";
+  ASSERT_GE(row.height(), 28);
+  const QPoint options = row.topLeft() + QPoint(210, 10), remove = row.topLeft() + QPoint(240, 10),
+               elsewhere = row.topLeft() + QPoint(60, 10);
+  const QPoint options_corner = row.topLeft() + QPoint(203, 3), delete_corner = row.topLeft() + QPoint(230, 3);
+  const auto seen = [&](const QPoint& at) { return list->viewport()->grab().toImage().pixelColor(at); };
+
+  const struct {
+    QEvent::Type type;
+    QPoint at;
+    QColor options_face, delete_face;  // what the two button places show afterwards
+    std::vector<std::string> calls;
+  } steps[] = {
+      {QEvent::MouseMove, options, Qt::red, QColor(), {}},
+      {QEvent::MouseMove, remove, QColor(), Qt::blue, {}},
+      {QEvent::MouseButtonPress, options, Qt::green, QColor(), {"select 1", "options"}},
+      {QEvent::MouseButtonRelease, options, Qt::red, QColor(), {}},
+      {QEvent::MouseButtonPress, remove, QColor(), Qt::yellow, {"select 1", "delete"}},
+      {QEvent::MouseButtonPress, elsewhere, QColor(), QColor(), {"select 1"}},
+  };
+  for (const auto& step : steps) {
+    calls.clear();
+    const bool press = step.type == QEvent::MouseButtonPress;
+    SendMouse(list->viewport(), step.type, step.at, step.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+              press ? Qt::LeftButton : Qt::NoButton);
+    EXPECT_EQ(calls, step.calls) << step.at.x();
+    // A place without its button shows the row, never a button's face.
+    const QColor at_options = seen(options_corner), at_delete = seen(delete_corner);
+    if (step.options_face.isValid()) EXPECT_EQ(at_options, step.options_face) << step.at.x();
+    else for (const QColor& face : faces) EXPECT_NE(at_options, face) << step.at.x();
+    if (step.delete_face.isValid()) EXPECT_EQ(at_delete, step.delete_face) << step.at.x();
+    else for (const QColor& face : faces) EXPECT_NE(at_delete, face) << step.at.x();
+  }
+}
+
+// A double-click on the side panel of tabs or on its caption collapses or expands it, once
+// per double-click.
+TEST_F(SingleFrameTest, ADoubleClickOnTheSidePanelRollsItOnce) {
+  Open("b.png");
+  viewer_->TabsPanel->SetRolled(false);
+  QWidget* caption = viewer_->TabsPanel->findChild<QWidget*>("TabsCaption");
+  ASSERT_NE(caption, nullptr);
+  bool rolled = false;
+  for (QWidget* target : {static_cast<QWidget*>(viewer_->TabsPanel), caption, caption}) {
+    SendMouse(target, QEvent::MouseButtonDblClick, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+    rolled = !rolled;
+    EXPECT_EQ(viewer_->TabsPanel->Rolled(), rolled) << target->objectName().toStdString();
+  }
 }
 
 // Deleting the only picture of a folder returns to the browser.
