@@ -40,10 +40,13 @@ void ReadJpegMetadata(TPxBitmap& Bitmap, TIOParamsVals& IOParams, bool HasJfifRe
   }
   // Decoding EXIF writes the resolution through the EXIF setters. The fields are written
   // directly so that the EXIF values (in their own unit) stay as read.
+  // The EXIF decoder hands the resolutions over per inch already, while the unit field
+  // keeps the file's unit: converting centimetres again would make 72 DPI into 182.
+  constexpr Integer kPerInch = 2;
   Integer x = dpi_x, y = dpi_y;
   if (exif)
-    ApplyExifResolution(HasJfifResolution, IOParams.EXIF_XResolution(), IOParams.EXIF_YResolution(),
-                        IOParams.EXIF_ResolutionUnit(), x, y);
+    ApplyExifResolution(HasJfifResolution, IOParams.EXIF_XResolution(), IOParams.EXIF_YResolution(), kPerInch, x,
+                        y);
   IOParams.fDpiX = x;
   IOParams.fDpiY = y;
   if (IOParams.JPEG_EnableAdjustOrientation()) {

@@ -109,6 +109,40 @@ TEST(JpegReader, ExifResolutionStandsInOnlyForAMissingJfifResolution) {
   }
 }
 
+// Files whose resolution exiftool set in the JFIF header and the EXIF block: the EXIF one
+// stands in only when the JFIF header gives no real resolution.
+TEST(JpegReader, ExifResolutionOfAnExiftoolFileReplacesOnlyAnAspectRatio) {
+  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool needed";
+  struct Case {
+    const char* name;
+    const char* tags;
+    Integer dpi_x, dpi_y;
+  };
+  const Case cases[] = {
+      {"aspectAndInches", "-JFIF:ResolutionUnit=None -JFIF:XResolution=1 -JFIF:YResolution=1 "
+                          "-EXIF:ResolutionUnit=inches -EXIF:XResolution=72 -EXIF:YResolution=96", 72, 96},
+      {"aspectAndCentimetres", "-JFIF:ResolutionUnit=None -JFIF:XResolution=1 -JFIF:YResolution=1 "
+                               "-EXIF:ResolutionUnit=cm -EXIF:XResolution=28.35 -EXIF:YResolution=28.35", 72, 72},
+      {"jfifInches", "-JFIF:ResolutionUnit=inches -JFIF:XResolution=300 -JFIF:YResolution=300 "
+                     "-EXIF:ResolutionUnit=inches -EXIF:XResolution=72 -EXIF:YResolution=72", 300, 300},
+  };
+  bwtest::TempDir dir;
+  const std::string base = dir.file("base.jpg");
+  bwtest::WriteFileBytes(base, MakeJpeg(16, 16));
+  for (const Case& c : cases) {
+    const std::string path = dir.file(std::string(c.name) + ".jpg");
+    const bwtest::CommandResult made =
+        bwtest::Run(std::string("exiftool -q ") + c.tags + " -o " + bwtest::Quote(path) + " " + bwtest::Quote(base), true);
+    ASSERT_EQ(made.exit_code, 0) << c.name << ": " << made.out;
+    TIOParamsVals params;
+    const jpegtest::DecodeResult r = jpegtest::DecodeFile(path, params);
+    ASSERT_FALSE(r.aborted) << c.name;
+    EXPECT_TRUE(params.EXIF_HasEXIFData()) << c.name;
+    EXPECT_EQ(params.DpiX(), c.dpi_x) << c.name;
+    EXPECT_EQ(params.DpiY(), c.dpi_y) << c.name;
+  }
+}
+
 TEST(JpegReader, AutomaticScaleIsTheSmallestThatCoversTheWantedSize) {
   struct Case {
     Integer w, h, want_w, want_h;
