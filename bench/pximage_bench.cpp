@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -85,8 +86,7 @@ void BM_ResampleTriangle_24MP_to_160px(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleTriangle_24MP_to_160px)->Unit(benchmark::kMillisecond);
 
-// ImageMagick on one thread: the same Lanczos reduction, and the same command without the
-// resize so that its file decoding and encoding can be subtracted.
+// ImageMagick on one thread does the same Lanczos reduction from this file.
 std::string BigPpm() {
   static std::string path = [] {
     const std::string p = (std::filesystem::temp_directory_path() / "bw_bench_24mp.ppm").string();
@@ -116,32 +116,42 @@ double ChildCpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Each iteration is timed by the CPU time ImageMagick used, so that the comparison with our
-// own CPU time holds on a machine that is busy with other work too.
-void RunImageMagick(benchmark::State& state, const std::string& operation) {
-  const std::string in = BigPpm();
-  const std::string out = (std::filesystem::temp_directory_path() / "bw_bench_out.ppm").string();
-  const std::string command = "/usr/bin/convert -limit thread 1 " + in + " " + operation + " " + out;
+bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// ImageMagick's CPU time for the reduction alone, on one thread. One process reads the file
+// and reduces it kResizes times, writing nothing; a second reads it and takes the same copies
+// without reducing them. Their difference per reduction is the resize alone: reading a file of
+// 72 MB costs ImageMagick more than the resize and varies too much on a busy machine to be
+// subtracted from a single run. Timed by CPU time, so that waiting for a core does not count,
+// as our one-thread run above is reported by CPU time too.
+void BM_ImageMagickLanczos_24MP_to_1MP(benchmark::State& state) {
+  constexpr int kResizes = 3;
+  const std::string read = "/usr/bin/convert -limit thread 1 " + BigPpm();
+  const std::string size = std::to_string(kDstW) + "x" + std::to_string(kDstH) + "!";
+  std::string resized = read, copied = read;
+  for (int i = 0; i < kResizes; ++i) {
+    resized += " \\( -clone 0 -filter Lanczos -resize " + size + " \\) +delete";
+    copied += " \\( -clone 0 \\) +delete";
+  }
+  resized += " null:";
+  copied += " null:";
   for (auto _ : state) {
-    const double before = ChildCpuSeconds();
-    if (std::system(command.c_str()) != 0) {
+    const double start = ChildCpuSeconds();
+    if (!RunCommand(resized)) {
       state.SkipWithError("ImageMagick failed");
       break;
     }
-    state.SetIterationTime(ChildCpuSeconds() - before);
+    const double middle = ChildCpuSeconds();
+    if (!RunCommand(copied)) {
+      state.SkipWithError("ImageMagick failed");
+      break;
+    }
+    const double end = ChildCpuSeconds();
+    state.SetIterationTime(std::max(1e-6, ((middle - start) - (end - middle)) / kResizes));
   }
   SetRate(state, double(kSrcW) * kSrcH);
 }
-
-// Its time for the resize alone is the first minus the second (decoding and encoding the
-// file); compare it with the CPU time of the one-thread run above.
-void BM_ImageMagickLanczos_24MP_to_1MP(benchmark::State& state) {
-  RunImageMagick(state, "-filter Lanczos -resize " + std::to_string(kDstW) + "x" + std::to_string(kDstH) + "!");
-}
 BENCHMARK(BM_ImageMagickLanczos_24MP_to_1MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-
-void BM_ImageMagickNoResize_24MP(benchmark::State& state) { RunImageMagick(state, ""); }
-BENCHMARK(BM_ImageMagickNoResize_24MP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Row conversions over the whole 24-megapixel image.
 void ConvertAll(benchmark::State& state, TPxPixelFormat from, TPxPixelFormat to) {
