@@ -43,11 +43,11 @@ std::vector<Byte> AssembleIccProfile(const TPxMarkerList& markers) {
 }
 
 bool WriteIccChunks(TPxMarkerList& markers, const Byte* raw, size_t rawlen) {
-  const size_t count = (rawlen + kIccChunkDataSize - 1) / kIccChunkDataSize;
-  if (count > 255) return false;
   for (Integer i = markers.Count() - 1; i >= 0; --i)
     if (markers.GetMarkerType(i) == JPEG_APP2 && IsIccChunk(markers.GetMarkerData(i), markers.GetMarkerLength(i)))
       markers.DeleteMarker(i);
+  const size_t count = (rawlen + kIccChunkDataSize - 1) / kIccChunkDataSize;
+  if (count > 255) return false;
   std::vector<Byte> payload;
   for (size_t i = 0; i < count; ++i) {
     const size_t offset = i * kIccChunkDataSize;

@@ -34,6 +34,7 @@ std::vector<Byte> AssembleIccProfile(const TPxMarkerList& markers);
 
 // Replaces the ICC chunks of the list (other APP2 markers stay) by the profile cut into
 // chunks of kIccChunkDataSize bytes, appended at the end; Sort puts them in place. A
-// profile that needs more than 255 chunks cannot be numbered: False, the list unchanged.
+// profile that needs more than 255 chunks cannot be numbered: False, and the old chunks are
+// gone all the same, so that a file is never tagged with a profile that is not the image's.
 // An empty profile only removes the old chunks.
 bool WriteIccChunks(TPxMarkerList& markers, const Byte* raw, size_t rawlen);

@@ -193,10 +193,12 @@ TEST(IccChunks, WriterCutsIntoNumberedChunksAndKeepsOtherApp2) {
     EXPECT_EQ(list.GetMarkerData(i)[13], 3);
   }
   EXPECT_EQ(AssembleIccProfile(list), profile);
-  // 255 chunks is the most a sequence byte can number.
+  // 255 chunks is the most a sequence byte can number. The chunks of the earlier profile
+  // go all the same: they do not describe the image any more.
   std::vector<Byte> too_big(kIccChunkDataSize * 255 + 1);
   EXPECT_FALSE(WriteIccChunks(list, too_big.data(), too_big.size()));
-  EXPECT_EQ(list.Count(), 4);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(MarkerBytes(list, 0), Bytes("FPXR data"));
 }
 
 TEST_F(MarkerFiles, ApplicationAndCommentMarkersSurviveARoundTrip) {
