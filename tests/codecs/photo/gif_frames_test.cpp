@@ -197,6 +197,49 @@ TEST(GifFrames, FilesWithoutTrailerAreWalkedToTheirEnd) {
   EXPECT_EQ(FrameColours(path), (std::vector<std::string>{"srgb(9,200,9)", "srgb(9,200,9)", "srgb(255,0,0)"}));
 }
 
+// The reader, the one-frame writer and the frame insertion report 0 at the start, 30 before
+// the pixel data, 70 after it and 100 at the end, and nothing else.
+TEST(GifFrames, ReaderWriterAndInsertionReportTheFourSteps) {
+  giftest::InstallCoders();
+  std::vector<Integer> reports;
+  TAbortFlag abort{false};
+  TProgressRec progress;
+  progress.Aborting = &abort;
+  progress.fOnProgress = [&](void*, Integer per) { reports.push_back(per); };
+  const std::vector<Integer> steps{0, 30, 70, 100};
+
+  TPxBitmap picture = Solid(TRGB{0, 0, 255}, 5, 3);
+  TIOParamsVals write_params;
+  TMemoryStream written;
+  EncodeGif(written, picture, write_params, progress);
+  EXPECT_EQ(reports, steps) << "writer";
+
+  reports.clear();
+  TPxBitmap read;
+  TIOParamsVals read_params;
+  Integer frames = 0;
+  std::unique_ptr<TPxMask> mask;
+  written.SetPosition(0);
+  DecodeGif(written, read, frames, read_params, progress, false, mask, false);
+  EXPECT_EQ(reports, steps) << "reader";
+  EXPECT_EQ(frames, 1);
+
+  // Two frames without graphic control: the new one goes in after the first image.
+  const std::vector<uint8_t> two = giftest::Builder(3, 2, {255, 0, 0, 0, 0, 255})
+                                       .Image(0, 0, 3, 2, {0, 1, 0, 1, 0, 1}, 1)
+                                       .Image(0, 0, 3, 2, {1, 1, 1, 0, 0, 0}, 1)
+                                       .Finish();
+  TMemoryStream file;
+  file.WriteBuffer(two.data(), Int64(two.size()));
+  file.SetPosition(0);
+  reports.clear();
+  TIOParamsVals insert_params;
+  insert_params.SetGIF_ImageIndex(1);
+  EXPECT_EQ(InsertGifFrameStream(file, picture, insert_params, progress), 3);
+  EXPECT_EQ(reports, steps) << "insertion";
+  EXPECT_FALSE(abort);
+}
+
 TEST(GifFrames, InsertIntoAStreamThatIsNoGifLeavesItAlone) {
   giftest::InstallCoders();
   TMemoryStream stream;
