@@ -2,6 +2,7 @@
 // ImageMagick decodes the pixels written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -301,6 +302,49 @@ class ShortStream : public TMemoryStream {
  private:
   Int64 room_;
 };
+
+// The writer reports the truncated percentage after every row of every pass, and stops at
+// the abort flag without writing the end of the file.
+TEST(PngWriter, ProgressAfterEveryRowAndAbortStopsTheRows) {
+  TPxBitmap bitmap = Picture(5, 3, 1000);
+  for (const bool interlaced : {false, true}) {
+    TIOParamsVals params;
+    params.SetPNG_Interlaced(interlaced);
+    std::vector<Integer> reports;
+    TAbortFlag abort{false};
+    TProgressRec progress;
+    progress.Aborting = &abort;
+    progress.fOnProgress = [&](void*, Integer per) { reports.push_back(per); };
+    TMemoryStream out;
+    EncodePng(out, bitmap, params, progress, nullptr);
+    ASSERT_FALSE(abort);
+    if (!interlaced) {
+      EXPECT_EQ(reports, (std::vector<Integer>{33, 66, 100}));
+    } else {
+      // Seven passes of three rows: 100 / 21 per row.
+      ASSERT_EQ(reports.size(), 21u);
+      EXPECT_EQ(reports.front(), 4);
+      EXPECT_EQ(reports[10], 52);
+      EXPECT_EQ(reports.back(), 100);
+    }
+  }
+
+  TIOParamsVals params;
+  std::vector<Integer> reports;
+  TAbortFlag abort{false};
+  TProgressRec progress;
+  progress.Aborting = &abort;
+  progress.fOnProgress = [&](void*, Integer per) {
+    reports.push_back(per);
+    abort = true;
+  };
+  TMemoryStream out;
+  EncodePng(out, bitmap, params, progress, nullptr);
+  EXPECT_EQ(reports, (std::vector<Integer>{33}));
+  const std::vector<uint8_t> bytes(out.Memory(), out.Memory() + out.Size());
+  const std::string iend = "IEND";
+  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), iend.begin(), iend.end()), bytes.end());
+}
 
 TEST(PngWriter, ShortWriteSetsTheAbortFlagOnly) {
   TPxBitmap bitmap = Picture(100, 100, 1000);
