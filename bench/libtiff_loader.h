@@ -80,11 +80,13 @@ class LibTiff {
   }
 
   // Opens a file and decodes each strip of its first page in turn into one buffer, handing
-  // it to on_strip (strip index, bytes); answers false when a strip fails.
+  // it to on_strip (strip index, bytes); answers false when a strip fails. The file is read,
+  // not mapped, as our reader reads it: a fresh mapping's page faults would otherwise cost
+  // more than decoding an uncompressed page.
   template <class OnStrip>
   bool ReadStrips(const std::string& path, std::vector<uint8_t>& buffer, OnStrip on_strip) const {
     if (!number_of_strips_) return false;
-    TIFF* tif = open_(path.c_str(), "r");
+    TIFF* tif = open_(path.c_str(), "rm");
     if (!tif) return false;
     buffer.resize(size_t(strip_size_(tif)));
     bool ok = true;

@@ -3,7 +3,8 @@
 // 300 DPI; libtiff reads the same files in the same run (TIFFReadEncodedStrip of every
 // strip, then the same turn into the container's blue-green-red rows).
 //
-// Our reader decodes the file from memory; libtiff reads it from the page cache.
+// Both open the file and read it from the page cache in every run: ours through the 8 KB
+// buffered file stream of the I/O object, libtiff with reads instead of its default mapping.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -95,19 +96,17 @@ const std::string& FileOf(const Kind& kind) {
   return files[kind.name] = ok ? path : std::string();
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) {
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    std::fclose(f);
-  }
-  return bytes;
-}
-
 void SetRate(benchmark::State& state, const Kind& kind) {
   const double pixels = kind.fax ? double(kFaxWidth) * kFaxHeight : double(kWidth) * kHeight;
   state.counters["pixels_per_second"] = benchmark::Counter(double(state.iterations()) * pixels, benchmark::Counter::kIsRate);
+}
+
+// The container both sides decode into, made and touched before the timing: the first
+// page faults of a fresh 72 MB container cost more than decoding some of the pages.
+void Prefault(TPxBitmap& bitmap, const Kind& kind) {
+  if (kind.fax) bitmap.Allocate(int(kFaxWidth), int(kFaxHeight), px1g);
+  else bitmap.Allocate(int(kWidth), int(kHeight), px24RGB);
+  bitmap.Fill(0);
 }
 
 // Whether the container holds the picture the file was written from.
@@ -136,10 +135,12 @@ void BM_TiffReader(benchmark::State& state, const Kind& kind) {
   }
   static const bool installed = (InstallDefaultLzwCoders(PxGlobalSettings()), true);
   (void)installed;
-  const std::vector<uint8_t> file = ReadFile(path);
   TPxBitmap bitmap;
+  Prefault(bitmap, kind);
   for (auto _ : state) {
-    TPxMemStream stream(file.data(), Int64(file.size()));
+    // The file is opened and read as the I/O object reads it.
+    TPxWideFileStream file(path, fmOpenRead);
+    TPxBufferedReadStream stream(file, 8192);
     TIOParamsVals params;
     std::unique_ptr<TPxMask> mask;
     TAbortFlag abort{false};
@@ -168,7 +169,7 @@ void BM_Libtiff(benchmark::State& state, const Kind& kind) {
   const LibTiff& lib = LibTiff::Get();
   TPxBitmap bitmap;
   const uint32_t width = kind.fax ? kFaxWidth : kWidth, height = kind.fax ? kFaxHeight : kHeight;
-  bitmap.Allocate(int(width), int(height), kind.fax ? px1g : px24RGB);
+  Prefault(bitmap, kind);
   const size_t row_bytes = kind.fax ? (width + 7) / 8 : size_t(width) * 3;
   const uint32_t rows_per_strip = kind.fax ? height : kRowsPerStrip;
   std::vector<uint8_t> buffer;
