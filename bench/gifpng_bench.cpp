@@ -22,7 +22,7 @@ std::vector<uint8_t> ToolFile(const std::string& name, const std::string& args) 
   const std::string path = "/tmp/bw_gifpng_bench_" + name;
   if (FILE* f = std::fopen(path.c_str(), "rb"); f) {
     std::fclose(f);
-  } else if (std::system(("/usr/bin/convert " + args + " " + path).c_str()) != 0) {
+  } else if (std::system(("/usr/bin/convert " + args + (args.back() == ':' ? "" : " ") + path).c_str()) != 0) {
     return {};
   }
   std::vector<uint8_t> bytes;
@@ -40,9 +40,20 @@ const std::vector<uint8_t>& PhotoGif() {
   static const std::vector<uint8_t> b = ToolFile("photo.gif", "-seed 7 -size 1600x1200 plasma: -colors 256");
   return b;
 }
-const std::vector<uint8_t>& PhotoPng() {
-  static const std::vector<uint8_t> b = ToolFile("photo.png", "-seed 7 -size 1600x1200 plasma: -define png:color-type=2");
-  return b;
+// The PNG files, by benchmark argument: 8-bit RGB, the same interlaced, a 256-colour palette,
+// 8-bit RGB with a varying alpha, and 16-bit RGB.
+const std::vector<uint8_t>& PhotoPng(int64_t kind) {
+  static const std::vector<uint8_t> files[] = {
+      ToolFile("photo_rgb8.png", "-seed 7 -size 1600x1200 plasma: -depth 8 -define png:color-type=2"),
+      ToolFile("photo_rgb8_interlaced.png",
+               "-seed 7 -size 1600x1200 plasma: -depth 8 -interlace PNG -define png:color-type=2"),
+      ToolFile("photo_palette.png", "-seed 7 -size 1600x1200 plasma: -colors 256 PNG8:"),
+      ToolFile("photo_alpha.png",
+               "-seed 7 -size 1600x1200 plasma: \\( -size 1200x1600 gradient: -rotate 90 \\) -alpha off "
+               "-compose CopyOpacity -composite PNG32:"),
+      ToolFile("photo_rgb16.png", "-seed 7 -size 1600x1200 plasma: -depth 16 -define png:color-type=2"),
+  };
+  return files[kind];
 }
 
 class GifLib {
@@ -123,7 +134,7 @@ void BM_GifDecode_GiflibSlurp(benchmark::State& state) {
 BENCHMARK(BM_GifDecode_GiflibSlurp)->Unit(benchmark::kMillisecond);
 
 void BM_PngDecode_Ours(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = PhotoPng();
+  const std::vector<uint8_t>& bytes = PhotoPng(state.range(0));
   if (bytes.empty()) return state.SkipWithError("ImageMagick made no file");
   for (auto _ : state) {
     TIOParamsVals params;
@@ -138,7 +149,7 @@ void BM_PngDecode_Ours(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1600 * 1200);
 }
-BENCHMARK(BM_PngDecode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_Ours)->ArgName("file")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 struct MemorySource {
   const uint8_t* data;
@@ -152,9 +163,11 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t n) {
   s->pos += n;
 }
 
-// libpng's own loop: header, the same blue-green-red order, one row at a time into an image.
+// libpng's own loop: header, the same 8-bit blue-green-red samples (palettes expanded, 16 bits
+// cut to 8, alpha kept beside each pixel), one row at a time into an image, every pass of an
+// interlaced file.
 void BM_PngDecode_LibpngRows(benchmark::State& state) {
-  const std::vector<uint8_t>& bytes = PhotoPng();
+  const std::vector<uint8_t>& bytes = PhotoPng(state.range(0));
   if (bytes.empty()) return state.SkipWithError("ImageMagick made no file");
   for (auto _ : state) {
     MemorySource source{bytes.data(), bytes.size(), 0};
@@ -166,18 +179,22 @@ void BM_PngDecode_LibpngRows(benchmark::State& state) {
     }
     png_set_read_fn(png, &source, ReadFromMemory);
     png_read_info(png, info);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
     png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     const size_t rowbytes = png_get_rowbytes(png, info);
     std::vector<uint8_t> image(rowbytes * h);
-    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, image.data() + y * rowbytes, nullptr);
+    for (int pass = 0; pass < passes; ++pass)
+      for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, image.data() + y * rowbytes, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     benchmark::DoNotOptimize(image.data());
   }
   state.SetItemsProcessed(state.iterations() * 1600 * 1200);
 }
-BENCHMARK(BM_PngDecode_LibpngRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_LibpngRows)->ArgName("file")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
