@@ -15,6 +15,8 @@ constexpr int kFirstFree = 258;
 constexpr int kMaxCodes = 4096;
 constexpr int kMinWidth = 9;
 constexpr int kMaxWidth = 12;
+// The room whole-block copies may write past a string.
+constexpr size_t kSpare = 16;
 
 // One strip being decoded; lives in the caller's Id between lines.
 struct TiffLzwState {
@@ -28,10 +30,19 @@ struct TiffLzwState {
   bool failed = false;
   bool ended = false;
 
-  // Decoded bytes: ready of them, the first `returned` handed out by the last call.
-  std::vector<Byte> out;
+  // Decoded bytes: out[start, ready) not yet handed out, the `returned` bytes from start
+  // handed out by the last call; base is the strip position of out[0]. Lines handed out
+  // belong to the caller, who may change them (the predictor is undone in place).
+  std::unique_ptr<Byte[]> out;
+  size_t capacity = 0;
   size_t ready = 0;
+  size_t start = 0;
   size_t returned = 0;
+  uint64_t base = 0;
+  // Where in the strip each code's string was last written, or -1: a string is the same
+  // bytes wherever it stands, so while that place has not been handed out it is copied
+  // from there instead of rebuilt along its chain of prefixes one byte at a time.
+  std::array<int64_t, kMaxCodes> where;
 
   // Entry c is the string of prefix[c] followed by suffix[c]; entries below 256 are the
   // single bytes.
@@ -41,6 +52,7 @@ struct TiffLzwState {
   std::array<uint16_t, kMaxCodes> length{};
 
   TiffLzwState() {
+    where.fill(-1);
     for (int c = 0; c < 256; ++c) {
       suffix[size_t(c)] = Byte(c);
       first[size_t(c)] = Byte(c);
@@ -57,15 +69,47 @@ struct TiffLzwState {
     return true;
   }
 
+  // Room for n more bytes and the spare 16 that whole-block copies may write past them.
+  void Reserve(size_t n) {
+    if (ready + n + kSpare <= capacity) return;
+    if (start > 0) {
+      std::memmove(out.get(), out.get() + start, ready - start);
+      base += start;
+      ready -= start;
+      start = 0;
+    }
+    if (ready + n + kSpare <= capacity) return;
+    const size_t grown = std::max({capacity * 2, ready + n + kSpare, size_t(kMaxCodes)});
+    std::unique_ptr<Byte[]> bigger(new Byte[grown]);
+    if (ready) std::memcpy(bigger.get(), out.get(), ready);
+    out = std::move(bigger);
+    capacity = grown;
+  }
+
   void Emit(int code) {
     const size_t len = length[size_t(code)];
-    if (ready + len > out.size()) out.resize(std::max({out.size() * 2, ready + len, size_t(kMaxCodes)}));
-    Byte* p = out.data() + ready + len;
-    while (code > 255) {
-      *--p = suffix[size_t(code)];
-      code = prefix[size_t(code)];
+    Reserve(len);
+    Byte* dst = out.get() + ready;
+    const int64_t here = int64_t(base + ready);
+    const int64_t from = where[size_t(code)];
+    if (code < 256) {
+      *dst = Byte(code);
+    } else if (from >= int64_t(base + start) && here - from >= int64_t(len)) {
+      // The earlier copy ends before this one starts, so the len bytes wanted are read
+      // before anything is written over them; bytes past len are overwritten by the
+      // strings that follow.
+      const Byte* src = out.get() + (from - int64_t(base));
+      for (size_t i = 0; i < len; i += 16) std::memmove(dst + i, src + i, 16);
+    } else {
+      Byte* p = dst + len;
+      int c = code;
+      while (c > 255) {
+        *--p = suffix[size_t(c)];
+        c = prefix[size_t(c)];
+      }
+      *--p = Byte(c);
     }
-    *--p = Byte(code);
+    where[size_t(code)] = here;
     ready += len;
   }
 
@@ -77,6 +121,8 @@ struct TiffLzwState {
     suffix[e] = byte;
     first[e] = first[size_t(prev)];
     length[e] = uint16_t(length[size_t(prev)] + 1);
+    // prev's string was the last one written, and the next one starts with byte.
+    where[e] = where[size_t(prev)];
     ++next_free;
     if (next_free == (1 << width) - 1 && width < kMaxWidth) ++width;
     return true;
@@ -84,7 +130,7 @@ struct TiffLzwState {
 
   // Decodes until `line` bytes are ready; false on corrupt data or a strip that ends first.
   bool Fill(size_t line) {
-    while (ready < line) {
+    while (ready - start < line) {
       if (ended) return false;
       int code;
       if (!ReadCode(code)) return false;
@@ -126,17 +172,14 @@ struct TiffLzwState {
 
   Byte* NextLine(size_t line) {
     if (failed) return nullptr;
-    if (returned > 0) {
-      std::memmove(out.data(), out.data() + returned, ready - returned);
-      ready -= returned;
-      returned = 0;
-    }
+    start += returned;
+    returned = 0;
     if (!Fill(line)) {
       failed = true;
       return nullptr;
     }
     returned = line;
-    return out.data();
+    return out.get() + start;
   }
 };
 
