@@ -15,8 +15,8 @@ std::string ShortestFixed(double value) {
 }
 
 // Rounds decimal digits to at most `decimals` places, halves away from zero, on the decimal
-// text itself: 2015.0705 to three places gives 2015.071 although its binary value lies a
-// hair below the half.
+// text itself, so the digits shown decide: 2015.0705 to three places gives 2015.071 whichever
+// side of the half its binary value lies on.
 void RoundDecimalText(std::string& whole, std::string& fraction, size_t decimals) {
   if (fraction.size() <= decimals) return;
   const bool up = fraction[decimals] >= '5';
