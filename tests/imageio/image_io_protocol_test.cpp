@@ -11,24 +11,12 @@
 #include "tests/imageio/image_io_fake_codec.h"
 #include "tests/imageio/image_io_fake_view.h"
 #include "tests/imageio/image_io_member_io.h"
+#include "tests/support/full_disk_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using fakecodec::Ctl;
-
-// A stream that takes only so many bytes, as a full disk does.
-class TShortStream : public TMemoryStream {
- public:
-  explicit TShortStream(Int64 room) : room_(room) {}
-  Int64 Write(const void* buffer, Int64 count) override {
-    const Int64 n = std::min(count, room_ - Size());
-    return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
-  }
-
- private:
-  Int64 room_;
-};
 
 // Records what the user's events see.
 struct TEventLog {
@@ -283,14 +271,14 @@ const AbortCase kAbortCases[] = {
     {"save to a stream that fills up",
      [](TMemberIO& io, const std::string&) {
        io.PxBitmap()->Allocate(8, 8, px24RGB);
-       TShortStream stream(40);
+       bwtest::TFullDiskStream stream(40);
        io.SaveToStream(stream, fakecodec::FileType());
      },
      true, false},
     {"member save to a stream that fills up",
      [](TMemberIO& io, const std::string&) {
        io.PxBitmap()->Allocate(8, 8, px24RGB);
-       TShortStream stream(40);
+       bwtest::TFullDiskStream stream(40);
        io.SaveToStreamFake(stream);
      },
      true, false},

@@ -7,21 +7,9 @@
 
 #include "imageio/progress.h"
 #include "platform/core/stream.h"
+#include "tests/support/full_disk_stream.h"
 
 namespace {
-
-// A stream with room for so many bytes, as a full disk has.
-class TRoomStream : public TMemoryStream {
- public:
-  explicit TRoomStream(Int64 room) : room_(room) {}
-  Int64 Write(const void* buffer, Int64 count) override {
-    const Int64 n = std::min(count, room_ - Size());
-    return n > 0 ? TMemoryStream::Write(buffer, n) : 0;
-  }
-
- private:
-  Int64 room_;
-};
 
 TEST(CheckedStreamWrite, ShortWriteSetsTheAbortFlag) {
   struct Case {
@@ -43,7 +31,7 @@ TEST(CheckedStreamWrite, ShortWriteSetsTheAbortFlag) {
   };
   const std::string data(16, 'd');
   for (const Case& c : cases) {
-    TRoomStream stream(c.room);
+    bwtest::TFullDiskStream stream(c.room);
     TAbortFlag aborting{c.flag_before};
     TProgressRec progress;
     progress.Aborting = &aborting;
@@ -56,7 +44,7 @@ TEST(CheckedStreamWrite, ShortWriteSetsTheAbortFlag) {
 }
 
 TEST(CheckedStreamWrite, RecordWithoutAnAbortFlagOnlyAnswers) {
-  TRoomStream stream(3);
+  bwtest::TFullDiskStream stream(3);
   TProgressRec progress;  // some callers hand over a record without the object's flag
   EXPECT_FALSE(SafeStreamWrite(stream, progress, "abcdef", 6));
   EXPECT_TRUE(SafeStreamWrite(stream, progress, "", 0));

@@ -8,6 +8,7 @@
 
 #include "platform/core/text.h"
 #include "png_test_util.h"
+#include "tests/support/full_disk_stream.h"
 
 namespace {
 
@@ -289,20 +290,6 @@ TEST(PngWriter, SixteenBitPaletteOfAColourImageFailsWithTheWritersError) {
   }
 }
 
-// Takes only the first bytes it is handed.
-class ShortStream : public TMemoryStream {
- public:
-  explicit ShortStream(Int64 room) : room_(room) {}
-  Int64 Write(const void* buffer, Int64 count) override {
-    const Int64 n = std::min(count, room_);
-    room_ -= n;
-    return TMemoryStream::Write(buffer, n);
-  }
-
- private:
-  Int64 room_;
-};
-
 // The writer reports the truncated percentage after every row of every pass, and stops at
 // the abort flag without writing the end of the file.
 TEST(PngWriter, ProgressAfterEveryRowAndAbortStopsTheRows) {
@@ -352,7 +339,7 @@ TEST(PngWriter, ShortWriteSetsTheAbortFlagOnly) {
   TAbortFlag abort{false};
   TProgressRec progress;
   progress.Aborting = &abort;
-  ShortStream out(100);
+  bwtest::TFullDiskStream out(100);
   EXPECT_NO_THROW(EncodePng(out, bitmap, params, progress, nullptr));
   EXPECT_TRUE(abort);
   EXPECT_EQ(out.Size(), 100);
