@@ -43,6 +43,9 @@ bool TiffRowCompressionKnown(Word Compression) {
   }
 }
 
+// The longest literal or run of PackBits data; decoded rows have this much spare room.
+constexpr size_t kPackBitsMost = 128;
+
 // Inflated data come in chunks of whole rows: zlib works best on large outputs, and a
 // strip never needs to exist inflated all at once.
 constexpr size_t kInflateChunk = size_t(256) << 10;
@@ -74,7 +77,7 @@ TTiffRowDecoder::TTiffRowDecoder(const TTIFFVars& Vars, TTiffStripScratch& Scrat
   // LZW decoders read such data in their own bit order instead.
   if (v_.FillOrder == 2 && !IsTiffFaxCompression(v_.Compression) && v_.Compression != cmpLzw)
     for (size_t i = 0; i < size_; ++i) data_[i] = fill_order::kReversed[data_[i]];
-  row_ = Scratch.Row.Reserve(std::max<size_t>(2 * row_bytes_, size_t(samples_)) + 4);
+  row_ = Scratch.Row.Reserve(std::max<size_t>(2 * row_bytes_, size_t(samples_)) + kPackBitsMost + 4);
   if (IsTiffFaxCompression(v_.Compression)) {
     reference_ = Scratch.Reference.Reserve(row_bytes_);
     std::memset(reference_, 0xFF, row_bytes_);
@@ -221,6 +224,29 @@ Byte* TTiffRowDecoder::InflateRow() {
 Byte* TTiffRowDecoder::PackBitsRow() {
   size_t done = 0;
   const size_t size = size_;
+  // A literal or a run is at most 128 bytes. While the strip holds a whole literal's worth
+  // past the count byte, each is copied or filled as one 128-byte block of fixed length
+  // into the row's spare room (later bytes overwrite the surplus): a copy of varying length
+  // costs several times more for the short literals photos are made of.
+  const Byte* const in = data_;
+  Byte* const out = row_;
+  const size_t row_bytes = row_bytes_;
+  size_t pos = pos_;
+  while (done < row_bytes && pos + 1 + kPackBitsMost <= size) {
+    const int n = int(int8_t(in[pos]));
+    if (n >= 0) {
+      std::memcpy(out + done, in + pos + 1, kPackBitsMost);
+      done += std::min<size_t>(size_t(n) + 1, row_bytes - done);
+      pos += size_t(n) + 2;
+    } else if (n != -128) {
+      std::memset(out + done, in[pos + 1], kPackBitsMost);
+      done += std::min<size_t>(size_t(1 - n), row_bytes - done);
+      pos += 2;
+    } else {
+      pos += 1;
+    }
+  }
+  pos_ = pos;
   while (done < row_bytes_ && pos_ < size) {
     const int n = int(int8_t(data_[pos_++]));
     if (n >= 0) {

@@ -409,3 +409,30 @@ TEST(TiffHandmade, DamagedData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TiffHandmade, PackBitsRunsCrossingTheRowEndAreCut) {
+  // Rows of 100 grey samples in one strip with data to spare after them: a 128-byte literal
+  // and a run of 120 each reach past their row, whose surplus is dropped; the no-op code
+  // -128 is skipped; the bytes after the last row are never read as pixels.
+  Page p;
+  p.width = 100;
+  p.height = 3;
+  p.compression = 32773;
+  Bytes strip = {127};
+  for (int i = 0; i < 128; ++i) strip.push_back(uint8_t(i));
+  strip.insert(strip.end(), {uint8_t(1 - 120), 7, 0x80, 99});
+  for (int i = 0; i < 100; ++i) strip.push_back(uint8_t(200 - i));
+  strip.insert(strip.end(), 200, 0xEE);
+  p.strips = {strip};
+  std::vector<uint16_t> want;
+  for (int i = 0; i < 100; ++i) want.push_back(uint16_t(i));
+  want.insert(want.end(), 100, 7);
+  for (int i = 0; i < 100; ++i) want.push_back(uint16_t(200 - i));
+  const auto d = tifftest::DecodeBytes(Build(p), false);
+  ASSERT_FALSE(d->aborted);
+  EXPECT_EQ(Reds(d->bitmap), want);
+}
+
+}  // namespace
