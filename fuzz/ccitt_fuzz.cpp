@@ -1,6 +1,8 @@
 // CCITT decoders: the first three bytes choose the row width, the coder, the fill order and
 // whether fill is allowed; the rest is the data. Every decoded row is also coded again in
-// Group 4 and decoded back, which must give the same row.
+// Group 4 and decoded back, which must give the same row. Two-dimensional rows are decoded
+// both against the reference row's bits and by the decoder that keeps each row's changing
+// elements instead, which must agree bit for bit and on every position.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -41,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (length) std::memcpy(coded.get(), data + 3, size_t(length));
 
   const size_t row_bytes = size_t((width + 7) / 8);
-  std::vector<Byte> row(row_bytes), ref(row_bytes, 0xFF);
+  std::vector<Byte> row(row_bytes), ref(row_bytes, 0xFF), kept_row(row_bytes);
   Integer bit_pos = 0, byte_pos = 0;
+  TFaxRow2DDecoder kept;
+  kept.Start(width);
   for (int y = 0; y < 64; ++y) {
     switch (coder) {
       case 0:
@@ -52,9 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1:
         bit_pos = DecodeFaxRow1D(row.data(), coded.get(), length, width, bit_pos, fill_order);
         break;
-      default:
+      default: {
+        const Integer kept_pos = kept.DecodeRow(kept_row.data(), coded.get(), length, bit_pos, fill_order, fill_allowed);
         bit_pos = DecodeFaxRow2D(row.data(), coded.get(), length, width, ref.data(), bit_pos, fill_order,
                                  fill_allowed);
+        if (kept_pos != bit_pos || kept_row != row) __builtin_trap();
+      }
     }
     if (bit_pos < 0 || bit_pos > length * 8 || byte_pos > length) __builtin_trap();
     if (y < 4) CheckG4RoundTrip(row, width);

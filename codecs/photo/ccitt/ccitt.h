@@ -29,6 +29,22 @@ Integer DecodeMHRow(Byte* Row, const Byte* Data, Integer DataLen, Integer Width,
 Integer DecodeFaxRow2D(Byte* Row, const Byte* Data, Integer DataLen, Integer Width, Byte* RefRow,
                        Integer BitPos, Integer FillOrder, Boolean FillAllowed);
 
+// The rows of one strip decoded in turn, T.4 two-dimensional or T.6, as DecodeFaxRow2D
+// does, but the reference row is kept as the list of its changing elements, taken from
+// each row as it is decoded, instead of being searched for in the row's bits again.
+class TFaxRow2DDecoder {
+ public:
+  // A strip of rows Width pixels wide begins: the reference row is all white.
+  void Start(Integer Width);
+  // One row against the previous one; answers the bit position after it.
+  Integer DecodeRow(Byte* Row, const Byte* Data, Integer DataLen, Integer BitPos, Integer FillOrder,
+                    Boolean FillAllowed);
+
+ private:
+  std::vector<int> ref_, cur_;  // changing elements, then three copies of the width
+  Integer width_ = 0;
+};
+
 // Encoders write through Stream and set *Aborting (when given) if the stream takes fewer
 // bytes than handed. Between rows the caller keeps the bits of an unfinished byte
 // (PendingByte, PendingBits) and, for the two-dimensional coders, the reference row

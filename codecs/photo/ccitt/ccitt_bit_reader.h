@@ -29,8 +29,23 @@ class BitReader {
   void SetPosition(uint64_t pos) { pos_ = pos; }
   void Skip(int bits) { pos_ += uint64_t(bits); }
 
-  // The next 32 bits, the first in the top bit.
+  // The next 32 bits, the first in the top bit. Eight bytes loaded once serve every code
+  // that starts within their first 32 bits, so most codes cost a shift instead of a load.
   uint32_t Peek32() const {
+    const uint64_t offset = pos_ - window_pos_;  // huge when pos_ went back before the window
+    if (offset <= 32) return uint32_t((window_ << offset) >> 32);
+    return Load();
+  }
+
+  int ReadBit() {
+    const int bit = int(Peek32() >> 31);
+    ++pos_;
+    return bit;
+  }
+
+ private:
+  // Loads the eight bytes holding the next bit into the window.
+  uint32_t Load() const {
     const uint64_t byte = pos_ >> 3;
     uint64_t window;
     if (byte + 8 <= size_) {
@@ -42,16 +57,11 @@ class BitReader {
       for (uint64_t i = 0; i < 8; ++i)
         window = window << 8 | (byte + i < size_ ? fill_order::Ordered(data_[byte + i], lsb_first_) : 0);
     }
+    window_ = window;
+    window_pos_ = byte * 8;
     return uint32_t((window << (pos_ & 7)) >> 32);
   }
 
-  int ReadBit() {
-    const int bit = int(Peek32() >> 31);
-    ++pos_;
-    return bit;
-  }
-
- private:
   static uint64_t ReverseBitsInBytes(uint64_t x) {
     x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
     x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
@@ -62,6 +72,10 @@ class BitReader {
   uint64_t size_;
   uint64_t pos_;
   bool lsb_first_;
+  // Bits from window_pos_ on, the first in the top bit. At the start no position lies
+  // within 32 bits after window_pos_, so the first look loads.
+  mutable uint64_t window_ = 0;
+  mutable uint64_t window_pos_ = UINT64_MAX - 64;
 };
 
 }  // namespace ccitt

@@ -20,9 +20,10 @@ struct ModeCode {
   int bits;
 };
 
-ModeCode PeekMode(const BitReader& reader, bool fill_allowed) {
+// modes: the tables' mode codes, looked up once per row rather than per code.
+ModeCode PeekMode(const BitReader& reader, bool fill_allowed, const ModeEntry* modes) {
   const uint32_t window = reader.Peek32();
-  const ModeEntry& e = GetTables().mode[window >> (32 - kModeLookupBits)];
+  const ModeEntry& e = modes[window >> (32 - kModeLookupBits)];
   if (e.bits == 0) return {-1, 0};
   if (e.mode != kModeFill || !fill_allowed) return {e.mode, e.bits};
   // Fill zeros before an end of line: everything up to and with the next one bit.
@@ -54,16 +55,12 @@ int DecodeUncompressed(BitReader& reader, Byte* row, int width, int pos, Colour&
   return pos;
 }
 
-// The reference row's changing elements, in order: even entries turn white to black, odd
-// ones black to white. Three copies of width follow, so that b1 and b2 can always be read.
+// A reference row's changing elements, in order: even entries turn white to black, odd
+// ones black to white, and three copies of width follow, so that b1 and b2 can always be
+// read.
 class ReferenceChanges {
  public:
-  // The list lives on from row to row of the thread, so rows cost no allocation.
-  ReferenceChanges(const Byte* ref, int width) : changes_(Storage()) {
-    if (changes_.size() < size_t(width) + 4) changes_.resize(size_t(width) + 4);
-    const int n = RowChanges(ref, width, kWhiteBit, changes_.data());
-    std::fill_n(changes_.begin() + n, 3, width);
-  }
+  explicit ReferenceChanges(const int* changes) : changes_(changes) {}
 
   // b1 and b2 for a0 (below width) and its colour. The search starts where the last one
   // ended: a0 normally only moves right.
@@ -76,28 +73,73 @@ class ReferenceChanges {
   }
 
  private:
-  static std::vector<int>& Storage() {
-    thread_local std::vector<int> storage;
-    return storage;
-  }
-
-  std::vector<int>& changes_;
+  const int* changes_;
   size_t cursor_ = 0;
 };
 
-void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool fill_allowed) {
-  ReferenceChanges changes(ref, width);
+// Paints the black runs of the row being decoded and notes its changing elements as they
+// come, so that the next row needs no search of these bits. Runs that do not come in order
+// from left to right (only damaged data paint over or before an earlier run), and the
+// pixels of one-dimensional and uncompressed codes, leave the list to be found from the
+// finished row's bits instead.
+class ChangeRecorder {
+ public:
+  ChangeRecorder(Byte* row, int width, int* out) : row_(row), width_(width), start_(out), out_(out) {}
+
+  // Called for nearly every code: kept inline in the decoding loop.
+  [[gnu::always_inline]] void Black(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, width_);
+    if (from >= to) return;
+    PaintRun(row_, from, to, width_, 0);
+    if (!in_order_) return;
+    if (from > end_) {
+      *out_++ = from;
+    } else if (from == end_) {
+      --out_;  // continues the last run, whose end was noted (it lies below width)
+    } else {
+      in_order_ = false;
+      return;
+    }
+    end_ = to;
+    if (to < width_) *out_++ = to;
+  }
+
+  Byte* Row() { return row_; }
+
+  // Pixels painted some other way.
+  void Unrecorded() { in_order_ = false; }
+
+  // Ends the list with its three copies of width.
+  void Finish() {
+    int n = int(out_ - start_);
+    if (!in_order_) n = RowChanges(row_, width_, kWhiteBit, start_);
+    std::fill_n(start_ + n, 3, width_);
+  }
+
+ private:
+  Byte* row_;
+  int width_;
+  int* start_;
+  int* out_;
+  int end_ = -1;  // where the last black run ended
+  bool in_order_ = true;
+};
+
+void DecodeRow2D(BitReader& reader, ChangeRecorder& paint, int width, const int* ref, bool fill_allowed) {
+  ReferenceChanges changes(ref);
+  const ModeEntry* const modes = GetTables().mode;
   int a0 = -1;
   Colour colour = kWhite;
   bool first_code = true;
   while (a0 < width && !reader.AtEnd()) {
-    const ModeCode m = PeekMode(reader, fill_allowed);
+    const ModeCode m = PeekMode(reader, fill_allowed, modes);
     if (m.mode >= kVerticalL3 && m.mode <= kVerticalR3) {
       // Vertical codes make up most of a page: they come first, off the switch.
       reader.Skip(m.bits);
       const int b1 = changes.Find(a0, colour).b1;
       const int a1 = b1 + m.mode - kVertical0;
-      if (colour == kBlack) PaintRun(row, std::max(a0, 0), a1, width, 0);
+      if (colour == kBlack) paint.Black(a0, a1);
       a0 = std::max(a1, -1);
       colour = Other(colour);
       first_code = false;
@@ -117,17 +159,18 @@ void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool 
         if (first_code) {
           // A tag bit says how the row is coded.
           if (reader.ReadBit()) {
-            DecodeRuns1D(reader, row, width);
+            paint.Unrecorded();
+            DecodeRuns1D(reader, paint.Row(), width);
             return;
           }
           break;
         }
-        if (colour == kBlack) PaintRun(row, start, width, width, 0);
+        if (colour == kBlack) paint.Black(start, width);
         reader.SetPosition(code_start);
         return;
       case kModePass: {
         const int b2 = changes.Find(a0, colour).b2;
-        if (colour == kBlack) PaintRun(row, start, b2, width, 0);
+        if (colour == kBlack) paint.Black(start, b2);
         a0 = b2;
         break;
       }
@@ -136,18 +179,20 @@ void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool 
         const int run2 = ReadFullRun(reader, Other(colour));
         const int a1 = std::min(start + std::max(run1, 0), width);
         const int a2 = std::min(a1 + std::max(run2, 0), width);
-        PaintRun(row, colour == kBlack ? start : a1, colour == kBlack ? a1 : a2, width, 0);
+        if (colour == kBlack) paint.Black(start, a1);
+        else paint.Black(a1, a2);
         a0 = a2;
         break;
       }
       case kModeExtension1D:
       case kModeExtension2D:
-        a0 = DecodeUncompressed(reader, row, width, start, colour);
+        paint.Unrecorded();
+        a0 = DecodeUncompressed(reader, paint.Row(), width, start, colour);
         break;
       default: {  // vertical
         const int b1 = changes.Find(a0, colour).b1;
         const int a1 = b1 + m.mode - kVertical0;
-        if (colour == kBlack) PaintRun(row, start, a1, width, 0);
+        if (colour == kBlack) paint.Black(start, a1);
         a0 = std::max(a1, -1);
         colour = Other(colour);
       }
@@ -160,13 +205,51 @@ void DecodeRow2D(BitReader& reader, Byte* row, int width, const Byte* ref, bool 
 
 }  // namespace ccitt
 
+namespace {
+
+// The reference list for a row given as bits, and room for the decoded row's list; kept
+// from row to row of the thread, so rows cost no allocation.
+std::vector<int>& ScratchChanges(int which) {
+  thread_local std::vector<int> lists[2];
+  return lists[which];
+}
+
+}  // namespace
+
 Integer DecodeFaxRow2D(Byte* Row, const Byte* Data, Integer DataLen, Integer Width, Byte* RefRow,
                        Integer BitPos, Integer FillOrder, Boolean FillAllowed) {
   ccitt::BitReader reader(Data, DataLen, BitPos, FillOrder == 2);
   if (Width <= 0) return Integer(reader.Position());
   const size_t bytes = size_t(ccitt::RowBytes(Width));
+  std::vector<int>& ref = ScratchChanges(0);
+  std::vector<int>& cur = ScratchChanges(1);
+  if (ref.size() < size_t(Width) + 4) ref.resize(size_t(Width) + 4);
+  if (cur.size() < size_t(Width) + 4) cur.resize(size_t(Width) + 4);
+  const int n = ccitt::RowChanges(RefRow, Width, ccitt::kWhiteBit, ref.data());
+  std::fill_n(ref.begin() + n, 3, Width);
   std::memset(Row, 0xFF, bytes);
-  ccitt::DecodeRow2D(reader, Row, Width, RefRow, FillAllowed);
+  ccitt::ChangeRecorder paint(Row, Width, cur.data());
+  ccitt::DecodeRow2D(reader, paint, Width, ref.data(), FillAllowed);
   std::memcpy(RefRow, Row, bytes);
+  return Integer(reader.Position());
+}
+
+void TFaxRow2DDecoder::Start(Integer Width) {
+  width_ = std::max<Integer>(Width, 0);
+  if (ref_.size() < size_t(width_) + 4) ref_.resize(size_t(width_) + 4);
+  if (cur_.size() < size_t(width_) + 4) cur_.resize(size_t(width_) + 4);
+  // An all-white row: no changes, then width.
+  std::fill_n(ref_.begin(), 3, width_);
+}
+
+Integer TFaxRow2DDecoder::DecodeRow(Byte* Row, const Byte* Data, Integer DataLen, Integer BitPos, Integer FillOrder,
+                                    Boolean FillAllowed) {
+  ccitt::BitReader reader(Data, DataLen, BitPos, FillOrder == 2);
+  if (width_ <= 0) return Integer(reader.Position());
+  std::memset(Row, 0xFF, size_t(ccitt::RowBytes(width_)));
+  ccitt::ChangeRecorder paint(Row, width_, cur_.data());
+  ccitt::DecodeRow2D(reader, paint, width_, ref_.data(), FillAllowed);
+  paint.Finish();
+  ref_.swap(cur_);
   return Integer(reader.Position());
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "codecs/photo/ccitt/ccitt.h"
 #include "platform/core/types.h"
 
 class TTiffBuffer {
@@ -34,6 +35,6 @@ class TTiffBuffer {
 struct TTiffStripScratch {
   TTiffBuffer Data;       // the strip as read
   TTiffBuffer Row;        // a decoded row with room for spread samples
-  TTiffBuffer Reference;  // the previous fax row
+  TFaxRow2DDecoder Fax;   // the previous fax row, for two-dimensional rows
   TTiffBuffer Inflated;   // the strip inflated
 };

@@ -78,10 +78,7 @@ TTiffRowDecoder::TTiffRowDecoder(const TTIFFVars& Vars, TTiffStripScratch& Scrat
   if (v_.FillOrder == 2 && !IsTiffFaxCompression(v_.Compression) && v_.Compression != cmpLzw)
     for (size_t i = 0; i < size_; ++i) data_[i] = fill_order::kReversed[data_[i]];
   row_ = Scratch.Row.Reserve(std::max<size_t>(2 * row_bytes_, size_t(samples_)) + kPackBitsMost + 4);
-  if (IsTiffFaxCompression(v_.Compression)) {
-    reference_ = Scratch.Reference.Reserve(row_bytes_);
-    std::memset(reference_, 0xFF, row_bytes_);
-  }
+  if (IsTiffFaxCompression(v_.Compression)) Scratch.Fax.Start(width_);
 }
 
 TTiffRowDecoder::~TTiffRowDecoder() {
@@ -126,13 +123,12 @@ Byte* TTiffRowDecoder::Decompress() {
     }
     case cmpGroup3:
       if (v_.T4Options & 1)
-        bit_pos_ = DecodeFaxRow2D(row_, data_, len, width_, reference_, bit_pos_, fill, true);
+        bit_pos_ = scratch_.Fax.DecodeRow(row_, data_, len, bit_pos_, fill, true);
       else
         bit_pos_ = DecodeFaxRow1D(row_, data_, len, width_, bit_pos_, fill);
       return row_;
     case cmpGroup4:
-      bit_pos_ = DecodeFaxRow2D(row_, data_, len, width_, reference_, bit_pos_, fill,
-                                (v_.T4Options & 4) != 0);
+      bit_pos_ = scratch_.Fax.DecodeRow(row_, data_, len, bit_pos_, fill, (v_.T4Options & 4) != 0);
       return row_;
     case cmpLzw: {
       if (!v_.LZWDecompFunc || size_ == 0) return nullptr;

@@ -52,7 +52,6 @@ class TTiffRowDecoder {
   size_t pos_ = 0;          // bytes of data_ used (uncompressed, MH, PackBits)
   Integer bit_pos_ = 0;     // bits of data_ used (Group 3 and 4)
   Byte* row_;        // a decoded row with room for spread samples
-  Byte* reference_;  // the previous fax row
   void* lzw_ = nullptr;
   struct Inflater;
   std::unique_ptr<Inflater> inflater_;
