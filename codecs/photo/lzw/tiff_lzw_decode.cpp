@@ -17,30 +17,36 @@ constexpr int kMinWidth = 9;
 constexpr int kMaxWidth = 12;
 // The room whole-block copies may write past a string.
 constexpr size_t kSpare = 16;
+// Decoded bytes kept behind the next line when the buffer is moved down, as sources for
+// strings that recur.
+constexpr size_t kHistory = size_t(16) << 10;
 
 // One strip being decoded; lives in the caller's Id between lines.
 struct TiffLzwState {
   const Byte* data = nullptr;
   size_t size = 0;
   uint64_t bit_pos = 0;
-  bool lsb_first = false;
+  // Reads the codes; kept from code to code, so that one load of its window serves several.
+  ccitt::BitReader reader{nullptr, 0, 0, false};
   int width = kMinWidth;
   int next_free = kFirstFree;
   int prev = -1;
   bool failed = false;
   bool ended = false;
 
-  // Decoded bytes: out[start, ready) not yet handed out, the `returned` bytes from start
-  // handed out by the last call; base is the strip position of out[0]. Lines handed out
-  // belong to the caller, who may change them (the predictor is undone in place).
+  // Decoded bytes: out[start, ready) not yet handed out, and before start some that were;
+  // base is the strip position of out[0]. Bytes here never change once written: lines are
+  // handed out as copies in `line`, which the caller may change (the predictor is undone
+  // in place).
   std::unique_ptr<Byte[]> out;
   size_t capacity = 0;
   size_t ready = 0;
   size_t start = 0;
-  size_t returned = 0;
   uint64_t base = 0;
+  std::unique_ptr<Byte[]> line;
+  size_t line_capacity = 0;
   // Where in the strip each code's string was last written, or -1: a string is the same
-  // bytes wherever it stands, so while that place has not been handed out it is copied
+  // bytes wherever it stands, so while that place is still in the buffer it is copied
   // from there instead of rebuilt along its chain of prefixes one byte at a time.
   std::array<int64_t, kMaxCodes> where;
 
@@ -63,23 +69,30 @@ struct TiffLzwState {
   // The next code, most significant bit first; false when the strip has no whole code left.
   bool ReadCode(int& code) {
     if (bit_pos + uint64_t(width) > uint64_t(size) * 8) return false;
-    const ccitt::BitReader reader(data, int64_t(size), int64_t(bit_pos), lsb_first);
     code = int(reader.Peek32() >> (32 - width));
+    reader.Skip(width);
     bit_pos += uint64_t(width);
     return true;
   }
 
   // Room for n more bytes and the spare 16 that whole-block copies may write past them.
   void Reserve(size_t n) {
-    if (ready + n + kSpare <= capacity) return;
-    if (start > 0) {
-      std::memmove(out.get(), out.get() + start, ready - start);
-      base += start;
-      ready -= start;
-      start = 0;
+    if (ready + n + kSpare > capacity) MakeRoom(n);
+  }
+
+  // Moves the bytes still wanted (those not handed out, and the last kHistory before
+  // them) down, and grows the buffer unless that leaves at least half of it free, so that
+  // moves stay rare.
+  [[gnu::noinline]] void MakeRoom(size_t n) {
+    const size_t keep = std::min(start, ready > kHistory ? ready - kHistory : 0);
+    if (keep > 0) {
+      std::memmove(out.get(), out.get() + keep, ready - keep);
+      base += keep;
+      ready -= keep;
+      start -= keep;
     }
-    if (ready + n + kSpare <= capacity) return;
-    const size_t grown = std::max({capacity * 2, ready + n + kSpare, size_t(kMaxCodes)});
+    if (ready + n + kSpare <= capacity / 2) return;
+    const size_t grown = std::max({capacity * 2, 2 * (ready + n + kSpare), size_t(kMaxCodes)});
     std::unique_ptr<Byte[]> bigger(new Byte[grown]);
     if (ready) std::memcpy(bigger.get(), out.get(), ready);
     out = std::move(bigger);
@@ -94,7 +107,7 @@ struct TiffLzwState {
     const int64_t from = where[size_t(code)];
     if (code < 256) {
       *dst = Byte(code);
-    } else if (from >= int64_t(base + start) && here - from >= int64_t(len)) {
+    } else if (from >= int64_t(base) && here - from >= int64_t(len)) {
       // The earlier copy ends before this one starts, so the len bytes wanted are read
       // before anything is written over them; bytes past len are overwritten by the
       // strings that follow.
@@ -170,16 +183,19 @@ struct TiffLzwState {
     return true;
   }
 
-  Byte* NextLine(size_t line) {
+  Byte* NextLine(size_t bytes) {
     if (failed) return nullptr;
-    start += returned;
-    returned = 0;
-    if (!Fill(line)) {
+    if (!Fill(bytes)) {
       failed = true;
       return nullptr;
     }
-    returned = line;
-    return out.get() + start;
+    if (line_capacity < bytes) {
+      line.reset(new Byte[bytes]);
+      line_capacity = bytes;
+    }
+    std::memcpy(line.get(), out.get() + start, bytes);
+    start += bytes;
+    return line.get();
   }
 };
 
@@ -196,7 +212,7 @@ Byte* TiffLzwDecode(const Byte* CompBuf, Integer CompLen, Integer LineSize, void
     auto state = std::make_unique<TiffLzwState>();
     state->data = CompBuf;
     state->size = CompLen > 0 ? size_t(CompLen) : 0;
-    state->lsb_first = FillOrder == 2;
+    state->reader = ccitt::BitReader(CompBuf, int64_t(state->size), 0, FillOrder == 2);
     Id = state.release();
   }
   return static_cast<TiffLzwState*>(Id)->NextLine(size_t(LineSize));

@@ -113,6 +113,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TiffLzwRoundTrip,
                                            RoundTripCase{200000, 16}, RoundTripCase{300000, 256},
                                            RoundTripCase{100000, 1}));
 
+TEST(TiffLzwDecode, LinesChangedByTheCallerLeaveLaterLinesAlone) {
+  // The caller undoes the predictor in the lines it is handed; strings that recur in later
+  // lines must still decode to the bytes of the strip, across short and long lines.
+  for (const size_t line_size : {size_t(97), size_t(5000), size_t(40000)}) {
+    SCOPED_TRACE(line_size);
+    const Bytes data = RandomBytes(300000, 3, 7);
+    const Bytes strip = Encode({data});
+    Bytes out;
+    void* id = nullptr;
+    while (out.size() < data.size()) {
+      const size_t n = std::min(line_size, data.size() - out.size());
+      Byte* line = TiffLzwDecode(strip.data(), Integer(strip.size()), Integer(n), id, 1);
+      ASSERT_NE(line, nullptr);
+      out.insert(out.end(), line, line + n);
+      for (size_t i = 0; i < n; ++i) line[i] = Byte(~line[i]);
+    }
+    TiffLzwDecode(nullptr, 0, 0, id, 1);
+    EXPECT_EQ(out, data);
+  }
+}
+
 TEST(TiffLzwEncode, ChunkedCallsGiveTheWholeBufferStream) {
   const Bytes data = RandomBytes(50000, 7, 5);
   const Bytes whole = Encode({data});
