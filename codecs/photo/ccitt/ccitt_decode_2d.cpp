@@ -86,19 +86,23 @@ class ChangeRecorder {
  public:
   ChangeRecorder(Byte* row, int width, int* out) : row_(row), width_(width), start_(out), out_(out) {}
 
-  // Called for nearly every code: kept inline in the decoding loop.
+  // Called for nearly every code: kept inline in the decoding loop. While the runs come in
+  // order they are only noted, and painted from the list once the row is done.
   [[gnu::always_inline]] void Black(int from, int to) {
     from = std::max(from, 0);
     to = std::min(to, width_);
     if (from >= to) return;
-    PaintRun(row_, from, to, width_, 0);
-    if (!in_order_) return;
+    if (!in_order_) {
+      PaintRun(row_, from, to, width_, 0);
+      return;
+    }
     if (from > end_) {
       *out_++ = from;
     } else if (from == end_) {
       --out_;  // continues the last run, whose end was noted (it lies below width)
     } else {
-      in_order_ = false;
+      Unrecorded();
+      PaintRun(row_, from, to, width_, 0);
       return;
     }
     end_ = to;
@@ -107,17 +111,28 @@ class ChangeRecorder {
 
   Byte* Row() { return row_; }
 
-  // Pixels painted some other way.
-  void Unrecorded() { in_order_ = false; }
+  // Pixels painted some other way: the runs noted so far are painted now.
+  void Unrecorded() {
+    if (in_order_) PaintNoted();
+    in_order_ = false;
+  }
 
   // Ends the list with its three copies of width.
   void Finish() {
     int n = int(out_ - start_);
-    if (!in_order_) n = RowChanges(row_, width_, kWhiteBit, start_);
+    if (in_order_) PaintNoted();
+    else n = RowChanges(row_, width_, kWhiteBit, start_);
     std::fill_n(start_ + n, 3, width_);
   }
 
  private:
+  // The noted changes in pairs, white to black and back; a last one alone runs to width.
+  void PaintNoted() {
+    const int* c = start_;
+    for (; c + 1 < out_; c += 2) PaintRun(row_, c[0], c[1], width_, 0);
+    if (c < out_) PaintRun(row_, c[0], width_, width_, 0);
+  }
+
   Byte* row_;
   int width_;
   int* start_;
@@ -126,7 +141,11 @@ class ChangeRecorder {
   bool in_order_ = true;
 };
 
-void DecodeRow2D(BitReader& reader, ChangeRecorder& paint, int width, const int* ref, bool fill_allowed) {
+// The codes of one row. The reader and the recorder are the caller's locals, handed to no
+// other function, so that they stay in registers although the row's bytes are written
+// through a byte pointer, which could otherwise point at them.
+[[gnu::always_inline]] inline void DecodeCodes(BitReader& reader, ChangeRecorder& paint, int width, const int* ref,
+                                               bool fill_allowed) {
   ReferenceChanges changes(ref);
   const ModeEntry* const modes = GetTables().mode;
   int a0 = -1;
@@ -160,7 +179,9 @@ void DecodeRow2D(BitReader& reader, ChangeRecorder& paint, int width, const int*
           // A tag bit says how the row is coded.
           if (reader.ReadBit()) {
             paint.Unrecorded();
-            DecodeRuns1D(reader, paint.Row(), width);
+            BitReader r = reader;
+            DecodeRuns1D(r, paint.Row(), width);
+            reader = r;
             return;
           }
           break;
@@ -175,8 +196,10 @@ void DecodeRow2D(BitReader& reader, ChangeRecorder& paint, int width, const int*
         break;
       }
       case kModeHorizontal: {
-        const int run1 = ReadFullRun(reader, colour);
-        const int run2 = ReadFullRun(reader, Other(colour));
+        BitReader r = reader;
+        const int run1 = ReadFullRun(r, colour);
+        const int run2 = ReadFullRun(r, Other(colour));
+        reader = r;
         const int a1 = std::min(start + std::max(run1, 0), width);
         const int a2 = std::min(a1 + std::max(run2, 0), width);
         if (colour == kBlack) paint.Black(start, a1);
@@ -185,10 +208,13 @@ void DecodeRow2D(BitReader& reader, ChangeRecorder& paint, int width, const int*
         break;
       }
       case kModeExtension1D:
-      case kModeExtension2D:
+      case kModeExtension2D: {
         paint.Unrecorded();
-        a0 = DecodeUncompressed(reader, paint.Row(), width, start, colour);
+        BitReader r = reader;
+        a0 = DecodeUncompressed(r, paint.Row(), width, start, colour);
+        reader = r;
         break;
+      }
       default: {  // vertical
         const int b1 = changes.Find(a0, colour).b1;
         const int a1 = b1 + m.mode - kVertical0;
@@ -199,6 +225,16 @@ void DecodeRow2D(BitReader& reader, ChangeRecorder& paint, int width, const int*
     }
     first_code = false;
   }
+}
+
+// One row into a row already filled white; its changing elements go to changes (room for
+// width of them and three more).
+void DecodeRow2D(BitReader& reader, Byte* row, int width, const int* ref, int* changes, bool fill_allowed) {
+  BitReader local = reader;
+  ChangeRecorder paint(row, width, changes);
+  DecodeCodes(local, paint, width, ref, fill_allowed);
+  paint.Finish();
+  reader = local;
 }
 
 }  // namespace
@@ -228,8 +264,7 @@ Integer DecodeFaxRow2D(Byte* Row, const Byte* Data, Integer DataLen, Integer Wid
   const int n = ccitt::RowChanges(RefRow, Width, ccitt::kWhiteBit, ref.data());
   std::fill_n(ref.begin() + n, 3, Width);
   std::memset(Row, 0xFF, bytes);
-  ccitt::ChangeRecorder paint(Row, Width, cur.data());
-  ccitt::DecodeRow2D(reader, paint, Width, ref.data(), FillAllowed);
+  ccitt::DecodeRow2D(reader, Row, Width, ref.data(), cur.data(), FillAllowed);
   std::memcpy(RefRow, Row, bytes);
   return Integer(reader.Position());
 }
@@ -247,9 +282,7 @@ Integer TFaxRow2DDecoder::DecodeRow(Byte* Row, const Byte* Data, Integer DataLen
   ccitt::BitReader reader(Data, DataLen, BitPos, FillOrder == 2);
   if (width_ <= 0) return Integer(reader.Position());
   std::memset(Row, 0xFF, size_t(ccitt::RowBytes(width_)));
-  ccitt::ChangeRecorder paint(Row, width_, cur_.data());
-  ccitt::DecodeRow2D(reader, paint, width_, ref_.data(), FillAllowed);
-  paint.Finish();
+  ccitt::DecodeRow2D(reader, Row, width_, ref_.data(), cur_.data(), FillAllowed);
   ref_.swap(cur_);
   return Integer(reader.Position());
 }
