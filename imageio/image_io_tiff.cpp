@@ -1,7 +1,6 @@
 // TIFF files and streams: loads of one page, saves of a new file, and page inserts and
 // replacements in an existing file.
 #include "codecs/photo/tiff/tiff.h"
-#include "codecs/photo/tiff/tiff_insert_point.h"
 #include "imageio/file_types.h"
 #include "imageio/image_io.h"
 #include "imageio/stream_frame.h"
@@ -52,21 +51,11 @@ TPxSaveStep TiffInsert(TIOParamsVals& params, Integer& pages, bool replace) {
   step.Insert = true;
   step.Write = [&params, &pages, replace](TStream& S, TPxBitmap& B, TProgressRec& R) {
     const Integer index = params.TIFF_ImageIndex();
-    // The new page's data is appended before the directory chain is pointed at it: a
-    // failure up to then cuts the appended bytes off, and the file is as it was. A cancel
-    // that comes after the chain took the page in leaves the page.
-    const Int64 size = S.Size();
-    TTiffInsertPoint before;
-    const bool chained = FindTiffInsertPoint(S, -1, before);
     S.SetPosition(0);
+    // A failed insert leaves the file as it was; the page it replaces goes only once the
+    // new one is in.
     pages = EncodeTiff(S, true, &B, params, R);
-    if (R.Aborted()) {
-      TTiffInsertPoint after;
-      if (chained && S.Size() > size && FindTiffInsertPoint(S, -1, after) && after.Pages == before.Pages)
-        S.SetSize(size);
-      return;
-    }
-    if (!replace || pages <= 0) return;
+    if (!replace || R.Aborted() || pages <= 0) return;
     pages = DeleteTiffFrame(S, index + 1);
   };
   return step;

@@ -92,6 +92,13 @@ void WritePointer(TStream& stream, TProgressRec& progress, Int64 at, Cardinal va
   SafeStreamWrite(stream, progress, b, 4);
 }
 
+// A page inserted into an existing file is appended before the chain is pointed at it: a
+// failure up to then cuts the appended bytes off, so the file is left as it was.
+Integer AbandonInsert(TStream& Stream, Boolean InsertMode, Int64 appended_from) {
+  if (InsertMode) Stream.SetSize(appended_from);
+  return 0;
+}
+
 }  // namespace
 
 Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOParamsVals& IOParams,
@@ -113,13 +120,14 @@ Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOPa
   Integer result = 1;
   TTiffInsertPoint insert;
   Int64 header = 0;
+  Int64 appended_from = 0;
   if (InsertMode) {
     if (!FindTiffInsertPoint(Stream, IOParams.TIFF_ImageIndex(), insert)) {
       Progress.Abort();
       return 0;
     }
     result = insert.Pages + 1;
-    Stream.Seek(0, soEnd);
+    appended_from = Stream.Seek(0, soEnd);
   } else {
     header = Stream.Position();
     const Byte reserved[8] = {};
@@ -149,11 +157,11 @@ Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOPa
     if (options.Compression == 6) WriteTiffOldJpeg(list, image, options, Progress);
     else WriteTiffStrips(list, image, options, Progress);
   }
-  if (Progress.Aborted()) return 0;
+  if (Progress.Aborted()) return AbandonInsert(Stream, InsertMode, appended_from);
 
   if (Bitmap) AddPageTags(list, options, IOParams);
   const Cardinal directory = list.WriteDirectory(InsertMode ? insert.OldTarget : 0);
-  if (Progress.Aborted()) return 0;
+  if (Progress.Aborted()) return AbandonInsert(Stream, InsertMode, appended_from);
   const Int64 end = Stream.Position();
   if (InsertMode) {
     WritePointer(Stream, Progress, insert.Pointer, directory);
