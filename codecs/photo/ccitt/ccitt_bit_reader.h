@@ -25,6 +25,8 @@ class BitReader {
   }
 
   bool AtEnd() const { return pos_ >= size_ * 8; }
+  // Whether the next `bits` bits all lie within the data.
+  bool Holds(int bits) const { return pos_ + uint64_t(bits) <= size_ * 8; }
   uint64_t Position() const { return pos_ < size_ * 8 ? pos_ : size_ * 8; }
   void SetPosition(uint64_t pos) { pos_ = pos; }
   void Skip(int bits) { pos_ += uint64_t(bits); }

@@ -23,10 +23,8 @@ constexpr size_t kHistory = size_t(16) << 10;
 
 // One strip being decoded; lives in the caller's Id between lines.
 struct TiffLzwState {
-  const Byte* data = nullptr;
-  size_t size = 0;
-  uint64_t bit_pos = 0;
-  // Reads the codes; kept from code to code, so that one load of its window serves several.
+  // Reads the codes and holds the strip's position; kept from code to code, so that one
+  // load of its window serves several.
   ccitt::BitReader reader{nullptr, 0, 0, false};
   int width = kMinWidth;
   int next_free = kFirstFree;
@@ -68,10 +66,9 @@ struct TiffLzwState {
 
   // The next code, most significant bit first; false when the strip has no whole code left.
   bool ReadCode(int& code) {
-    if (bit_pos + uint64_t(width) > uint64_t(size) * 8) return false;
+    if (!reader.Holds(width)) return false;
     code = int(reader.Peek32() >> (32 - width));
     reader.Skip(width);
-    bit_pos += uint64_t(width);
     return true;
   }
 
@@ -210,9 +207,7 @@ Byte* TiffLzwDecode(const Byte* CompBuf, Integer CompLen, Integer LineSize, void
   if (LineSize <= 0) return nullptr;
   if (Id == nullptr) {
     auto state = std::make_unique<TiffLzwState>();
-    state->data = CompBuf;
-    state->size = CompLen > 0 ? size_t(CompLen) : 0;
-    state->reader = ccitt::BitReader(CompBuf, int64_t(state->size), 0, FillOrder == 2);
+    state->reader = ccitt::BitReader(CompBuf, CompLen, 0, FillOrder == 2);
     Id = state.release();
   }
   return static_cast<TiffLzwState*>(Id)->NextLine(size_t(LineSize));
