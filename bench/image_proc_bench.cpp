@@ -5,7 +5,6 @@
 // its memory-mapped pixel cache and writing nowhere is its "Nothing" run, to subtract. Ours
 // also runs across 8 threads (wall time): the preview's budget is one repaint.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_cpu_time.h"
 #include "bench/bench_photo.h"
 #include "bench/bench_proc.h"
 #include "platform/pximage/bitmap.h"
@@ -78,14 +78,6 @@ std::string CacheFile(int size_index) {
     if (std::system(("/usr/bin/convert " + base + ".ppm " + base + ".mpc").c_str()) != 0) return {};
   }
   return base + ".mpc";
-}
-
-// CPU seconds the finished child processes have used so far.
-double ChildCpuSeconds() {
-  struct rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void RunImageMagick(benchmark::State& state, const std::string& operation) {

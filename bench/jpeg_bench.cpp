@@ -8,9 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_cpu_time.h"
 #include "bench/bench_photo.h"
 #include "codecs/photo/jpeg/jpeg.h"
 #include "imageio/params.h"
@@ -45,20 +44,6 @@ const std::string& PhotoFile() {
     return p;
   }();
   return path;
-}
-
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// CPU seconds the finished child processes have used so far.
-double ChildCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void SetMegapixels(benchmark::State& state, int scale) {

@@ -2,7 +2,6 @@
 // in the same run for comparison) and the pixel-format conversions. Rates are megapixels of
 // source per second.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_cpu_time.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/pixel_convert.h"
 #include "platform/pximage/resample.h"
@@ -106,14 +106,6 @@ std::string BigPpm() {
     return p;
   }();
   return path;
-}
-
-// CPU seconds the finished child processes have used so far.
-double ChildCpuSeconds() {
-  struct rusage usage;
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
