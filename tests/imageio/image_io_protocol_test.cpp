@@ -317,10 +317,7 @@ TEST_P(ImageIOAbortMatrix, FlagAndEndOfWorkAreAlwaysDelivered) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageIOAbortMatrix, testing::ValuesIn(kAbortCases),
                          [](const testing::TestParamInfo<AbortCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
+                           return bwtest::TestNamePart(info.param.name);
                          });
 
 TEST_F(ImageIOProtocol, FullDiskFailsTheSave) {

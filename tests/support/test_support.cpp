@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +54,12 @@ std::string Quote(const std::string& text) {
     else q += c;
   }
   return q + "'";
+}
+
+std::string TestNamePart(const std::string& text) {
+  std::string name;
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
 }
 
 bool HaveTool(const std::string& name) {

@@ -31,6 +31,8 @@ struct CommandResult {
 CommandResult Run(const std::string& command, bool merge_stderr = false);
 // Quotes a text for the shell.
 std::string Quote(const std::string& text);
+// A case's description as part of a test's name: letters and digits kept, the rest '_'.
+std::string TestNamePart(const std::string& text);
 // True when an executable is found on the PATH (or is an existing absolute path).
 bool HaveTool(const std::string& name);
 

@@ -75,11 +75,7 @@ TEST_P(BmpToolFixtureTest, DecodesToTheToolsPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageMagick, BmpToolFixtureTest, ::testing::ValuesIn(kFixtures),
-                         [](const auto& info) {
-                           std::string n;
-                           for (char c : std::string(info.param.name)) n += std::isalnum(Byte(c)) ? c : '_';
-                           return n;
-                         });
+                         [](const auto& info) { return bwtest::TestNamePart(info.param.name); });
 
 // Bitmaps that netpbm's writer makes, in both header forms and every depth it offers; the
 // picture is reduced first to as many colours as the depth holds.
@@ -116,24 +112,20 @@ TEST_P(BmpNetpbmFixtureTest, DecodesToBmptopnmsPixels) {
   ASSERT_EQ(bytes[14], f.header_size) << "the tool wrote another header";
   ASSERT_EQ(bytes[14 + (f.header_size == 12 ? 10 : 14)], f.bits) << "the tool wrote another depth";
 
+  PnmImage expected;
+  ASSERT_TRUE(ToolRgb("bmptopnm " + Quote(bmp) + " 2>/dev/null | ppmtoppm > " + Quote(dir.file("ref.ppm")) +
+                          " 2>/dev/null",
+                      dir.file("ref.ppm"), expected));
   for (const bool native : {false, true}) {
     BmpRead read;
     ReadBmpBytes(bytes, read, {.native = native});
     ASSERT_FALSE(read.progress.Aborted());
-    PnmImage expected;
-    ASSERT_TRUE(ToolRgb("bmptopnm " + Quote(bmp) + " 2>/dev/null | ppmtoppm > " + Quote(dir.file("ref.ppm")) +
-                            " 2>/dev/null",
-                        dir.file("ref.ppm"), expected));
     EXPECT_EQ(MaxDiff(RgbOf(read.bitmap), expected), 0) << (native ? "native" : "24-bit");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Netpbm, BmpNetpbmFixtureTest, ::testing::ValuesIn(kNetpbmFixtures),
-                         [](const auto& info) {
-                           std::string n;
-                           for (char c : std::string(info.param.name)) n += std::isalnum(Byte(c)) ? c : '_';
-                           return n;
-                         });
+                         [](const auto& info) { return bwtest::TestNamePart(info.param.name); });
 
 struct OutputCase {
   const char* name;
@@ -203,11 +195,8 @@ TEST_P(BmpOutputTest, ToolsReadOurFileAsWeDo) {
   EXPECT_EQ(MaxDiff(ours_rgb, netpbm), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, BmpOutputTest, ::testing::ValuesIn(kOutputs), [](const auto& info) {
-  std::string n;
-  for (char c : std::string(info.param.name)) n += std::isalnum(Byte(c)) ? c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Writer, BmpOutputTest, ::testing::ValuesIn(kOutputs),
+                         [](const auto& info) { return bwtest::TestNamePart(info.param.name); });
 
 TEST(BmpOutputTest, AlphaChannelSurvivesInTheTool) {
   TempDir dir;

@@ -120,11 +120,8 @@ TEST_P(PnmNetpbmTest, ReadsAsNetpbmDoes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, PnmNetpbmTest, ::testing::Range(size_t(0), std::size(kForms)), [](const auto& info) {
-  std::string n;
-  for (char c : std::string(kForms[info.param].name)) n += std::isalnum(Byte(c)) ? c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Forms, PnmNetpbmTest, ::testing::Range(size_t(0), std::size(kForms)),
+                         [](const auto& info) { return bwtest::TestNamePart(kForms[info.param].name); });
 
 struct OutputForm {
   const char* name;
@@ -170,11 +167,8 @@ TEST_P(PnmOutputTest, NetpbmReadsOurFileAsWeDo) {
   EXPECT_EQ(MaxDiff(RgbOf(back.bitmap), netpbm), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, PnmOutputTest, ::testing::ValuesIn(kOutputs), [](const auto& info) {
-  std::string n;
-  for (char c : std::string(info.param.name)) n += std::isalnum(Byte(c)) ? c : '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Writer, PnmOutputTest, ::testing::ValuesIn(kOutputs),
+                         [](const auto& info) { return bwtest::TestNamePart(info.param.name); });
 
 struct SampleCase {
   const char* name;
