@@ -1,0 +1,11 @@
+// A Gaussian blur of an 8-bit gray container, as the watermarks soften the shape of a text
+// and of its shadow through their alpha channels.
+#pragma once
+
+class TPxBitmap;
+
+// Blurs `gray` (px8g) in place with a Gaussian of standard deviation `radius` pixels; the
+// kernel reaches three deviations to either side and pixels beyond the border repeat the
+// border, so a flat image stays flat. A radius below 0.05 or a container of another
+// format is left alone. Answers False only when memory is short (the image is then unchanged).
+bool BlurGray8(TPxBitmap& gray, double radius);
