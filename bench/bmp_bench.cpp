@@ -92,7 +92,7 @@ void OurDecode(benchmark::State& state, const std::string& file) {
     TProgressRec progress;
     progress.Aborting = &abort;
     std::unique_ptr<TPxMask> mask;
-    DecodeBmp(buffered, bitmap, 0, params, progress, false, false, mask, false);
+    DecodeBmp(buffered, bitmap, params, progress, mask);
     if (abort.load() || bitmap.Height() != kHeight) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(bitmap.Bits());
   }

@@ -66,8 +66,7 @@ void OurDecode(benchmark::State& state, TIOJPEGScale scale, int denominator) {
     TAbortFlag abort{false};
     TProgressRec progress;
     progress.Aborting = &abort;
-    const Integer rows = DecodeJpeg(buffered, nullptr, bitmap, params, progress, false, false, true, false, true, true,
-                                    -1, false);
+    const Integer rows = DecodeJpeg(buffered, bitmap, params, progress);
     if (abort.load() || rows != kHeight / denominator) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(bitmap.Bits());
     state.SetIterationTime(ThreadCpuSeconds() - start);

@@ -147,7 +147,7 @@ void BM_TiffReader(benchmark::State& state, const Kind& kind) {
     TProgressRec progress;
     progress.Aborting = &abort;
     Integer pages = 0;
-    DecodeTiff(&bitmap, stream, pages, &params, progress, false, mask, false, true, false, false, nullptr);
+    DecodeTiff(&bitmap, stream, pages, &params, progress, mask, {.IgnoreAlpha = true});
     if (abort) {
       state.SkipWithError("the reader failed");
       return;

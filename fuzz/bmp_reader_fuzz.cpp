@@ -19,7 +19,8 @@ bool Decode(TStream& stream, TIOParamsVals& params, Integer block, bool preview,
   TPxBitmap bitmap;
   std::unique_ptr<TPxMask> mask;
   TFuzzProgress progress;
-  DecodeBmp(stream, bitmap, block, params, progress.rec, preview, missing_head, mask, ignore_alpha);
+  DecodeBmp(stream, bitmap, params, progress.rec, mask,
+            {.BlockDim = block, .Preview = preview, .MissingFileHead = missing_head, .IgnoreAlpha = ignore_alpha});
   if (mask && (mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height())) std::abort();
   return !progress.Aborted();
 }

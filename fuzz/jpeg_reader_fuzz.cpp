@@ -24,7 +24,8 @@ Integer Decode(TStream& stream, TIOParamsVals& params, bool preview, bool raw, b
   TProgressRec progress;
   progress.Aborting = &abort;
   const Integer rows =
-      DecodeJpeg(stream, nullptr, bitmap, params, progress, preview, raw, true, invert, true, true, max_rows, native);
+      DecodeJpeg(stream, bitmap, params, progress,
+                 {.Preview = preview, .RawYCbCr = raw, .InvertCMYK = invert, .MaxRows = max_rows, .NativePixelFormat = native});
   aborted = abort.load();
   if (!preview && !aborted && rows > bitmap.Height()) std::abort();
   return rows;

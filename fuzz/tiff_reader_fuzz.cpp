@@ -24,8 +24,7 @@ bool Decode(TStream& stream, TIOParamsVals& params, TPxBitmap* bitmap, bool prev
   std::unique_ptr<TPxMask> mask;
   Integer pages = 0;
   try {
-    DecodeTiff(bitmap, stream, pages, &params, progress.rec, preview, mask, false, ignore_alpha, thumbnail,
-               exif_from_base, nullptr);
+    DecodeTiff(bitmap, stream, pages, &params, progress.rec, mask, {.Preview = preview, .IgnoreAlpha = ignore_alpha, .IsThumbnail = thumbnail, .ExifOffsetsFromBase = exif_from_base});
   } catch (const Exception&) {
     return false;
   }

@@ -9,7 +9,7 @@ TPxLoadStep BmpLoad(TIOParamsVals& params) {
   TPxLoadStep step;
   step.FileType = ftBMP;
   step.Read = [&params](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>& Mask) {
-    DecodeBmp(S, B, 0, params, R, false, false, Mask, !params.BMP_HandleTransparency());
+    DecodeBmp(S, B, params, R, Mask, {.IgnoreAlpha = !params.BMP_HandleTransparency()});
   };
   return step;
 }

@@ -16,7 +16,7 @@ TPxLoadStep JpegLoad(TIOParamsVals& params) {
   step.FileType = ftJPEG;
   step.FileBufferSize = kJpegFileBuffer;
   step.Read = [&params](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>&) {
-    DecodeJpeg(S, nullptr, B, params, R, false, false, true, false, true, true, -1, params.IsNativePixelFormat);
+    DecodeJpeg(S, B, params, R, {.NativePixelFormat = params.IsNativePixelFormat});
   };
   return step;
 }

@@ -35,13 +35,13 @@ void ReadParams(Integer FileType, TStream& S, TIOParamsVals& P, TProgressRec& R,
   Integer count = 0;
   const Integer size = Integer(S.Size());
   switch (FileType) {
-    case ftTIFF: return DecodeTiff(&B, S, count, &P, R, true, mask, true, true, false, false, nullptr);
+    case ftTIFF: return DecodeTiff(&B, S, count, &P, R, mask, {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true});
     case ftGIF: return DecodeGif(S, B, count, P, R, true, mask, true);
     case ftJPEG:
-      DecodeJpeg(S, nullptr, B, P, R, true, false, true, false, true, true, -1, P.IsNativePixelFormat);
+      DecodeJpeg(S, B, P, R, {.Preview = true, .NativePixelFormat = P.IsNativePixelFormat});
       return;
     case ftPCX: return DecodePcx(S, B, P, size, R, true);
-    case ftBMP: return DecodeBmp(S, B, size, P, R, true, false, mask, true);
+    case ftBMP: return DecodeBmp(S, B, P, R, mask, {.BlockDim = size, .Preview = true, .IgnoreAlpha = true});
     case ftICO: return DecodeIco(S, B, P, true, R, mask, true);
     case ftCUR: return DecodeCur(S, B, P, true, R, mask, true);
     case ftPNG: return DecodePng(S, B, P, R, true);

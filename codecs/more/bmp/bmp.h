@@ -11,11 +11,24 @@
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"
 
-// Reads the bitmap at the stream's position. BlockDim is the number of bytes of the bitmap
-// in the stream (0 or less: the file header's size applies). Preview fills the parameters
-// only. MissingFileHead (or IOParams.IsResource): the stream starts with the info header.
-// AlphaMask receives the transparency of a 32-bit image, or is reset when there is none or
-// IgnoreAlpha is set. Failure sets the abort flag; nothing is raised.
+// How DecodeBmp reads; the defaults read a bitmap file with its alpha.
+struct TBmpDecodeOptions {
+  // The number of bytes of the bitmap in the stream (0 or less: the file header's size).
+  Integer BlockDim = 0;
+  bool Preview = false;  // parameters only, no pixels
+  // The stream starts with the info header (also when IOParams.IsResource).
+  bool MissingFileHead = false;
+  bool IgnoreAlpha = false;  // no alpha mask, even for a 32-bit image with transparency
+};
+
+// Reads the bitmap at the stream's position. AlphaMask receives the transparency of a
+// 32-bit image, or is reset when there is none or alpha is ignored. Failure sets the abort
+// flag; nothing is raised.
+void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+               std::unique_ptr<TPxMask>& AlphaMask, const TBmpDecodeOptions& Options = {});
+
+// The same read with every option spelled out in order, for callers written against the
+// positional form.
 void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, Integer BlockDim, TIOParamsVals& IOParams,
                TProgressRec& Progress, Boolean Preview, Boolean MissingFileHead,
                std::unique_ptr<TPxMask>& AlphaMask, Boolean IgnoreAlpha);

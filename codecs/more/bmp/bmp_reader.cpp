@@ -191,15 +191,21 @@ void DecodePixels(TStream& stream, TPxBitmap& bitmap, const TBmpHeaders& h, Int6
 void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, Integer BlockDim, TIOParamsVals& IOParams,
                TProgressRec& Progress, Boolean Preview, Boolean MissingFileHead,
                std::unique_ptr<TPxMask>& AlphaMask, Boolean IgnoreAlpha) {
+  DecodeBmp(Stream, Bitmap, IOParams, Progress, AlphaMask,
+            {.BlockDim = BlockDim, .Preview = Preview, .MissingFileHead = MissingFileHead, .IgnoreAlpha = IgnoreAlpha});
+}
+
+void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+               std::unique_ptr<TPxMask>& AlphaMask, const TBmpDecodeOptions& Options) {
   TStreamReader reader(Stream);
   const Int64 start = reader.Position();
   IOParams.FreeColorMap();
   TBmpHeaders h;
-  if (!ReadBmpHeaders(reader, MissingFileHead || IOParams.IsResource(), h)) {
+  if (!ReadBmpHeaders(reader, Options.MissingFileHead || IOParams.IsResource(), h)) {
     Progress.Abort();
     return;
   }
-  Int64 block = BlockDim;
+  Int64 block = Options.BlockDim;
   if (block <= 0 && h.file_size != 0) block = h.file_size;
 
   const TPxGlobalSettings& settings = PxGlobalSettings();
@@ -229,7 +235,7 @@ void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, Integer BlockDim, TIOParamsVa
   Int64 data_size = h.data_size;
   if (block >= 1) data_size = block - (reader.Position() - start);
 
-  if (h.width == 0 || h.height == 0 || Preview) return;
+  if (h.width == 0 || h.height == 0 || Options.Preview) return;
   // A negative width, or a height that does not fit the container, is damage.
   if (h.width < 0 || h.height > INT32_MAX || h.width > INT32_MAX) {
     Progress.Abort();
@@ -248,5 +254,5 @@ void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, Integer BlockDim, TIOParamsVa
   }
   // Run-length codes may skip pixels: those must not keep a reused container's old image.
   if (run_length) std::fill_n(Bitmap.Bits(), Bitmap.BitsSize(), Byte(0));
-  DecodePixels(Stream, Bitmap, h, data_size, IOParams, Progress, AlphaMask, IgnoreAlpha);
+  DecodePixels(Stream, Bitmap, h, data_size, IOParams, Progress, AlphaMask, Options.IgnoreAlpha);
 }

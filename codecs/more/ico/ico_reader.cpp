@@ -78,7 +78,8 @@ class TIconReader {
       // Icon files that are plain bitmaps exist; they are read whole as one.
       reader_.Seek(start_);
       const Int64 block = std::min<Int64>(reader_.Size() - start_, INT32_MAX);
-      DecodeBmp(stream_, bitmap_, Integer(block), params_, progress_, preview_, false, alpha_, ignore_alpha_);
+      DecodeBmp(stream_, bitmap_, params_, progress_, alpha_,
+                {.BlockDim = Integer(block), .Preview = preview_, .IgnoreAlpha = ignore_alpha_});
       return false;
     }
     const Integer index = params_.ImageIndex();

@@ -56,14 +56,14 @@ bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams) 
 
   Integer pages = 0;
   std::unique_ptr<TPxMask> mask;
-  DecodeTiff(&thumbnail, stream, pages, &temp, progress, true, mask, true, true, false, true, nullptr);
+  DecodeTiff(&thumbnail, stream, pages, &temp, progress, mask, {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true, .ExifOffsetsFromBase = true});
   CopyExifParams(temp, IOParams, false);
   IOParams.fEXIF_HasEXIFData = true;
 
   temp.SetImageIndex(1);
   stream.SetPosition(0);
   aborting = false;
-  DecodeTiff(&thumbnail, stream, pages, &temp, progress, false, mask, true, true, true, false, nullptr);
+  DecodeTiff(&thumbnail, stream, pages, &temp, progress, mask, {.RelativeOffsets = true, .IgnoreAlpha = true, .IsThumbnail = true});
   if (aborting) thumbnail.FreeImage();
   PxApplyExifOrientation(thumbnail, IOParams.TIFF_Orientation());
   return true;

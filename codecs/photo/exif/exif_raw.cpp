@@ -67,7 +67,7 @@ bool LoadExifFromRawStream(TStream& Stream, TIOParamsVals& IOParams) {
   if (!IOParams.fEXIF_Bitmap) IOParams.fEXIF_Bitmap = std::make_unique<TPxBitmap>();
   IOParams.fEXIF_Bitmap->FreeImage();
 
-  DecodeTiff(&a, Stream, pages, &temp, progress, true, mask, true, true, false, true, nullptr);
+  DecodeTiff(&a, Stream, pages, &temp, progress, mask, {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true, .ExifOffsetsFromBase = true});
   CopyExifParams(temp, IOParams, false);
   IOParams.fEXIF_HasEXIFData = true;
 
@@ -76,7 +76,7 @@ bool LoadExifFromRawStream(TStream& Stream, TIOParamsVals& IOParams) {
     Stream.Seek(keep.Position(), soBeginning);
     temp.SetImageIndex(page);
     aborting = false;
-    DecodeTiff(&target, Stream, pages, &temp, progress, false, mask, true, true, true, false, nullptr);
+    DecodeTiff(&target, Stream, pages, &temp, progress, mask, {.RelativeOffsets = true, .IgnoreAlpha = true, .IsThumbnail = true});
     if (aborting) target.FreeImage();
   }
   if (Usable(a, b)) IOParams.fEXIF_Bitmap->Assign(a);
@@ -95,6 +95,6 @@ bool LoadExifFromTiffStream(TStream& Stream, TIOParamsVals& IOParams) {
   Integer pages = 0;
   // The EXIF directory's offsets count from the TIFF's start like all the others: the
   // structure need not start at position 0 of the stream.
-  DecodeTiff(nullptr, Stream, pages, &IOParams, progress, true, mask, true, true, false, true, nullptr);
+  DecodeTiff(nullptr, Stream, pages, &IOParams, progress, mask, {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true, .ExifOffsetsFromBase = true});
   return true;
 }

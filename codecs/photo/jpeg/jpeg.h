@@ -11,11 +11,30 @@
 class TPxBitmap;
 class TIOParamsVals;
 
-// Reads one image from Stream into Bitmap and fills IOParams. TablesStream (may be
-// nullptr) holds a table-only datastream read first (JPEG data inside TIFF). MaxRows below
-// 0 reads every row. Answers the rows decoded: 0 for a preview (parameters only) and when
-// the EXIF thumbnail was delivered instead of the image. Failure sets the abort flag;
-// library errors never pass out.
+// How DecodeJpeg reads. The defaults are what opening a photo to look at it wants, so a
+// call site names only what it does differently.
+struct TJpegDecodeOptions {
+  // A table-only datastream read before the image (JPEG data inside TIFF); nullptr when the
+  // image carries its own tables.
+  TStream* Tables = nullptr;
+  bool Preview = false;            // parameters only, no pixels
+  bool RawYCbCr = false;           // colour rows as the file's YCbCr, not converted to BGR
+  bool ReadMetadata = true;        // IPTC, EXIF and XMP from the saved markers
+  bool InvertCMYK = false;         // CMYK samples stored inverted (Adobe files inside TIFF)
+  bool ReleaseICC = true;          // free the profile's transform once the rows are converted
+  bool ReadICC = true;             // assemble the embedded profile first
+  Integer MaxRows = -1;            // below 0: every row
+  bool NativePixelFormat = false;  // gray and CMYK files keep their own container format
+};
+
+// Reads one image from Stream into Bitmap and fills IOParams. Answers the rows decoded: 0
+// for a preview (parameters only) and when the EXIF thumbnail was delivered instead of the
+// image. Failure sets the abort flag; library errors never pass out.
+Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                   const TJpegDecodeOptions& Options = {});
+
+// The same read with every option spelled out in order, for callers written against the
+// positional form.
 Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
                    TProgressRec& Progress, bool Preview, bool RawYCbCr, bool ReadMetadata, bool InvertCMYK,
                    bool ReleaseICC, bool ReadICC, Integer MaxRows, bool NativePixelFormat);

@@ -82,13 +82,18 @@ void SaveMetadataMarkers(jpeg_decompress_struct& info) {
 
 // The EXIF thumbnail shortcut: a parameters-only pass reads the metadata; when it found a
 // thumbnail, that is the image. Otherwise the caller decodes the full image.
-bool DeliverExifThumbnail(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
-                          TProgressRec& Progress, bool RawYCbCr, bool InvertCMYK, bool ReleaseICC) {
+bool DeliverExifThumbnail(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                          const TJpegDecodeOptions& Options) {
   if (TPxBitmap* thumbnail = IOParams.EXIF_Bitmap()) thumbnail->FreeImage();
   IOParams.SetJPEG_GetExifThumbnail(false);
   const Integer width = IOParams.Width(), height = IOParams.Height();
-  DecodeJpeg(Stream, TablesStream, Bitmap, IOParams, Progress, true, RawYCbCr, true, InvertCMYK, ReleaseICC, false, -1,
-             IOParams.IsNativePixelFormat);
+  TJpegDecodeOptions metadata_only = Options;
+  metadata_only.Preview = true;
+  metadata_only.ReadMetadata = true;
+  metadata_only.ReadICC = false;
+  metadata_only.MaxRows = -1;
+  metadata_only.NativePixelFormat = IOParams.IsNativePixelFormat;
+  DecodeJpeg(Stream, Bitmap, IOParams, Progress, metadata_only);
   Stream.SetPosition(0);
   IOParams.SetJPEG_GetExifThumbnail(true);
   if (TPxBitmap* thumbnail = IOParams.EXIF_Bitmap(); thumbnail && !thumbnail->IsEmpty()) {
@@ -107,9 +112,21 @@ bool DeliverExifThumbnail(TStream& Stream, TStream* TablesStream, TPxBitmap& Bit
 Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
                    TProgressRec& Progress, bool Preview, bool RawYCbCr, bool ReadMetadata, bool InvertCMYK,
                    bool ReleaseICC, bool ReadICC, Integer MaxRows, bool NativePixelFormat) {
-  if (IOParams.JPEG_GetExifThumbnail() &&
-      DeliverExifThumbnail(Stream, TablesStream, Bitmap, IOParams, Progress, RawYCbCr, InvertCMYK, ReleaseICC))
-    return 0;
+  return DecodeJpeg(Stream, Bitmap, IOParams, Progress,
+                    {.Tables = TablesStream,
+                     .Preview = Preview,
+                     .RawYCbCr = RawYCbCr,
+                     .ReadMetadata = ReadMetadata,
+                     .InvertCMYK = InvertCMYK,
+                     .ReleaseICC = ReleaseICC,
+                     .ReadICC = ReadICC,
+                     .MaxRows = MaxRows,
+                     .NativePixelFormat = NativePixelFormat});
+}
+
+Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                   const TJpegDecodeOptions& Options) {
+  if (IOParams.JPEG_GetExifThumbnail() && DeliverExifThumbnail(Stream, Bitmap, IOParams, Progress, Options)) return 0;
 
   IOParams.fJPEG_WarningTot = 0;
   IOParams.fJPEG_WarningCode = 0;
@@ -125,7 +142,7 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
   }
   Stream.SetPosition(start);
 
-  if (ReadICC) {
+  if (Options.ReadICC) {
     try {
       ReadJpegIccProfile(Stream, IOParams);
     } catch (const Exception&) {
@@ -141,8 +158,8 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
     jpeg_decompress_struct& info = d.info;
     bool header_read = false;
     try {
-      if (TablesStream && TablesStream != &Stream && !Preview) {
-        AttachJpegStreamSource(&info, d.source, *TablesStream, Progress.Aborting);
+      if (Options.Tables && Options.Tables != &Stream && !Options.Preview) {
+        AttachJpegStreamSource(&info, d.source, *Options.Tables, Progress.Aborting);
         JpegGuarded(d.errors, [&] { jpeg_read_header(&info, FALSE); });
       }
       AttachJpegStreamSource(&info, d.source, Stream, Progress.Aborting);
@@ -163,7 +180,7 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
         IOParams.fJPEG_ColorSpace = space.Param;
       }
       J_COLOR_SPACE rows_space = space.Rows;
-      if (RawYCbCr && rows_space != JCS_UNKNOWN) rows_space = JCS_YCbCr;
+      if (Options.RawYCbCr && rows_space != JCS_UNKNOWN) rows_space = JCS_YCbCr;
       info.out_color_space = rows_space == JCS_UNKNOWN ? info.jpeg_color_space : rows_space;
       info.dct_method = IOParams.JPEG_DCTMethod() <= ioJPEG_FLOAT ? J_DCT_METHOD(IOParams.JPEG_DCTMethod()) : JDCT_ISLOW;
 
@@ -189,7 +206,7 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
       info.scale_denom = unsigned(denominator);
       IOParams.fJPEG_Scale_Used = denominator;
 
-      if (Preview) {
+      if (Options.Preview) {
         IOParams.fWidth = Integer(info.image_width);
         IOParams.fHeight = Integer(info.image_height);
       } else if (rows_space == JCS_UNKNOWN) {
@@ -198,13 +215,13 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
       } else {
         // The container's format decides the rows asked of the library: gray files reach a
         // 24-bit container through the library's own expansion.
-        const TPxPixelFormat format = NativePixelFormat ? NativeFormatOf(rows_space) : px24RGB;
+        const TPxPixelFormat format = Options.NativePixelFormat ? NativeFormatOf(rows_space) : px24RGB;
         TJpegRowTarget target;
         target.Bitmap = &Bitmap;
         target.IOParams = &IOParams;
         target.Rows = format == px8g ? JCS_GRAYSCALE : rows_space == JCS_GRAYSCALE ? JCS_EXT_BGR : rows_space;
         target.ColorManaged = color_managed && rows_space == JCS_EXT_BGR;
-        target.InvertCMYK = InvertCMYK;
+        target.InvertCMYK = Options.InvertCMYK;
         info.out_color_space = target.Rows;
         bool started = false;
         try {
@@ -219,24 +236,24 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
           if (!Bitmap.Allocate(Integer(info.output_width), Integer(info.output_height), format)) {
             Progress.Abort();
           } else {
-            if (MaxRows < 0) MaxRows = Bitmap.Height();
+            const Integer max_rows = Options.MaxRows < 0 ? Bitmap.Height() : Options.MaxRows;
             try {
-              rows = ReadJpegRows(info, d.errors, target, MaxRows, Progress);
+              rows = ReadJpegRows(info, d.errors, target, max_rows, Progress);
             } catch (const Exception&) {
               Progress.Abort();
             }
-            if (rows < MaxRows) Progress.Abort();
+            if (rows < max_rows) Progress.Abort();
           }
         }
       }
     }
 
     CopySavedMarkers(info, IOParams.JPEG_MarkerList());
-    if (ReleaseICC && color_managed && IOParams.InputICCProfile().IsTransforming()) {
+    if (Options.ReleaseICC && color_managed && IOParams.InputICCProfile().IsTransforming()) {
       IOParams.InputICCProfile().FreeTransform();
       IOParams.JPEG_MarkerList().DeleteMarkerInstances(JPEG_APP2);
     }
-    if (!Progress.Aborted() && !Preview && header_read) {
+    if (!Progress.Aborted() && !Options.Preview && header_read) {
       d.errors.Aborting = nullptr;
       try {
         JpegGuarded(d.errors, [&] { jpeg_finish_decompress(&info); });
@@ -253,6 +270,6 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
     Progress.Abort();
   }
 
-  if (ReadMetadata) ReadJpegMetadata(Bitmap, IOParams, has_jfif_resolution);
+  if (Options.ReadMetadata) ReadJpegMetadata(Bitmap, IOParams, has_jfif_resolution);
   return rows;
 }

@@ -15,17 +15,33 @@
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"
 
+// How DecodeTiff reads; the defaults read a whole file's page with its alpha.
+struct TTiffDecodeOptions {
+  bool Preview = false;  // parameters only, no pixels
+  // Offsets count from the stream's position at the call (else from 0).
+  bool RelativeOffsets = false;
+  // No alpha mask is produced; otherwise AlphaMask (created when empty) receives the
+  // page's alpha samples.
+  bool IgnoreAlpha = false;
+  // Pages over 400 pixels on a side are refused and the bitmap is cleared before decoding.
+  bool IsThumbnail = false;
+  // Offsets in the EXIF directory count from the main directory's base (else from 0), and
+  // without an EXIF pointer EXIF tags are looked up in the page's own directory.
+  bool ExifOffsetsFromBase = false;
+  // The 8 header bytes when the caller has already read them (the stream then stands just
+  // after them), else nullptr.
+  const Byte* Header = nullptr;
+};
+
 // Reads page IOParams->TIFF_ImageIndex of the TIFF at the stream's position. IOParams
-// nullptr only counts the pages. Bitmap nullptr or Preview: parameters only.
-// RelativeOffsets: offsets count from the stream's position at the call (else from 0).
-// IgnoreAlpha: no alpha mask is produced; otherwise AlphaMask (created when empty)
-// receives the page's alpha samples. IsThumbnail: pages over 400 pixels on a side are
-// refused and the bitmap is cleared before decoding. ExifOffsetsFromBase: offsets in the
-// EXIF directory count from the main directory's base (else from 0), and without an EXIF
-// pointer EXIF tags are looked up in the page's own directory. Header: the 8 header bytes
-// when the caller has already read them (the stream then stands just after them), else
-// nullptr. PageCount receives the number of directories in the chain.
-// Failure sets the abort flag of Progress; stream exceptions pass out.
+// nullptr only counts the pages. Bitmap nullptr: parameters only. PageCount receives the
+// number of directories in the chain. Failure sets the abort flag of Progress; stream
+// exceptions pass out.
+void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParamsVals* IOParams,
+                TProgressRec& Progress, std::unique_ptr<TPxMask>& AlphaMask, const TTiffDecodeOptions& Options = {});
+
+// The same read with every option spelled out in order, for callers written against the
+// positional form.
 void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParamsVals* IOParams,
                 TProgressRec& Progress, Boolean Preview, std::unique_ptr<TPxMask>& AlphaMask,
                 Boolean RelativeOffsets, Boolean IgnoreAlpha, Boolean IsThumbnail,

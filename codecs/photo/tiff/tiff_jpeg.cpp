@@ -17,7 +17,8 @@ bool JpegSize(TStream& data, TStream* tables, Integer& width, Integer& height) {
   TProgressRec progress;
   progress.Aborting = &aborting;
   const Int64 at = data.Position();
-  DecodeJpeg(data, tables, none, probe, progress, true, false, false, false, false, false, -1, false);
+  DecodeJpeg(data, none, probe, progress,
+             {.Tables = tables, .Preview = true, .ReadMetadata = false, .ReleaseICC = false, .ReadICC = false});
   data.SetPosition(at);
   if (tables) tables->SetPosition(0);
   width = probe.Width();
@@ -90,8 +91,13 @@ void DecodeTiffJpegBlocks(TTiffPage& Page) {
       if (per != reported) Page.Progress.Report(reported = per);
     }
     TPxBitmap decoded;
-    DecodeJpeg(strip, tables, decoded, jpeg_params, progress, false, raw_rgb, false, true, false, true, -1,
-               jpeg_params.IsNativePixelFormat);
+    DecodeJpeg(strip, decoded, jpeg_params, progress,
+               {.Tables = tables,
+                .RawYCbCr = raw_rgb,
+                .ReadMetadata = false,
+                .InvertCMYK = true,
+                .ReleaseICC = false,
+                .NativePixelFormat = jpeg_params.IsNativePixelFormat});
     if (Page.Progress.Aborted()) return;
     if (raw_rgb) SwapRedBlue(decoded);
     PlaceBlock(Page, decoded, x, y, Integer(std::min<Int64>(g.BlockHeight, Page.Height() - y)));
@@ -140,8 +146,8 @@ void DecodeTiffOldJpeg(TTiffPage& Page) {
       }
       progress.Aborting = &strip_abort;
       TPxBitmap decoded;
-      const Integer rows = DecodeJpeg(in, nullptr, decoded, jpeg_params, progress, false, false, false, false, true,
-                                      false, rows_per_strip, false);
+      const Integer rows = DecodeJpeg(in, decoded, jpeg_params, progress,
+                                      {.ReadMetadata = false, .ReadICC = false, .MaxRows = rows_per_strip});
       // A strip that delivered most of its rows counts as read.
       if (strip_abort && rows <= rows_per_strip / 2) Page.Progress.Abort();
       PlaceBlock(Page, decoded, 0, Integer(y), rows_per_strip);
@@ -172,5 +178,5 @@ void DecodeTiffOldJpeg(TTiffPage& Page) {
     Page.Progress.Abort();
     return;
   }
-  DecodeJpeg(in, nullptr, Page.Bitmap, jpeg_params, Page.Progress, false, false, false, false, true, true, -1, false);
+  DecodeJpeg(in, Page.Bitmap, jpeg_params, Page.Progress, {.ReadMetadata = false});
 }

@@ -56,6 +56,17 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
                 TProgressRec& Progress, Boolean Preview, std::unique_ptr<TPxMask>& AlphaMask,
                 Boolean RelativeOffsets, Boolean IgnoreAlpha, Boolean IsThumbnail,
                 Boolean ExifOffsetsFromBase, const Byte* Header) {
+  DecodeTiff(Bitmap, Stream, PageCount, IOParams, Progress, AlphaMask,
+             {.Preview = Preview,
+              .RelativeOffsets = RelativeOffsets,
+              .IgnoreAlpha = IgnoreAlpha,
+              .IsThumbnail = IsThumbnail,
+              .ExifOffsetsFromBase = ExifOffsetsFromBase,
+              .Header = Header});
+}
+
+void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParamsVals* IOParams,
+                TProgressRec& Progress, std::unique_ptr<TPxMask>& AlphaMask, const TTiffDecodeOptions& Options) {
   PageCount = 0;
   TIccTransformRelease release(IOParams);
 
@@ -63,12 +74,12 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   main.Stream = &Stream;
   TTIFFHeader header;
   Byte head[8];
-  if (Header) {
-    std::memcpy(head, Header, sizeof head);
+  if (Options.Header) {
+    std::memcpy(head, Options.Header, sizeof head);
     // The caller has read the header already: the TIFF starts 8 bytes back.
-    main.StreamBase = RelativeOffsets ? std::max<Int64>(Stream.Position() - 8, 0) : 0;
+    main.StreamBase = Options.RelativeOffsets ? std::max<Int64>(Stream.Position() - 8, 0) : 0;
   } else {
-    main.StreamBase = RelativeOffsets ? Stream.Position() : 0;
+    main.StreamBase = Options.RelativeOffsets ? Stream.Position() : 0;
     if (Stream.Read(head, sizeof head) != Int64(sizeof head)) {
       Progress.Abort();
       return;
@@ -82,7 +93,7 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   main.Intel = header.Id == kLittleEndian;
   header.Ver = main.Get16(head + 2);
   header.PosIFD = main.Get32(head + 4);
-  if (header.PosIFD == 0 && !Header) return;
+  if (header.PosIFD == 0 && !Options.Header) return;
 
   const Integer index = IOParams ? IOParams->TIFF_ImageIndex() : -1;
   if (!ReadTiffIFDChain(index, header.PosIFD, main, PageCount) || !IOParams) return;
@@ -104,12 +115,12 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
 
   // Sub-directory offsets of a TIFF count from its header, so the GPS directory takes the
   // same base as the EXIF one.
-  const Int64 exif_base = ExifOffsetsFromBase ? main.StreamBase : 0;
+  const Int64 exif_base = Options.ExifOffsetsFromBase ? main.StreamBase : 0;
   TTIFFEnv exif, gps;
   const TTIFFEnv* exif_env = LoadPointedDirectory(main, tagExifIFD, exif_base, exif);
   if (exif_env)
     params.SetEXIF_HasEXIFData(true);
-  else if (ExifOffsetsFromBase)
+  else if (Options.ExifOffsetsFromBase)
     exif_env = &main;
   const TTIFFEnv* gps_env = LoadPointedDirectory(main, tagGpsIFD, exif_base, gps);
 
@@ -125,12 +136,12 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   StoreTiffMetadata(main, vars, params);
   StoreTiffResolution(vars, params, settings.DefaultDPIX, settings.DefaultDPIY);
 
-  if ((params.Width() == 0 || params.Height() == 0) && !IsThumbnail) {
+  if ((params.Width() == 0 || params.Height() == 0) && !Options.IsThumbnail) {
     Progress.Abort();
     return;
   }
   vars.RefParams = &params;
-  DecodeTiffPixels(vars, Bitmap, AlphaMask, Preview, IgnoreAlpha, IsThumbnail, Progress);
+  DecodeTiffPixels(vars, Bitmap, AlphaMask, Options.Preview, Options.IgnoreAlpha, Options.IsThumbnail, Progress);
 }
 
 Integer CountTiffFrames(TStream& Stream) {
@@ -139,6 +150,6 @@ Integer CountTiffFrames(TStream& Stream) {
   progress.Aborting = &aborting;
   std::unique_ptr<TPxMask> mask;
   Integer count = 0;
-  DecodeTiff(nullptr, Stream, count, nullptr, progress, false, mask, true, true, false, false, nullptr);
+  DecodeTiff(nullptr, Stream, count, nullptr, progress, mask, {.RelativeOffsets = true, .IgnoreAlpha = true});
   return count;
 }

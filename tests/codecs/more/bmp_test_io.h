@@ -25,8 +25,8 @@ struct BmpReadOptions {
 inline void ReadBmpBytes(const Bytes& bytes, BmpRead& out, BmpReadOptions o = {}) {
   TPxMemStream stream(bytes.data(), Int64(bytes.size()));
   out.params.IsNativePixelFormat = o.native;
-  DecodeBmp(stream, out.bitmap, 0, out.params, out.progress.rec, o.preview, o.missing_head, out.mask,
-            o.ignore_alpha);
+  DecodeBmp(stream, out.bitmap, out.params, out.progress.rec, out.mask,
+            {.Preview = o.preview, .MissingFileHead = o.missing_head, .IgnoreAlpha = o.ignore_alpha});
 }
 
 inline Bytes WriteBmpBytes(TPxBitmap& bitmap, TIOParamsVals& params, bool save_alpha = false) {

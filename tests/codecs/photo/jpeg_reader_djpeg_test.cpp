@@ -41,7 +41,7 @@ TEST_P(ReaderMatchesDjpeg, SameSamples) {
   TIOParamsVals params;
   params.SetJPEG_Scale(c.scale == 1 ? ioJPEG_FULLSIZE : c.scale == 2 ? ioJPEG_HALF : c.scale == 4 ? ioJPEG_QUARTER : ioJPEG_EIGHTH);
   DecodeOptions options;
-  options.native = c.native;
+  options.NativePixelFormat = c.native;
   const jpegtest::DecodeResult r = DecodeFile(jpg, params, options);
   ASSERT_FALSE(r.aborted);
   const bwtest::PnmImage expected = LoadPnm(ref);
@@ -122,7 +122,7 @@ TEST_P(CmykFiles, NativeSamplesAndFormulaPathMatchDjpeg) {
 
   TIOParamsVals params;
   DecodeOptions native;
-  native.native = true;
+  native.NativePixelFormat = true;
   const jpegtest::DecodeResult n = DecodeFile(jpg, params, native);
   ASSERT_FALSE(n.aborted);
   EXPECT_EQ(params.JPEG_ColorSpace(), c.space);

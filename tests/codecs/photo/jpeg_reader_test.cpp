@@ -172,7 +172,7 @@ TEST(JpegReader, PreviewGivesTheFullSizeAndNoPixels) {
   TIOParamsVals params;
   params.SetJPEG_Scale(ioJPEG_EIGHTH);
   DecodeOptions preview;
-  preview.preview = true;
+  preview.Preview = true;
   const jpegtest::DecodeResult r = Decode(MakeJpeg(120, 72, ioJPEG_GRAYLEV, true), params, preview);
   EXPECT_FALSE(r.aborted);
   EXPECT_EQ(r.rows, 0);
@@ -191,7 +191,7 @@ TEST(JpegReader, MaxRowsStopsEarlyWithoutFailure) {
     TIOParamsVals full_params, params;
     const jpegtest::DecodeResult full = Decode(jpeg, full_params);
     DecodeOptions o;
-    o.max_rows = 16;
+    o.MaxRows = 16;
     const jpegtest::DecodeResult r = Decode(jpeg, params, o);
     EXPECT_EQ(r.rows, 16);
     EXPECT_FALSE(r.aborted);
@@ -202,14 +202,60 @@ TEST(JpegReader, MaxRowsStopsEarlyWithoutFailure) {
   }
 }
 
+// The positional form hands every argument to the option of its place: each case sets
+// options that change what is decoded, so a misplaced argument changes the result.
+TEST(JpegReader, ThePositionalFormReadsLikeTheOptionsItSpellsOut) {
+  struct Case {
+    const char* name;
+    TIOJPEGColorspace space;
+    DecodeOptions options;
+  };
+  const Case cases[] = {
+      {"defaults", ioJPEG_YCbCr, {}},
+      {"preview", ioJPEG_YCbCr, {.Preview = true}},
+      {"raw YCbCr", ioJPEG_YCbCr, {.RawYCbCr = true}},
+      {"inverted CMYK", ioJPEG_CMYK, {.InvertCMYK = true}},
+      {"native CMYK", ioJPEG_CMYK, {.NativePixelFormat = true}},
+      {"native gray, no metadata", ioJPEG_GRAYLEV, {.ReadMetadata = false, .NativePixelFormat = true}},
+      {"first rows, profile kept", ioJPEG_YCbCr, {.ReleaseICC = false, .ReadICC = false, .MaxRows = 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes jpeg = MakeJpeg(24, 20, c.space);
+    TIOParamsVals by_options;
+    const jpegtest::DecodeResult expected = Decode(jpeg, by_options, c.options);
+
+    TPxMemStream stream(jpeg.data(), Int64(jpeg.size()));
+    TIOParamsVals by_place;
+    TPxBitmap bitmap;
+    TAbortFlag abort{false};
+    TProgressRec progress;
+    progress.Aborting = &abort;
+    const DecodeOptions& o = c.options;
+    const Integer rows = DecodeJpeg(stream, nullptr, bitmap, by_place, progress, o.Preview, o.RawYCbCr,
+                                    o.ReadMetadata, o.InvertCMYK, o.ReleaseICC, o.ReadICC, o.MaxRows,
+                                    o.NativePixelFormat);
+    ASSERT_FALSE(expected.aborted);
+    EXPECT_FALSE(abort.load());
+    EXPECT_EQ(rows, expected.rows);
+    EXPECT_EQ(bitmap.PixelFormat(), expected.bitmap.PixelFormat());
+    ASSERT_EQ(bitmap.Width(), expected.bitmap.Width());
+    ASSERT_EQ(bitmap.Height(), expected.bitmap.Height());
+    for (int y = 0; y < rows; ++y)
+      EXPECT_EQ(Text(bitmap.GetScanLine(y), size_t(bitmap.RowLen())),
+                Text(expected.bitmap.GetScanLine(y), size_t(expected.bitmap.RowLen())))
+          << y;
+  }
+}
+
 TEST(JpegReader, InvertCmykInvertsEverySampleOfEveryPixel) {
   const Bytes jpeg = MakeJpeg(37, 5, ioJPEG_CMYK);
   TIOParamsVals native_params, inverted_params;
   DecodeOptions native;
-  native.native = true;
+  native.NativePixelFormat = true;
   const jpegtest::DecodeResult n = Decode(jpeg, native_params, native);
   DecodeOptions invert;
-  invert.invert_cmyk = true;
+  invert.InvertCMYK = true;
   const jpegtest::DecodeResult i = Decode(jpeg, inverted_params, invert);
   ASSERT_FALSE(n.aborted);
   ASSERT_FALSE(i.aborted);
@@ -331,7 +377,7 @@ TEST_F(ColourManagedRead, RowsGoThroughTheEmbeddedProfileWhichIsThenReleased) {
     PxGlobalSettings().EnableCMS = false;
     TIOParamsVals plain_params;
     DecodeOptions native;
-    native.native = true;
+    native.NativePixelFormat = true;
     const jpegtest::DecodeResult plain = Decode(jpeg, plain_params, native);
     ASSERT_FALSE(plain.aborted) << c.name;
     EXPECT_GE(plain_params.JPEG_MarkerList().IndexOf(JPEG_APP2), 0) << c.name;
@@ -393,8 +439,8 @@ TEST(JpegReader, ReadsTablesFromTheirOwnStreamFirst) {
     TAbortFlag abort{false};
     TProgressRec progress;
     progress.Aborting = &abort;
-    const Integer rows = DecodeJpeg(image_stream, with_tables ? &tables_stream : nullptr, bitmap, params, progress,
-                                    false, false, true, false, true, true, -1, false);
+    const Integer rows = DecodeJpeg(image_stream, bitmap, params, progress,
+                                    {.Tables = with_tables ? &tables_stream : nullptr});
     EXPECT_EQ(abort.load(), !with_tables);
     if (with_tables) {
       EXPECT_EQ(rows, 40);

@@ -43,8 +43,7 @@ DecodeResult Decode(const std::vector<uint8_t>& bytes, TIOParamsVals& params, co
   TProgressRec progress;
   progress.Aborting = &abort;
   DecodeResult r;
-  r.rows = DecodeJpeg(stream, nullptr, r.bitmap, params, progress, o.preview, o.raw_ycbcr, o.read_metadata,
-                      o.invert_cmyk, true, true, o.max_rows, o.native);
+  r.rows = DecodeJpeg(stream, r.bitmap, params, progress, o);
   r.aborted = abort.load();
   return r;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/photo/jpeg/jpeg.h"
 #include "imageio/params.h"
 #include "imageio/progress.h"
 #include "platform/pximage/bitmap.h"
@@ -26,14 +27,7 @@ struct DecodeResult {
   bool aborted = false;
 };
 
-struct DecodeOptions {
-  bool preview = false;
-  bool raw_ycbcr = false;
-  bool read_metadata = true;
-  bool invert_cmyk = false;
-  bool native = false;
-  Integer max_rows = -1;
-};
+using DecodeOptions = TJpegDecodeOptions;
 
 // Decodes from a memory copy of the bytes through the 65,536-byte buffered reader, the way
 // files are read.

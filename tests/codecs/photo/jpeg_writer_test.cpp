@@ -71,7 +71,7 @@ TEST_P(WriterOptions, ValidFileThatImageMagickDecodesLikeOurReader) {
   MustRun(std::string(bwtest::kConvert) + " " + Quote(jpg) + (gray ? " pgm:" : " ppm:") + Quote(ref));
   TIOParamsVals read;
   jpegtest::DecodeOptions native;
-  native.native = true;
+  native.NativePixelFormat = true;
   const jpegtest::DecodeResult ours = jpegtest::DecodeFile(jpg, read, native);
   ASSERT_FALSE(ours.aborted);
   EXPECT_EQ(read.JPEG_Progressive(), c.progressive);
@@ -115,7 +115,7 @@ TEST(JpegWriter, CmykAndYcckFilesAreValidAndImageMagickReadsTheSameInks) {
     MustRun(std::string(bwtest::kConvert) + " " + Quote(jpg) + " -depth 8 cmyk:" + Quote(raw));
     TIOParamsVals read;
     jpegtest::DecodeOptions native;
-    native.native = true;
+    native.NativePixelFormat = true;
     const jpegtest::DecodeResult ours = jpegtest::DecodeFile(jpg, read, native);
     ASSERT_FALSE(ours.aborted);
     EXPECT_EQ(read.JPEG_ColorSpace(), space);

@@ -381,7 +381,7 @@ TEST(TiffHandmade, ThumbnailReadsRefuseLargePages) {
     TProgressRec progress;
     progress.Aborting = &abort;
     Integer pages = 0;
-    DecodeTiff(&bitmap, stream, pages, &params, progress, false, mask, false, true, true, false, nullptr);
+    DecodeTiff(&bitmap, stream, pages, &params, progress, mask, {.IgnoreAlpha = true, .IsThumbnail = true});
     EXPECT_EQ(bool(abort), width > 400) << width;
   }
 }

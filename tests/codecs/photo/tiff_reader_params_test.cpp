@@ -39,8 +39,7 @@ ReadResult ReadParams(const std::vector<uint8_t>& tiff, TIOParamsVals& p, ReadOp
   progress.Aborting = &abort;
   std::unique_ptr<TPxMask> mask;
   ReadResult r;
-  DecodeTiff(nullptr, stream, r.pages, &p, progress, true, mask, o.relative, true, o.thumbnail, o.exif_from_base,
-             nullptr);
+  DecodeTiff(nullptr, stream, r.pages, &p, progress, mask, {.Preview = true, .RelativeOffsets = o.relative, .IgnoreAlpha = true, .IsThumbnail = o.thumbnail, .ExifOffsetsFromBase = o.exif_from_base});
   r.aborted = abort;
   return r;
 }

@@ -27,8 +27,7 @@ std::unique_ptr<Decoded> DecodeBytes(const std::vector<uint8_t>& file, bool nati
   TAbortFlag abort{false};
   TProgressRec progress;
   progress.Aborting = &abort;
-  DecodeTiff(&d->bitmap, stream, d->pages, &d->params, progress, false, d->mask, false, ignore_alpha, false, false,
-             nullptr);
+  DecodeTiff(&d->bitmap, stream, d->pages, &d->params, progress, d->mask, {.IgnoreAlpha = ignore_alpha});
   d->aborted = abort;
   return d;
 }
