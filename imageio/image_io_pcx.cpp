@@ -1,5 +1,6 @@
 // PCX files and streams, and their multi-page form DCX.
 #include "codecs/more/pcx/pcx.h"
+#include "platform/core/atomic_file.h"
 #include "imageio/file_types.h"
 #include "imageio/image_io.h"
 #include "imageio/stream_frame.h"
@@ -47,14 +48,32 @@ TPxLoadStep DcxLoad(TIOParamsVals& params) {
 }
 
 // The writer puts the page at DCX_ImageIndex of what the stream holds: a new file (or an
-// emptied stream) gets a one-page DCX, an insert adds a page to the file's.
-TPxSaveStep DcxSave(TIOParamsVals& params, bool empty_first, bool insert) {
+// emptied stream) gets a one-page DCX.
+TPxSaveStep DcxSave(TIOParamsVals& params, bool empty_first) {
   TPxSaveStep step;
   step.FileType = ftDCX;
-  step.Insert = insert;
   step.Write = [&params, empty_first](TStream& S, TPxBitmap& B, TProgressRec& R) {
     if (empty_first) S.SetSize(0);
     EncodeDcx(S, B, params, R);
+  };
+  return step;
+}
+
+// An insert rebuilds the whole container. It is built in memory and put in the file's
+// place only when complete, so a full disk or a cancel leaves the user's file as it was.
+TPxSaveStep DcxInsert(TIOParamsVals& params, const std::string& file_name) {
+  TPxSaveStep step;
+  step.FileType = ftDCX;
+  step.Insert = true;
+  step.Write = [&params, file_name](TStream& S, TPxBitmap& B, TProgressRec& R) {
+    TMemoryStream rebuilt;
+    rebuilt.LoadFromStream(S);
+    rebuilt.SetPosition(0);
+    EncodeDcx(rebuilt, B, params, R);
+    if (R.Aborted()) return;
+    if (!ReplaceFileAtomically(file_name, std::string(reinterpret_cast<const char*>(rebuilt.Memory()),
+                                                      size_t(rebuilt.Size()))))
+      R.Abort();
   };
   return step;
 }
@@ -93,15 +112,15 @@ void TPxImageIO::LoadFromStreamDCX(TStream& Stream) {
 
 void TPxImageIO::SaveToFileDCX(const std::string& FileName) {
   if (Deferred(&TPxImageIO::SaveToFileDCX, FileName)) return;
-  SaveFileProtocol(FileName, DcxSave(Params(), false, false));
+  SaveFileProtocol(FileName, DcxSave(Params(), false));
 }
 
 void TPxImageIO::SaveToStreamDCX(TStream& Stream) {
   if (Deferred(&TPxImageIO::SaveToStreamDCX, Stream)) return;
-  SaveStreamProtocol(Stream, DcxSave(Params(), true, false));
+  SaveStreamProtocol(Stream, DcxSave(Params(), true));
 }
 
 void TPxImageIO::InsertToFileDCX(const std::string& FileName) {
   if (Deferred(&TPxImageIO::InsertToFileDCX, FileName)) return;
-  SaveFileProtocol(FileName, DcxSave(Params(), false, true));
+  SaveFileProtocol(FileName, DcxInsert(Params(), FileName));
 }

@@ -222,7 +222,7 @@ TEST_F(ImageIOMembers, DcxStreamSaveReplacesWhatTheStreamHeld) {
   TMemoryStream stream;
   stream.WriteBuffer(std::string(5000, 'z').data(), 5000);
   io.SaveToStreamDCX(stream);
-  if (io.Aborting()) GTEST_SKIP() << "no DCX writer yet";
+  ASSERT_FALSE(io.Aborting());
   stream.SetPosition(0);
   uint32_t magic = 0;
   stream.ReadBuffer(&magic, 4);

@@ -238,8 +238,8 @@ const AbortCase kAbortCases[] = {
      true, false},
     {"unknown extension", [](TMemberIO& io, const std::string& d) { io.LoadFromFile(Fake(d, "a.unknownext")); }, true,
      false},
-    {"built-in format without its codec here",
-     [](TMemberIO& io, const std::string& d) { io.LoadFromFile(Fake(d, "a.pcx")); }, true, false},
+    {"built-in format without a codec on this platform",
+     [](TMemberIO& io, const std::string& d) { io.LoadFromFile(Fake(d, "a.wmf")); }, true, false},
     {"unknown type", [](TMemberIO& io, const std::string& d) { io.LoadFromFileFormat(Fake(d, "a.bwfk"), 77777); },
      true, false},
     {"unknown content",
@@ -262,12 +262,12 @@ const AbortCase kAbortCases[] = {
        io.SaveToFile(d + "/out.unknownext");
      },
      true, false, "out.unknownext"},
-    {"save of a built-in format without its codec here",
+    {"save of a built-in format without a codec on this platform",
      [](TMemberIO& io, const std::string& d) {
        io.PxBitmap()->Allocate(2, 2, px24RGB);
-       io.SaveToFile(d + "/out.pcx");
+       io.SaveToFile(d + "/out.wmf");
      },
-     true, false, "out.pcx"},
+     true, false, "out.wmf"},
     {"save to a stream that fills up",
      [](TMemberIO& io, const std::string&) {
        io.PxBitmap()->Allocate(8, 8, px24RGB);

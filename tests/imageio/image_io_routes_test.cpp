@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "imageio/detect.h"
+#include "imageio/file_frames.h"
 #include "imageio/file_types.h"
 #include "imageio/format_routes.h"
 #include "imageio/image_io.h"
@@ -162,8 +163,12 @@ TEST_F(ImageIORoutes, SavedFilesLoadBackThroughTheReaderOfTheirType) {
     const int width = row.type == ftICO ? io.Params().ICO_Sizes[0].Width : 24;
     const int height = row.type == ftICO ? io.Params().ICO_Sizes[0].Height : 16;
     const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(path);
+    // A few save extensions (".win" is written as Targa) are no reading extension of their
+    // type: such files load by content only.
+    const std::string ext = std::filesystem::path(path).extension().string();
+    const bool by_name = FileTypeFromExtension(ext) == row.type;
     const std::function<void(TPxImageIO&)> loads[] = {
-        [&](TPxImageIO& o) { o.LoadFromFile(path, -1); },
+        [&](TPxImageIO& o) { o.LoadFromFile(path, by_name ? -1 : row.type); },
         [&](TPxImageIO& o) { o.LoadFromFileAuto(path); },
         [&](TPxImageIO& o) { o.LoadFromBuffer(bytes.data(), Integer(bytes.size()), row.type); },
     };

@@ -1,5 +1,5 @@
-// Bitmaps, icons, cursors, portable pixmaps, wireless bitmaps and raw buffers through the
-// I/O object: saved by extension and read back by the tools, loaded by extension and by
+// Bitmaps, icons, cursors, portable pixmaps, wireless bitmaps, PCX, DCX, Targa and raw
+// buffers through the I/O object: saved by extension and read back by the tools, loaded by extension and by
 // content, through streams, and their parameters read without the pixels.
 #include <gtest/gtest.h>
 
@@ -40,6 +40,10 @@ const FormatCase kFormats[] = {
     {"pgm", ftPXM, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(1); }, false, 8, 1},
     {"pbm", ftPXM, [](TIOParamsVals& p) { p.SetBitsPerSample(1), p.SetSamplesPerPixel(1); }, false, 1, 1},
     {"wbmp", ftWBMP, [](TIOParamsVals&) {}, false, 1, 1},
+    {"pcx", ftPCX, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(3); }, true, 8, 3},
+    {"dcx", ftDCX, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(3); }, true, 8, 3},
+    {"tga", ftTGA, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(3), p.SetTGA_Compressed(true); },
+     true, 8, 3},
     {"ico", ftICO,
      [](TIOParamsVals& p) {
        p.ICO_Sizes.fill(TIOICOSize{});
@@ -99,16 +103,21 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageIOMoreFormats, ::testing::ValuesIn(kForma
   return std::string(info.param.ext) + std::to_string(info.index);
 });
 
+// An 8 x 4 picture whose alpha grows by 30 a column.
+void PaintWithAlpha(TPxBitmap& b) {
+  Paint(b, 8, 4);
+  TPxBitmap& alpha = b.AlphaChannel();
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) alpha.GetScanLine(y)[x] = Byte(x * 30);
+  b.SetFull(false);
+}
+
 // A bitmap's alpha survives a save and load through the I/O object when it handles
 // transparency, and is dropped when it does not.
 TEST(ImageIOMore, BitmapTransparency) {
   TempDir dir;
   TPxImageIO io;
-  Paint(*io.PxBitmap(), 8, 4);
-  TPxBitmap& alpha = io.PxBitmap()->AlphaChannel();
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) alpha.GetScanLine(y)[x] = Byte(x * 30);
-  io.PxBitmap()->SetFull(false);
+  PaintWithAlpha(*io.PxBitmap());
   io.Params().SetBMP_HandleTransparency(true);
   io.SaveToFile(dir.file("a.bmp"));
   ASSERT_FALSE(io.Aborting());
@@ -120,6 +129,65 @@ TEST(ImageIOMore, BitmapTransparency) {
     ASSERT_EQ(back.PxBitmap()->HasAlphaChannel(), handle);
     if (handle) EXPECT_EQ(back.PxBitmap()->AlphaChannel().GetScanLine(3)[5], 150);
   }
+}
+
+// A Targa file keeps the picture's transparency as 32-bit pixels.
+TEST(ImageIOMore, TargaTransparency) {
+  TempDir dir;
+  TPxImageIO io;
+  PaintWithAlpha(*io.PxBitmap());
+  io.SaveToFile(dir.file("a.tga"));
+  ASSERT_FALSE(io.Aborting());
+  TPxImageIO back;
+  back.LoadFromFile(dir.file("a.tga"));
+  ASSERT_FALSE(back.Aborting());
+  ASSERT_TRUE(back.PxBitmap()->HasAlphaChannel());
+  EXPECT_EQ(back.PxBitmap()->AlphaChannel().GetScanLine(3)[5], 150);
+  EXPECT_EQ(back.Params().SamplesPerPixel(), 4);
+}
+
+// Pages inserted into a DCX file go where the index says; an insert that cannot be made
+// (a full page table) leaves the file as it was.
+TEST(ImageIOMore, DcxInsertKeepsTheFileWholeOnFailure) {
+  TempDir dir;
+  const std::string path = dir.file("pages.dcx");
+  for (int page = 0; page < 3; ++page) {
+    TPxImageIO io;
+    Paint(*io.PxBitmap(), 10 + page, 4);
+    io.Params().SetDCX_ImageIndex(page == 2 ? 0 : page);
+    if (page == 0) io.SaveToFileDCX(path);
+    else io.InsertToFileDCX(path);
+    ASSERT_FALSE(io.Aborting()) << page;
+  }
+  std::vector<int> widths;
+  for (int page = 0; page < 3; ++page) {
+    TPxImageIO back;
+    back.Params().SetDCX_ImageIndex(page);
+    back.LoadFromFileDCX(path);
+    ASSERT_FALSE(back.Aborting());
+    EXPECT_EQ(back.Params().ImageCount(), 3);
+    widths.push_back(back.PxBitmap()->Width());
+  }
+  EXPECT_EQ(widths, (std::vector<int>{12, 10, 11}));
+
+  // 1,024 pages of the first page's bytes.
+  Bytes file = ReadFileBytes(path);
+  const Cardinal first = Cardinal(file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24);
+  const Cardinal second = Cardinal(file[8] | file[9] << 8 | file[10] << 16 | file[11] << 24);
+  const Bytes page(file.begin() + first, file.begin() + second);
+  Bytes full(4 + 4 * 1024, 0);
+  std::copy(file.begin(), file.begin() + 4, full.begin());
+  for (int i = 0; i < 1024; ++i) {
+    const Cardinal at = Cardinal(full.size());
+    for (int k = 0; k < 4; ++k) full[size_t(4 + 4 * i + k)] = Byte(at >> (8 * k));
+    full.insert(full.end(), page.begin(), page.end());
+  }
+  WriteFileBytes(path, full);
+  TPxImageIO io;
+  Paint(*io.PxBitmap(), 5, 5);
+  io.InsertToFileDCX(path);
+  EXPECT_TRUE(io.Aborting());
+  EXPECT_EQ(ReadFileBytes(path), full);
 }
 
 // An icon of two sizes: the count and sizes read without pixels, the second image loaded
