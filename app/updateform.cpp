@@ -66,18 +66,30 @@ void TUpdateForm::LoadUpdate(const std::string& url) {
   Browser->clear();
   if (url.empty()) {
     // No server to ask: there is no page to wait for.
-    QMetaObject::invokeMethod(this, [this] { BrowserNavigateComplete2(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ShowNoUpdatesText("no update server is set"); }, Qt::QueuedConnection);
     return;
   }
   QNetworkRequest request(QUrl(QString::fromStdString(url)));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setTransferTimeout(PageTimeoutMs);
   pending_ = network_->get(request);
   connect(pending_, &QNetworkReply::finished, this, [this, reply = pending_] {
-    Browser->setHtml(QString::fromUtf8(reply->readAll()));
     reply->deleteLater();
     pending_ = nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+      ShowNoUpdatesText(reply->errorString());
+      return;
+    }
+    Browser->setHtml(QString::fromUtf8(reply->readAll()));
     BrowserNavigateComplete2();
   });
+}
+
+void TUpdateForm::ShowNoUpdatesText(const QString& reason) {
+  Browser->setHtml(QString("<p>%1</p><p>%2: %3.</p>")
+                       .arg(kNoUpdatesText, kServerUnreachableText, reason.toHtmlEscaped()));
+  BrowserNavigateComplete2();
 }
 
 void TUpdateForm::BrowserNavigateComplete2() {

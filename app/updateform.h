@@ -16,13 +16,16 @@ class TUpdateForm : public QDialog {
   explicit TUpdateForm(QWidget* parent = nullptr);
   ~TUpdateForm() override;
 
-  // Starts fetching the page; it appears when it has arrived.
+  // Starts fetching the page; it appears when it has arrived. A page that does not come
+  // within PageTimeoutMs, or that the server refuses, gives way to the built-in no-update
+  // text with the reason, so the window never waits on an empty page.
   void LoadUpdate(const std::string& url);
   const std::string& CurrentURL() const { return current_url_; }
 
   QLabel* SearchLabel;
   QWidget* BrowserPanel;
   QTextBrowser* Browser;
+  int PageTimeoutMs = 15000;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -31,6 +34,7 @@ class TUpdateForm : public QDialog {
   void FormCreate();
   void FormShow();
   void BrowserNavigateComplete2();
+  void ShowNoUpdatesText(const QString& reason);
 
   QNetworkAccessManager* network_;
   QNetworkReply* pending_ = nullptr;
@@ -38,3 +42,7 @@ class TUpdateForm : public QDialog {
 };
 
 extern TUpdateForm* UpdateForm;
+
+// What the window says when the server's own page cannot be had.
+inline constexpr const char* kNoUpdatesText = "No updates were found.";
+inline constexpr const char* kServerUnreachableText = "The update server could not be reached";

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTcpServer>
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -153,6 +154,70 @@ TEST_F(UpdateCheckTest, AMenuCheckShowsThePageInTheUpdateWindow) {
   EXPECT_EQ(shown_text, "Version 2020.1 is out");
   EXPECT_TRUE(search_label_hidden);
   EXPECT_EQ(form.windowTitle(), "Update");
+}
+
+// A menu check that cannot reach the server, or finds no page there, ends in the update
+// window with the no-update text and the reason, well before the network's own patience.
+TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerEndsWithTheNoUpdatesText) {
+  InstallQtSyncDispatcher();
+  TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
+  TOptions::GetOptions()->SetFirstStart(false);
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const std::string refused = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+  closed.close();
+  const struct {
+    const char* what;
+    std::string server;  // "" for none configured
+  } cases[] = {
+      {"no server configured", ""},
+      {"nobody listening", refused},
+      {"no pages on the server", server_.BaseUrl()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.server.empty()) unsetenv(kUpdateServerVariable);
+    else setenv(kUpdateServerVariable, c.server.c_str(), 1);
+    TUpdateForm form;
+    UpdateForm = &form;
+    QString shown;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      if (!form.isVisible() || !form.BrowserPanel->isVisible()) return;
+      shown = form.Browser->toPlainText();
+      form.reject();
+    });
+    watcher.start();
+    QElapsedTimer waited;
+    waited.start();
+    new TCheckUpdates(false);
+    while (shown.isEmpty() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(shown.contains(kNoUpdatesText)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(kServerUnreachableText)) << shown.toStdString();
+    EXPECT_FALSE(form.SearchLabel->isVisible());
+    UpdateForm = nullptr;
+  }
+}
+
+// A server that takes the connection and never answers holds the window no longer than its
+// page timeout.
+TEST(UpdateForm, APageThatNeverComesGivesWayToTheNoUpdatesText) {
+  bwtest::ConfigFolder config;
+  TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  TUpdateForm form;
+  form.PageTimeoutMs = 300;
+  form.show();
+  form.LoadUpdate("http://127.0.0.1:" + std::to_string(silent.serverPort()) + kNoUpdatesPage);
+  QElapsedTimer waited;
+  waited.start();
+  while (!form.BrowserPanel->isVisible() && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(form.BrowserPanel->isVisible());
+  EXPECT_FALSE(form.SearchLabel->isVisible());
+  EXPECT_TRUE(form.Browser->toPlainText().contains(kNoUpdatesText)) << form.Browser->toPlainText().toStdString();
 }
 
 }  // namespace
