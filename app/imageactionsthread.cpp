@@ -1,7 +1,5 @@
 #include "app/imageactionsthread.h"
 
-#include <cstdio>
-
 #include "imageio/file_types.h"
 #include "imageio/image_io.h"
 #include "imageio/registry.h"
@@ -36,7 +34,7 @@ bool TImageActionsThread::HandleFile(const std::string& FileName) {
     case iaRotateLeft: return RotateFile(FileName, true);
     case iaRotateRight: return RotateFile(FileName, false);
     case iaDelete:
-    case iaDeleteSelectionAndFile: return std::remove(FileName.c_str()) == 0;
+    case iaDeleteSelectionAndFile: return DeleteAsAnswered(FileName, DeleteAnswer);
     case iaDeleteSelection: return true;
   }
   return false;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/deletequestion.h"
 #include "app/fileoperationthread.h"
 #include "app/imptypes.h"
 
@@ -15,6 +16,9 @@ class TImageActionsThread : public TFileOperationThread {
   TImageActionsThread(const std::vector<std::string>& FilesList, TImageAction ActionType,
                       std::atomic<Integer>* Percent, std::atomic<bool>* Cancel, TFileOperationReport Report);
   ~TImageActionsThread() override;
+
+  // Where deleted files go, as the user answered: the trash, or for good where it has none.
+  TDeleteAnswer DeleteAnswer = TDeleteAnswer::ToTrash;
 
  protected:
   bool HandleFile(const std::string& FileName) override;
