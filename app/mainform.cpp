@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStackedWidget>
@@ -199,7 +200,12 @@ void TMainForm::StartupTimerTimer() {
     SingleFrame->ShowFrame(MultiFrame->ImagesMView->SelectedImage());
     HaveParameters = false;
   } else {
-    MultiFrame->FolderTree->SetSelectedFolder(TOptions::GetOptions()->LastFolder());
+    // A last folder that is gone (a first start on a desktop without its desktop folder)
+    // gives way to the home folder, not the file system's root.
+    std::string folder = TOptions::GetOptions()->LastFolder();
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = QDir::homePath().toStdString();
+    MultiFrame->FolderTree->SetSelectedFolder(folder);
   }
   StartupTimer->stop();
 }

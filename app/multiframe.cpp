@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/deletequestion.h"
 #include "app/filenames.h"
 #include "app/frameswitch.h"
 #include "app/hourglass.h"
@@ -362,6 +363,8 @@ void TMultiFrame::ImagesMViewImageDraw(int index, QPainter& painter, const QRect
 }
 
 void TMultiFrame::ThumbSizeChange() {
+  // The folder is listed anew at the new size; the same files stay selected.
+  const std::vector<std::string> selected = SelectedFilesList;
   ImagesMView->Clear();
   const int size = ThumbSize->currentIndex() * 50 + 100;
   ImagesMView->SetThumbSize(size, size);
@@ -369,15 +372,21 @@ void TMultiFrame::ThumbSizeChange() {
   ImagesMView->viewport()->update();
   const std::string folder = FolderTree->SelectedFolder();
   if (!folder.empty()) ImagesMView->FillFromDirectory(folder);
-  ReadSelection();
+  for (int index = 0; index < ImagesMView->ImageCount(); ++index)
+    if (std::find(selected.begin(), selected.end(), ImagesMView->ImageFileName(index)) != selected.end())
+      ImagesMView->SelectImage(index);
   LayoutThumbnailGrid();
+  SelectionChanged();
 }
 
 TGridLayout ThumbnailGridLayout(int grid_width, int thumb_width) {
+  // Each column takes its thumbnail and the least border on both sides, and the border is
+  // rounded down: a column that does not wholly fit would be cut off at the right, and the
+  // grid has no horizontal scroll bar to reach it.
+  constexpr int kLeastBorder = 2;
   TGridLayout layout;
-  layout.Columns = std::max(1, grid_width / std::max(1, thumb_width));
-  layout.HorizBorder =
-      std::max<int>(2, int(Round(double(grid_width - layout.Columns * thumb_width) / (2.0 * layout.Columns))));
+  layout.Columns = std::max(1, grid_width / std::max(1, thumb_width + 2 * kLeastBorder));
+  layout.HorizBorder = std::max(kLeastBorder, (grid_width - layout.Columns * thumb_width) / (2 * layout.Columns));
   return layout;
 }
 
@@ -484,18 +493,20 @@ TFileOperationReport TMultiFrame::ReportToThisFrame() {
 
 void TMultiFrame::RunImageAction(TImageAction Action, bool FromHoverButton) {
   if (!ImagesMView->hasFocus() && isVisible() && window()->isActiveWindow()) ImagesMView->setFocus();
-  if (Action == iaDelete && !TOptions::GetOptions()->DeleteConfirmed()) {
-    bool dont_ask = false;
-    if (!AskDeleteConfirmation("Are you sure to delete this file(s)?", dont_ask)) return;
-    TOptions::GetOptions()->SetDeleteConfirmed(dont_ask);
-  }
+  // The hover button acts on its own thumbnail, which the question names.
   if (FromHoverButton) {
     ImagesMView->SetSelectedImage(ImagesMView->ImageAtPos(T_RLButton->x(), T_RLButton->y()));
     SelectionChanged();
   }
+  TDeleteAnswer answer = TDeleteAnswer::ToTrash;
+  if (Action == iaDelete) {
+    answer = AskBeforeDeletingFiles(SelectedFilesList, AskDeleteConfirmation, AskConfirmation);
+    if (answer == TDeleteAnswer::Cancel) return;
+  }
   operation_files_ = SelectedFilesList;
-  ActionThread = StartFreeingWorker(
-      new TImageActionsThread(SelectedFilesList, Action, &Progress, &CancelAction, ReportToThisFrame()));
+  auto* worker = new TImageActionsThread(SelectedFilesList, Action, &Progress, &CancelAction, ReportToThisFrame());
+  worker->DeleteAnswer = answer;
+  ActionThread = StartFreeingWorker(worker);
   if (Action == iaRotateLeft || Action == iaRotateRight) ShowProgressPanel("Rotating images", ptRotate);
   else ShowProgressPanel("Deleting images", ptDelete);
 }
@@ -595,9 +606,10 @@ void TMultiFrame::RenameButtonClick() {
 void TMultiFrame::DeleteDirectoryButtonClick() {
   const std::string folder = FolderTree->SelectedFolder();
   if (folder.empty()) return;
-  if (!AskConfirmation(QString::fromStdString("Do you want to delete this folder?\n" + folder))) return;
-  // A folder the desktop refuses to delete stays without a word.
-  FolderTree->DeleteSelectedFolder();
+  const TDeleteAnswer answer = AskBeforeDeletingFolder(folder, AskConfirmation);
+  if (answer == TDeleteAnswer::Cancel) return;
+  if (!DeleteAsAnswered(folder, answer)) ShowError(QString::fromStdString("Cant delete the folder " + folder));
+  FolderTree->Refresh();
 }
 
 void TMultiFrame::ToggleFolderPanel() {
@@ -687,14 +699,12 @@ void TMultiFrame::UpdateProgress(bool Done) {
   if (!Done) return;
   switch (ProgType.load()) {
     case ptMove:
-      ShowThumbOptionsPanel();
-      RemoveVanishedThumbnails();
-      SelectionChanged();
-      break;
     case ptDelete:
       ShowThumbOptionsPanel();
       RemoveVanishedThumbnails();
       SelectionChanged();
+      // The caption named a file that is no longer here.
+      if (SelectedThumbs.empty()) SetMainCaption(kApplicationTitle);
       break;
     case ptRotate:
       UpdateSelection();
@@ -797,6 +807,9 @@ bool TMultiFrame::eventFilter(QObject* watched, QEvent* event) {
       const QPoint pos = mouse->position().toPoint();
       const int index = ImagesMView->ImageAtPos(pos.x(), pos.y());
       if (mouse->button() == Qt::RightButton) {
+        // The menu acts on the thumbnail under the pointer: one outside the selection
+        // becomes the selection first, as in a file manager.
+        if (index >= 0 && !ImagesMView->IsSelected(index)) SetSelectedImage(index);
         MultiPopupMenuTag = index;
         if (index >= 0) MultiPopupMenu->popup(mouse->globalPosition().toPoint());
         return true;

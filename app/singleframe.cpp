@@ -27,10 +27,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/deletequestion.h"
 #include "app/exifsummary.h"
 #include "app/filenames.h"
 #include "app/frameswitch.h"
 #include "app/hourglass.h"
+#include "app/loadfailure.h"
 #include "app/imageactionsthread.h"
 #include "app/layerbuttons.h"
 #include "app/mainform.h"
@@ -188,6 +190,12 @@ void TSingleFrame::BuildViewPanel() {
   HourGlassImage->setStyleSheet("color: white; font-size: 32px;");
   HourGlassImage->adjustSize();
   HourGlassImage->hide();
+  FailureLabel = new QLabel(SinglePanel);
+  FailureLabel->setObjectName("FailureLabel");
+  FailureLabel->setAlignment(Qt::AlignCenter);
+  FailureLabel->setWordWrap(true);
+  FailureLabel->setStyleSheet("color: white; background: rgba(90, 20, 20, 200); padding: 12px;");
+  FailureLabel->hide();
   SingleView->viewport()->installEventFilter(this);
   SingleView->OnProgress = [this](Integer per) { ViewProgress(per); };
   SingleView->OnFinishWork = [this] { ViewFinishWork(); };
@@ -202,7 +210,7 @@ void TSingleFrame::BuildViewPanel() {
 }
 
 void TSingleFrame::BuildThumbPanel() {
-  ThumbPanel = new TRollPanel(this);
+  ThumbPanel = new TRollPanel(this, "\u25B6");
   ThumbPanel->setObjectName("ThumbPanel");
   ThumbPanel->setMaximumWidth(kThumbPanelWidth);
   auto* caption = new QLabel("Selection", ThumbPanel);
@@ -232,6 +240,7 @@ void TSingleFrame::BuildThumbPanel() {
   };
   ImagesMView->viewport()->installEventFilter(this);
   ThumbPanel->installEventFilter(this);
+  connect(ThumbPanel, &TRollPanel::RolledChanged, this, [this] { ThumbPanelRolled(); });
   ThumbPanel->hide();
 }
 
@@ -589,6 +598,7 @@ void TSingleFrame::FrameResize() {
                           (ImagePanel->height() - ImageOptionsPanel->height()) / 2);
   HourGlassImage->move((SinglePanel->width() - HourGlassImage->width()) / 2,
                        (SinglePanel->height() - HourGlassImage->height()) / 2);
+  PlaceFailureLabel();
   if (ProgressPanel->isVisible()) {
     const QPoint bar = ImagePanel->mapTo(this, QPoint(0, 0));
     ProgressPanel->move(bar.x() + (ImagePanel->width() - ProgressPanel->width()) / 2, bar.y() + 2);
@@ -617,6 +627,9 @@ void TSingleFrame::LoadImageFile(const std::string& FileName) {
   SingleView->IO().WaitThreads(true);
   SingleView->SetLayersCurrent(0);
   SingleView->PrepareTransition();
+  // A file that cannot be read must not leave the previous picture standing for it.
+  SingleView->PxBitmap().FreeImage();
+  FailureLabel->hide();
   load_reported_ = false;
   SingleView->IO().LoadFromFile(FileName);
   if (WatermarkHooks.BeforeRefresh) WatermarkHooks.BeforeRefresh();
@@ -653,6 +666,7 @@ void TSingleFrame::ViewFinishWork() {
   SingleView->UnlockUpdate();
   // The end of a load that a newer one cancelled: the newer one fits its own picture.
   const bool superseded = SingleView->IO().AsyncRunning() > 0;
+  const bool failed = !superseded && SingleView->IO().Aborting();
   if (!superseded) {
     if (ImageLargerThanView()) {
       SingleView->Fit();
@@ -667,7 +681,36 @@ void TSingleFrame::ViewFinishWork() {
   SingleView->UnlockPaint();
   if (superseded) return;
   SingleView->RunTransition(pxtCrossDissolve, kTransitionMs);
-  ShowExifInfo();
+  if (failed) ShowLoadFailure();
+  else ShowExifInfo();
+}
+
+void TSingleFrame::ShowLoadFailure() {
+  const std::string file = ViewFileName();
+  const bool nothing_read = SingleView->PxBitmap().IsEmpty();
+  FailureLabel->setText(QString::fromStdString("Cannot open \"" + FileNameOnly(file) + "\"\n") +
+                        QString::fromStdString(LoadFailureReason(file)));
+  PlaceFailureLabel();
+  FailureLabel->show();
+  FailureLabel->raise();
+  // The rows read before the fault are shown, with the file's own size and EXIF.
+  if (!nothing_read) {
+    ShowExifInfo();
+    return;
+  }
+  if (MainForm) MainForm->UpdateCaption(FileNameOnly(file) + " (cannot be opened)");
+  ExifTable->clear();
+  ExifView->hide();
+  ExifTable->hide();
+  ExifLabel->show();
+}
+
+void TSingleFrame::PlaceFailureLabel() {
+  const int width = std::min(SinglePanel->width() - 40, 520);
+  FailureLabel->setFixedWidth(std::max(width, 120));
+  FailureLabel->adjustSize();
+  FailureLabel->move((SinglePanel->width() - FailureLabel->width()) / 2,
+                     (SinglePanel->height() - FailureLabel->height()) / 2);
 }
 
 void TSingleFrame::ShowExifInfo() {
@@ -708,6 +751,11 @@ void TSingleFrame::Zoom(const std::string& Value) {
   }
 }
 
+void TSingleFrame::RefitWhenFitChosen() {
+  // A quarter turn swaps the picture's sides: "Fit" must fit it again.
+  if (ZoomSize->currentText() == "Fit") Zoom("Fit");
+}
+
 void TSingleFrame::UpdateZoom(double Value) {
   ZoomSize->setEditText(QString::number(Round(Value)) + "%");
   ZPlus->setEnabled(SingleView->Zoom() < kMaxButtonZoom);
@@ -724,8 +772,9 @@ void TSingleFrame::ZMinusClick() {
   UpdateZoom(SingleView->Zoom());
 }
 
-void TSingleFrame::ToggleThumbPanel() {
-  ThumbPanel->SetRolled(!ThumbPanel->Rolled());
+void TSingleFrame::ToggleThumbPanel() { ThumbPanel->SetRolled(!ThumbPanel->Rolled()); }
+
+void TSingleFrame::ThumbPanelRolled() {
   if (ZoomSize->currentIndex() != 0) ZoomSize->setCurrentIndex(0);
   else Zoom(ZoomSize->currentText().toStdString());
 }
@@ -792,10 +841,15 @@ bool TSingleFrame::HandleKey(int key) {
 // --- Deletes --------------------------------------------------------------------------------
 
 void TSingleFrame::RunImageAction(TImageAction Action) {
-  if ((Action == iaDelete || Action == iaDeleteSelectionAndFile) && !TOptions::GetOptions()->DeleteConfirmed()) {
-    bool dont_ask = false;
-    if (!AskDeleteConfirmation("Are you sure to delete this file(s)?", dont_ask)) return;
-    TOptions::GetOptions()->SetDeleteConfirmed(dont_ask);
+  TDeleteAnswer answer = TDeleteAnswer::ToTrash;
+  if (Action == iaDelete || Action == iaDeleteSelectionAndFile) {
+    const int index = ImagesMView->SelectedImage();
+    const std::string going = Action == iaDelete ? ViewFileName()
+                              : index >= 0 && index < int(Selection.size()) ? Selection[size_t(index)]
+                                                                             : std::string();
+    if (going.empty()) return;
+    answer = AskBeforeDeletingFiles({going}, AskDeleteConfirmation, AskYesNo);
+    if (answer == TDeleteAnswer::Cancel) return;
   }
   TMultiFrame* browser = Browser();
   std::string path;
@@ -826,8 +880,10 @@ void TSingleFrame::RunImageAction(TImageAction Action) {
     path = ViewFileName();
   }
   if (Action == iaDelete || Action == iaDeleteSelectionAndFile) {
-    ActionThread = StartFreeingWorker(new TImageActionsThread({path}, Action, &Progress, &CancelAction,
-                                                              [this](bool done) { UpdateProgress(done); }));
+    auto* worker = new TImageActionsThread({path}, Action, &Progress, &CancelAction,
+                                           [this](bool done) { UpdateProgress(done); });
+    worker->DeleteAnswer = answer;
+    ActionThread = StartFreeingWorker(worker);
     ShowProgressPanel("Deleting image", ptDelete, false);
   }
 }
@@ -930,6 +986,7 @@ void TSingleFrame::RotateLeft(bool FromButton) {
   o.RotationAngle = o.RotationAngle == 270 ? 0 : o.RotationAngle + 90;
   TPxImageProc(&SingleView->PxBitmap()).Rotate(90, false, pxrFast, TColor(-1));
   SingleView->Update();
+  RefitWhenFitChosen();
   if (FromButton) ShowImageEditButtons(true);
 }
 
@@ -938,6 +995,7 @@ void TSingleFrame::RotateRight(bool FromButton) {
   o.RotationAngle = o.RotationAngle - 90 < 0 ? 270 : o.RotationAngle - 90;
   TPxImageProc(&SingleView->PxBitmap()).Rotate(270, false, pxrFast, TColor(-1));
   SingleView->Update();
+  RefitWhenFitChosen();
   if (FromButton) ShowImageEditButtons(true);
 }
 
@@ -1071,6 +1129,7 @@ bool TSingleFrame::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (type == QEvent::MouseButtonDblClick) {
+    if (ThumbPanel->JustUnrolledByStrip() || TabsPanel->JustUnrolledByStrip()) return true;
     if (watched == ThumbPanel || watched->objectName() == "ThumbCaption") {
       ToggleThumbPanel();
       return true;

@@ -71,6 +71,7 @@ class TSingleFrame : public QFrame {
   // Applies a zoom text ("Fit", "150%", "150"); only while the viewer shows.
   void Zoom(const std::string& Value);
   void UpdateZoom(double Value);
+  void RefitWhenFitChosen();
   // Asks about unapplied adjustments; True when the caller may go on.
   bool CheckChanges();
   int ImageIndex() const { return IIndex; }
@@ -103,6 +104,8 @@ class TSingleFrame : public QFrame {
   QWidget* SinglePanel;
   TPxImageView* SingleView;
   QLabel* HourGlassImage;
+  // Over the view when the file shown could not be read: its name and why.
+  QLabel* FailureLabel;
   TRollPanel* ThumbPanel;
   TPxImageMView* ImagesMView;
   QToolButton* T_DButton;
@@ -193,8 +196,14 @@ class TSingleFrame : public QFrame {
   QSlider* AddSlider(QWidget* parent, const char* name, const QString& label, int min, int max,
                      std::function<void(int)> store, std::function<QString()> hint);
   void StripSelectionChanged();
+  // A rolled or unrolled strip changes the view's room: the zoom box goes back to "Fit".
+  void ThumbPanelRolled();
   void ViewProgress(Integer per);
   void ViewFinishWork();
+  // The file could not be read: the view says so and why, and nothing of the previous
+  // file (picture, size, EXIF) stands for it.
+  void ShowLoadFailure();
+  void PlaceFailureLabel();
   bool ImageLargerThanView() const;
   void ViewMouse(QEvent* event);
   void StripMouseMove(int x, int y);

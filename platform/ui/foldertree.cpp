@@ -2,7 +2,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMimeData>
@@ -54,12 +53,6 @@ void TFolderTree::Refresh() {
   const QModelIndex current = currentIndex();
   if (current.isValid() && model_->canFetchMore(current)) model_->fetchMore(current);
   viewport()->update();
-}
-
-bool TFolderTree::DeleteSelectedFolder() {
-  const std::string folder = SelectedFolder();
-  if (folder.empty() || folder == "/") return false;
-  return QFile::moveToTrash(QString::fromStdString(folder));
 }
 
 void TFolderTree::dragEnterEvent(QDragEnterEvent* event) {

@@ -24,8 +24,6 @@ class TFolderTree : public QTreeView {
   QRect FolderRect(const std::string& folder) const;
   // Lists the selected folder's subfolders anew.
   void Refresh();
-  // Moves the selected folder to the desktop's trash; answers whether it went.
-  bool DeleteSelectedFolder();
 
   // Called after the selection changed, by the user or by SetSelectedFolder.
   std::function<void()> OnChange;

@@ -69,6 +69,17 @@ TEST_F(MainFormTest, AStartWithoutParametersShowsTheBrowserAndThenTheLastFolder)
   EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), (pictures_.path() / "last").string());
 }
 
+// A first start, its last folder the desktop folder, on a desktop that has none: the browser
+// opens the home folder, not the file system's root.
+TEST_F(MainFormTest, AFirstStartWithoutADesktopFolderOpensTheHomeFolder) {
+  bwtest::TempDir home;
+  bwtest::ScopedEnvironment home_env("HOME", home.path().string());
+  ASSERT_FALSE(std::filesystem::exists(TOptions::GetOptions()->LastFolder()));
+  TMainForm& form = Show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.StartupTimer->isActive(); }, 5000));
+  EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), home.path().string());
+}
+
 TEST_F(MainFormTest, AHandedOverPathOpensTheViewerOnThatImage) {
   const auto folder = pictures_.path() / "Urlaub \u00e9t\u00e9";
   std::filesystem::create_directories(folder);
@@ -82,6 +93,34 @@ TEST_F(MainFormTest, AHandedOverPathOpensTheViewerOnThatImage) {
   EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), folder.string());
   EXPECT_EQ(form.MultiFrame->ImagesMView->ImageFileName(form.SingleFrame->ImageIndex()), (folder / "b.png").string());
   EXPECT_TRUE(form.SingleFrame->TabsPanel->Rolled());
+}
+
+// Started with a file, the viewer's side panel is rolled to a strip; a click or a double-click
+// on what the user sees of it there brings the panel back, and it stays back.
+TEST_F(MainFormTest, TheSidePanelRolledAtAStartWithAFileComesBackFromItsStrip) {
+  const auto photo = pictures_.path() / "start.png";
+  bwtest::WriteFileText(photo.string(), "");
+  TMainForm& form = Show({photo.string()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return IsFrontFrame(form.SingleFrame) && !form.HaveParameters; }, 5000));
+  TRollPanel* panel = form.SingleFrame->TabsPanel;
+  for (const bool double_click : {false, true}) {
+    SCOPED_TRACE(double_click ? "double-click" : "click");
+    panel->SetRolled(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->Rolled());
+    ASSERT_LT(panel->width(), 40);
+    // What lies under the strip's middle is what the user's click reaches.
+    const QPoint middle = form.mapFromGlobal(panel->mapToGlobal(panel->rect().center()));
+    QWidget* under = form.childAt(middle);
+    ASSERT_NE(under, nullptr);
+    const QPoint at = under->mapFromGlobal(form.mapToGlobal(middle));
+    if (double_click) QTest::mouseDClick(under, Qt::LeftButton, {}, at);
+    else QTest::mouseClick(under, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->Rolled()) << under->objectName().toStdString();
+    EXPECT_GT(panel->width(), 150);
+    EXPECT_TRUE(form.SingleFrame->PageControl->isVisible());
+  }
 }
 
 TEST_F(MainFormTest, WordsAreDroppedWhileOneOfOurOtherWindowsHasTheFocusOrAFrameIsBusy) {

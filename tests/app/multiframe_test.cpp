@@ -162,9 +162,11 @@ TEST(ThumbnailGridLayout, SpreadsTheColumnsOverTheWidth) {
   const struct {
     int width, thumb, columns, border;
   } cases[] = {
-      {200, 200, 1, 2},   // one column, the border at its least
-      {150, 200, 1, 2},   // narrower than one thumbnail: still one column
-      {0, 200, 1, 2},     {1000, 200, 5, 2}, {1100, 200, 5, 10}, {1110, 100, 11, 2}, {1180, 150, 7, 9},
+      {204, 200, 1, 2},   // one column, the border at its least
+      {200, 200, 1, 2},   // narrower than one thumbnail with its borders: still one column
+      {150, 200, 1, 2},   {0, 200, 1, 2},
+      {1000, 200, 4, 25},  // five thumbnails fit only without their borders
+      {1100, 200, 5, 10}, {1110, 100, 10, 5}, {1180, 150, 7, 9}, {1153, 150, 7, 7},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ThumbnailGridLayout(c.width, c.thumb), (TGridLayout{c.columns, c.border})) << c.width << " " << c.thumb;
@@ -184,6 +186,75 @@ TEST_F(MultiFrameTest, ThumbnailSizesGoFrom100To500) {
   const TGridLayout layout = ThumbnailGridLayout(frame_->ImagesMView->viewport()->width(), 100);
   EXPECT_EQ(frame_->ImagesMView->GridWidth(), layout.Columns);
   EXPECT_EQ(frame_->ImagesMView->HorizBorder(), layout.HorizBorder);
+}
+
+// At every size and at window widths around a column's break, the rightmost column ends
+// inside the grid: it has no horizontal scroll bar to reach a cut one.
+TEST_F(MultiFrameTest, TheRightmostColumnIsNeverCutOff) {
+  TPxImageMView* grid = frame_->ImagesMView;
+  for (int window_width : {1000, 1003, 1017, 1160}) {
+    form_->resize(window_width, 700);
+    for (int size = 0; size < frame_->ThumbSize->count(); ++size) {
+      frame_->ThumbSize->setCurrentIndex(size);
+      QCoreApplication::processEvents();
+      const int columns = grid->GridWidth();
+      const int right = grid->ImageX(columns - 1) + grid->ThumbWidth() + grid->HorizBorder();
+      EXPECT_LE(right, grid->viewport()->width()) << window_width << " " << grid->ThumbWidth() << " px";
+    }
+  }
+}
+
+// A size change lists the folder anew and keeps the same thumbnails selected, framed and
+// counted in the caption.
+TEST_F(MultiFrameTest, ASizeChangeKeepsTheSelection) {
+  Select({1, 3});
+  const std::vector<std::string> files = frame_->SelectedFilesList;
+  QTest::mouseClick(frame_->ZPlus, Qt::LeftButton);
+  ASSERT_EQ(frame_->ImagesMView->ThumbWidth(), 250);
+  EXPECT_EQ(frame_->ImagesMView->MultiSelectedImages(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(frame_->SelectedFilesList, files);
+  EXPECT_EQ(form_->windowTitle(), "2 images selected");
+  EXPECT_TRUE(frame_->MSelectPanel->isVisible());
+}
+
+// The caption no longer names a file that was moved away or deleted.
+TEST_F(MultiFrameTest, TheCaptionForgetsAFileThatWentAway) {
+  TOptions::GetOptions()->SetDeleteConfirmed(true);
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"moved", [&] { frame_->MoveSelectedFiles(target_ + "/"); }},
+      {"deleted", [&] { frame_->RunImageAction(iaDelete, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select({0});
+    const QString name = QString::fromStdString(fs::path(frame_->SelectedFilesList[0]).filename().string());
+    ASSERT_TRUE(form_->windowTitle().startsWith(name)) << form_->windowTitle().toStdString();
+    c.run();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(fs::exists(Album(name.toStdString().c_str())));
+    EXPECT_EQ(form_->windowTitle(), kApplicationTitle);
+  }
+}
+
+// A right-click on a thumbnail outside the selection selects it before its menu opens.
+TEST_F(MultiFrameTest, ARightClickSelectsTheThumbnailUnderThePointerFirst) {
+  Select({0, 1});
+  for (const int thumb : {1, 3}) {
+    SCOPED_TRACE(thumb);
+    TPxImageMView* grid = frame_->ImagesMView;
+    const QPoint middle(grid->ImageX(thumb) + grid->ThumbWidth() / 2, grid->ImageY(thumb) + grid->ThumbHeight() / 2);
+    ASSERT_EQ(grid->ImageAtPos(middle.x(), middle.y()), thumb);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, middle);
+    EXPECT_EQ(frame_->MultiPopupMenuTag, thumb);
+    EXPECT_TRUE(frame_->MultiPopupMenu->isVisible());
+    frame_->MultiPopupMenu->close();
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, middle);
+    // Inside the selection the selection stays; outside it, the thumbnail becomes it.
+    EXPECT_EQ(frame_->SelectedThumbs, thumb == 1 ? (std::vector<int>{0, 1}) : (std::vector<int>{3}));
+  }
 }
 
 TEST_F(MultiFrameTest, FolderCommandsCreateRenameAndDelete) {
@@ -238,8 +309,9 @@ TEST_F(MultiFrameTest, FolderCommandsCreateRenameAndDelete) {
   };
   frame_->FolderTree->SetSelectedFolder(Album("Journey"));
   frame_->DeleteDirectoryButtonClick();
-  EXPECT_EQ(question, QString::fromStdString("Do you want to delete this folder?\n" + Album("Journey")));
+  EXPECT_EQ(question, R"(Move the folder "Journey" with 0 files in it to the trash?)");
   EXPECT_FALSE(fs::exists(Album("Journey")));
+  EXPECT_TRUE(fs::is_directory(data_.path() / "Trash/files/Journey"));
 }
 
 TEST_F(MultiFrameTest, DroppingOnAFolderMovesTheFilesAndAFailedMoveKeepsItsThumbnail) {
@@ -266,7 +338,7 @@ TEST_F(MultiFrameTest, DeletingAsksUntilTheUserSaysNotTo) {
   bool answer = false;
   frame_->AskDeleteConfirmation = [&](const QString& text, bool& dont_show_again) {
     ++asked;
-    EXPECT_EQ(text, "Are you sure to delete this file(s)?");
+    EXPECT_EQ(text, R"(Move "e.jpg" to the trash?)");
     dont_show_again = true;
     return answer;
   };
@@ -287,6 +359,63 @@ TEST_F(MultiFrameTest, DeletingAsksUntilTheUserSaysNotTo) {
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(frame_->ImagesMView->ImageCount(), 3);
+}
+
+// A file deleted with the Delete key and a folder deleted with its button go to the trash,
+// the questions naming them; where no trash can be had they go for good, the question saying
+// so even when the user asked not to be asked again.
+TEST_F(MultiFrameTest, DeletesGoToTheTrashAndForGoodOnlyWhereThereIsNone) {
+  const struct {
+    const char* what;
+    bool trash;
+    const char* file;
+    const char* file_question;
+    const char* folder_question;
+  } cases[] = {
+      {"with a trash", true, "e.jpg", R"(Move "e.jpg" to the trash?)",
+       R"(Move the folder "Trip" with 3 files in it to the trash?)"},
+      {"without a trash", false, "d.jpg", R"("d.jpg" cannot go to the trash here. Delete it for good?)",
+       R"(The folder "Trip" with 3 files in it cannot go to the trash here. Delete it for good?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bwtest::TempDir home;
+    bwtest::WriteFileText((home.path() / "blocker").string(), "a file where the data folder would be");
+    const fs::path data = c.trash ? home.path() / "share" : home.path() / "blocker" / "share";
+    bwtest::ScopedEnvironment home_env("HOME", home.path().string());
+    bwtest::ScopedEnvironment data_env("XDG_DATA_HOME", data.string());
+    TOptions::GetOptions()->SetDeleteConfirmed(!c.trash);
+    std::vector<QString> questions;
+    frame_->AskDeleteConfirmation = [&](const QString& text, bool&) { return questions.push_back(text), true; };
+    frame_->AskConfirmation = [&](const QString& text) { return questions.push_back(text), true; };
+
+    frame_->FolderTree->SetSelectedFolder(album_);
+    const int count = frame_->ImagesMView->ImageCount();
+    int thumb = -1;
+    for (int i = 0; i < count; ++i)
+      if (frame_->ImagesMView->ImageFileName(i) == Album(c.file)) thumb = i;
+    ASSERT_GE(thumb, 0);
+    Select({thumb});
+    frame_->ImagesMView->setFocus();
+    ASSERT_TRUE(SpinUntil([&] { return frame_->ImagesMView->hasFocus(); }));
+    QTest::keyClick(frame_->ImagesMView, Qt::Key_Delete);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(questions, std::vector<QString>{c.file_question});
+    EXPECT_FALSE(fs::exists(Album(c.file)));
+    EXPECT_EQ(fs::exists(data / "Trash/files" / c.file), c.trash);
+    EXPECT_EQ(fs::exists(data / "Trash/info" / (std::string(c.file) + ".trashinfo")), c.trash);
+    EXPECT_EQ(frame_->ImagesMView->ImageCount(), count - 1);
+
+    questions.clear();
+    fs::create_directories(Album("Trip/day"));
+    for (const char* name : {"Trip/a.jpg", "Trip/b.png", "Trip/day/c.tif"}) bwtest::WriteFileText(Album(name), "x");
+    frame_->FolderTree->SetSelectedFolder(Album("Trip"));
+    ASSERT_EQ(frame_->FolderTree->SelectedFolder(), Album("Trip"));
+    frame_->DeleteDirectoryButtonClick();
+    EXPECT_EQ(questions, std::vector<QString>{c.folder_question});
+    EXPECT_FALSE(fs::exists(Album("Trip")));
+    EXPECT_EQ(fs::exists(data / "Trash/files/Trip/day/c.tif"), c.trash);
+  }
 }
 
 TEST_F(MultiFrameTest, RotatingTheWholeFolderAsksFirst) {

@@ -91,6 +91,12 @@ class SingleFrameTest : public ::testing::Test {
     lonely_ = (pictures_.path() / "lonely").string();
     fs::create_directories(lonely_);
     fs::copy_file(photos_->file("b.png"), fs::path(lonely_) / "only.png");
+    // A tagged photo among files that cannot be read.
+    broken_ = (pictures_.path() / "broken").string();
+    fs::create_directories(broken_);
+    fs::copy_file(photos_->file("a.jpg"), fs::path(broken_) / "a.jpg");
+    bwtest::WriteFileText((fs::path(broken_) / "b_empty.jpg").string(), "");
+    bwtest::WriteFileText((fs::path(broken_) / "c_text.jpg").string(), "Not a picture, only a note.\n");
     form_ = std::make_unique<TMainForm>(std::vector<std::string>{});
     form_->resize(1000, 700);
     form_->show();
@@ -122,7 +128,7 @@ class SingleFrameTest : public ::testing::Test {
 
   bwtest::ConfigFolder config_;
   bwtest::TempDir pictures_, data_;
-  std::string album_, lonely_;
+  std::string album_, lonely_, broken_;
   std::unique_ptr<TMainForm> form_;
   TMultiFrame* browser_ = nullptr;
   TSingleFrame* viewer_ = nullptr;
@@ -437,6 +443,66 @@ TEST_F(SingleFrameTest, RotatingTurnsThePictureAndCountsTheAngle) {
   EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 60);
 }
 
+// With "Fit" chosen, a quarter turn fits the turned picture again; with a zoom chosen the
+// zoom stays.
+TEST_F(SingleFrameTest, AQuarterTurnFitsThePictureAgainWhileFitIsChosen) {
+  Open("c.jpg");  // 1600 x 1200, larger than the view
+  ASSERT_EQ(ZoomText(), "Fit");
+  const QSize room = viewer_->SingleView->viewport()->size();
+  for (const bool left : {true, false, false}) {
+    if (left) QTest::mouseClick(viewer_->RLeftButton, Qt::LeftButton);
+    else viewer_->RotateRight(false);
+    const TPxBitmap& picture = viewer_->SingleView->PxBitmap();
+    const double shown = viewer_->SingleView->Zoom() / 100.0;
+    EXPECT_LE(picture.Width() * shown, room.width() + 1.0) << picture.Width();
+    EXPECT_LE(picture.Height() * shown, room.height() + 1.0) << picture.Height();
+    EXPECT_TRUE(picture.Width() * shown >= room.width() - 2.0 || picture.Height() * shown >= room.height() - 2.0)
+        << "fitted, not merely smaller";
+    EXPECT_EQ(ZoomText(), "Fit");
+  }
+  viewer_->Zoom("50%");
+  viewer_->RotateLeft(false);
+  EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), 50.0);
+  EXPECT_EQ(ZoomText(), "50%");
+}
+
+// A file that cannot be read shows that it could not be opened and why; neither the previous
+// picture nor its size or EXIF stand for it; the next readable file shows as usual.
+TEST_F(SingleFrameTest, AFileThatCannotBeReadSaysSoAndKeepsNothingOfThePreviousOne) {
+  browser_->FolderTree->SetSelectedFolder(broken_);
+  ASSERT_EQ(browser_->ImagesMView->ImageCount(), 3);
+  viewer_->ShowFrame(0);
+  ASSERT_TRUE(WaitLoaded());
+  ASSERT_EQ(form_->windowTitle(), "a.jpg (80 px X 60 px)");
+  ASSERT_FALSE(viewer_->ExifTable->isHidden());
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"b_empty.jpg", "empty"}, {"c_text.jpg", "damaged"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    viewer_->ShowNextImage();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(viewer_->ViewFileName(), (fs::path(broken_) / c.name).string());
+    EXPECT_TRUE(viewer_->FailureLabel->isVisible());
+    const QString failure = viewer_->FailureLabel->text();
+    EXPECT_TRUE(failure.contains(QString("Cannot open \"%1\"").arg(c.name))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString();
+    EXPECT_TRUE(viewer_->SingleView->PxBitmap().IsEmpty()) << "the previous picture stays no more";
+    EXPECT_EQ(form_->windowTitle(), QString("%1 (cannot be opened)").arg(c.name));
+    EXPECT_FALSE(viewer_->ExifLabel->isHidden());
+    EXPECT_TRUE(viewer_->ExifView->isHidden());
+    EXPECT_TRUE(viewer_->ExifTable->isHidden());
+    EXPECT_EQ(viewer_->ExifTable->topLevelItemCount(), 0);
+  }
+  viewer_->ShowNextImage();  // round to the photo again
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_FALSE(viewer_->FailureLabel->isVisible());
+  EXPECT_EQ(form_->windowTitle(), "a.jpg (80 px X 60 px)");
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 80);
+  EXPECT_FALSE(viewer_->ExifTable->isHidden());
+}
+
 // Sends a mouse event of this type to the widget, as the window system would.
 void SendMouse(QWidget* to, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held) {
   QMouseEvent event(type, QPointF(at), to->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
@@ -586,6 +652,7 @@ TEST_F(SingleFrameTest, DeletingAPictureShowsTheNextOne) {
   ASSERT_TRUE(SpinUntil([&] { return !viewer_->IsBusy(); }));
   ASSERT_TRUE(WaitLoaded());
   EXPECT_FALSE(fs::exists(Album("b.png")));
+  EXPECT_TRUE(fs::exists(data_.path() / "Trash/files/b.png")) << "a delete goes to the trash";
   EXPECT_EQ(viewer_->ViewFileName(), Album("c.jpg"));
   EXPECT_EQ(viewer_->ImageIndex(), browser_->SelectedImage());
   EXPECT_EQ(browser_->ImagesMView->ImageCount(), 3);

@@ -1,0 +1,12 @@
+#include "app/loadfailure.h"
+
+#include <filesystem>
+
+std::string LoadFailureReason(const std::string& file, const std::string& reader_reason) {
+  if (!reader_reason.empty()) return reader_reason;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return "The file is not there.";
+  if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
+    return "The file is empty.";
+  return "The file is damaged or is not a picture this program can read.";
+}
