@@ -291,10 +291,16 @@ void TMultiFrame::InitializeFrame() {
   ImagesMView->SetSaveToDisk(options->SaveToDisk());
   ImagesMView->SetThreadPoolSize(ProcessorCount());
   TImport::GetImport()->ReceiveProgressPointers(&Progress, &DeviceFile, &CancelAction, &SearchedFiles);
+  TSaveEngine::GetSave()->SetBrowserCalls({[this] { return isVisible(); },
+                                           [this](const std::string& caption) { ShowProgressPanel(caption, ptSaveFiles); },
+                                           [this] { UpdateSaveProgress(); }});
 }
 
 void TMultiFrame::DestroyFrame() {
   CancelAction = true;
+  // A running batch reports into this frame's fields: it ends before they go.
+  TSaveEngine::GetSave()->CancelAndWait();
+  TSaveEngine::GetSave()->SetBrowserCalls({});
   SelectedFilesList.clear();
   HourGlass.reset();
   FolderTree->OnChange = nullptr;

@@ -541,10 +541,17 @@ void TSingleFrame::InitializeFrame() {
   NeedRevertBack = false;
   // The shortcut hook: keys reach the viewer wherever the focus is inside it.
   qApp->installEventFilter(key_hook_);
+  TSaveEngine::GetSave()->SetViewerCalls(
+      {[this] { return isVisible(); },
+       [this](const std::string& caption) { ShowProgressPanel(caption, ptSaveFiles, true); },
+       [this] { UpdateSaveProgress(); }});
 }
 
 void TSingleFrame::DestroyFrame() {
   CancelAction = true;
+  // A running batch reports into this frame's fields: it ends before they go.
+  TSaveEngine::GetSave()->CancelAndWait();
+  TSaveEngine::GetSave()->SetViewerCalls({});
   SingleView->IO().WaitThreads(true);
   Selection.clear();
   RenderEngine.reset();
@@ -909,6 +916,16 @@ void TSingleFrame::UpdateProgress(bool Done) {
   ProgType = ptNone;
   ProgressPanel->hide();
   SetLockedInterface(false);
+}
+
+void TSingleFrame::UpdateSaveProgress() {
+  ProgressBar->setValue(std::clamp<int>(Progress, 0, 100));
+  if (Progress < 100) return;
+  // The batch has ended: the saved file is shown as it now is, without adjustments.
+  ProgType = ptNone;
+  ProgressPanel->hide();
+  SetLockedInterface(false);
+  RevertChanges(true);
 }
 
 // --- Progress panel -------------------------------------------------------------------------

@@ -68,6 +68,8 @@ class TSingleFrame : public QFrame {
   void ShowProgressPanel(const std::string& Caption, TProgressType ProgressType, bool CancelButton, bool LockControls);
   // Reports of the delete worker and the effect thread; Done marks the last one.
   void UpdateProgress(bool Done);
+  // Reports of a batch save; 100 ends it.
+  void UpdateSaveProgress();
   // Applies a zoom text ("Fit", "150%", "150"); only while the viewer shows.
   void Zoom(const std::string& Value);
   void UpdateZoom(double Value);

@@ -10,15 +10,18 @@
 
 namespace {
 
-bool WriteAll(int fd, const std::string& data) {
+// Answers 0 or the error that stopped the writing (ENOSPC when a write moves no byte).
+int WriteAll(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
     done += size_t(n);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -45,6 +48,10 @@ int ReadWholeFile(const std::string& file_name, std::string& contents) {
 }
 
 bool ReplaceFileAtomically(const std::string& file_name, const std::string& contents) {
+  return ReplaceFileContents(file_name, contents.data(), contents.size()) == 0;
+}
+
+int ReplaceFileContents(const std::string& file_name, const void* data, size_t size) {
   // Created with O_EXCL and mode 0666 so that the user's umask applies to a new file, as it
   // does to any file the user creates.
   static std::atomic<unsigned> counter{0};
@@ -53,18 +60,17 @@ bool ReplaceFileAtomically(const std::string& file_name, const std::string& cont
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = file_name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return errno;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return EEXIST;
   struct stat st;
-  bool ok = WriteAll(fd, contents);
-  if (ok && ::stat(file_name.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
-  ok = ok && fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), file_name.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  int error = WriteAll(fd, data, size);
+  if (error == 0 && ::stat(file_name.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), file_name.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temp.c_str());
+  return error;
 }
 
 TFileLock::TFileLock(const std::string& file_name) {

@@ -2,6 +2,7 @@
 // that processes sharing one file take around read-modify-write.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Answers 0, or the error that kept the file from being read (ENOENT when it is missing,
@@ -12,6 +13,9 @@ int ReadWholeFile(const std::string& file_name, std::string& contents);
 // the old file's permissions. Answers False, leaving the old file as it was, on any
 // failure (a missing folder, a full disk).
 bool ReplaceFileAtomically(const std::string& file_name, const std::string& contents);
+// The same for a block of bytes; answers 0, or the error (errno) that kept the file from
+// being replaced: EACCES for a folder that may not be written, ENOSPC for a full disk.
+int ReplaceFileContents(const std::string& file_name, const void* data, size_t size);
 
 // Holds an exclusive lock on "<file_name>.lock" for its lifetime (waiting for it). The
 // lock file stays in place: deleting it would let two processes lock different files.

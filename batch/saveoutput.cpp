@@ -1,0 +1,122 @@
+#include "batch/saveoutput.h"
+
+#include <filesystem>
+#include <set>
+
+#include "imageio/file_types.h"
+#include "imageio/params.h"
+#include "imageio/registry.h"
+#include "platform/core/text.h"
+#include "platform/pximage/pixel_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TFormatRow {
+  TSaveImageFormat Format;
+  const char* Extension;
+  Integer FileType;
+};
+
+constexpr TFormatRow kFormats[] = {
+    {ifJpeg, ".jpg", ftJPEG}, {ifGif, ".gif", ftGIF}, {ifPNG, ".png", ftPNG},
+    {ifTIFF, ".tif", ftTIFF}, {ifPSD, ".psd", ftPSD},
+};
+
+const TFormatRow& RowOf(TSaveImageFormat format) {
+  for (const TFormatRow& row : kFormats)
+    if (row.Format == format) return row;
+  return kFormats[0];
+}
+
+// The path as the batch compares it: absolute, with "." and ".." resolved.
+std::string Key(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(fs::path(path), ec);
+  return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+std::string FolderPrefix(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/') return folder;
+  return folder + '/';
+}
+
+// "photo (n).jpg" beside "photo.jpg".
+std::string Numbered(const std::string& path, int n) {
+  const fs::path p(path);
+  return (p.parent_path() / (p.stem().string() + " (" + std::to_string(n) + ")" + p.extension().string())).string();
+}
+
+}  // namespace
+
+bool ConvertsFormat(const TOptions& s, bool ApplyAll) {
+  return !ApplyAll && !s.ReplaceOriginalImages() && s.ConvertImages();
+}
+
+std::vector<TSaveJob> PlanSaveJobs(const std::vector<std::string>& Files, const TOptions& s, bool ApplyAll) {
+  std::vector<TSaveJob> jobs;
+  std::set<std::string> sources, taken;
+  for (const std::string& file : Files) sources.insert(Key(file));
+  std::set<std::string> seen;
+  for (const std::string& file : Files) {
+    const std::string source = Key(file);
+    if (!seen.insert(source).second) continue;
+    std::string output;
+    if (ApplyAll || s.ReplaceOriginalImages()) {
+      output = file;
+    } else {
+      const fs::path name = fs::path(file).filename();
+      output = FolderPrefix(s.SaveImagesFolder()) + name.string();
+      if (s.ConvertImages())
+        output = FolderPrefix(s.SaveImagesFolder()) + name.stem().string() + RowOf(s.SavingFormat()).Extension;
+    }
+    // A file may be written over itself; any other file of the batch, and any earlier
+    // output, keeps its name.
+    const auto is_free = [&](const std::string& candidate) {
+      const std::string key = Key(candidate);
+      if (taken.count(key)) return false;
+      return key == source || !sources.count(key);
+    };
+    std::string chosen = output;
+    for (int n = 2; !is_free(chosen); ++n) chosen = Numbered(output, n);
+    taken.insert(Key(chosen));
+    jobs.push_back({file, chosen});
+  }
+  return jobs;
+}
+
+Integer OutputFileType(const std::string& Output, const TOptions& s, bool ApplyAll) {
+  if (ConvertsFormat(s, ApplyAll)) return RowOf(s.SavingFormat()).FileType;
+  const std::string ext = LowerCase(fs::path(Output).extension().string());
+  const TPxFileFormatInfo* format = FindFormatByExtension(ext.empty() ? ext : ext.substr(1));
+  return format ? format->FileType : ftUnknown;
+}
+
+void SetOutputParams(TIOParamsVals& p, const TOptions& s, bool ApplyAll) {
+  if (ApplyAll) return;
+  if (!ConvertsFormat(s, ApplyAll)) {
+    p.SetJPEG_Quality(80);
+    return;
+  }
+  switch (s.SavingFormat()) {
+    case ifJpeg:
+      p.SetJPEG_Quality(s.JpegQuality());
+      p.SetJPEG_Smooth(s.JpegSmooth());
+      p.SetJPEG_Progressive(s.JpegProgressive());
+      break;
+    case ifGif:
+      p.SetGIF_FlagTranspColor(s.GIFUseTransparentColor());
+      p.SetGIF_TranspColor(ColorToRGB(s.GIFTransparentColor()));
+      break;
+    case ifPNG:
+      p.SetPNG_Filter(s.PNGFilter());
+      p.SetPNG_Compression(s.PNGCompressionLevel());
+      break;
+    case ifTIFF:
+      p.SetTIFF_Compression(s.TIFFCompression());
+      p.SetTIFF_JPEGQuality(s.TIFFJpegCompLevel());
+      break;
+    case ifPSD: break;
+  }
+}

@@ -1,0 +1,305 @@
+// The save engine driven as the frames drive it: the batch's end report, the shared queue
+// of files, the save folder made only when needed, names of their own, and what injected
+// faults (a cancel, a folder that may not be written, a disk that fills up) leave behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+
+#include "app/options.h"
+#include "batch/savebatch.h"
+#include "batch/saveengine.h"
+#include "imageio/image_io.h"
+#include "tests/app/config_folder.h"
+#include "tests/batch/batch_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A noisy picture: JPEG files of it are large, like photos.
+void WriteImage(const std::string& path, int w, int h, unsigned seed = 1) {
+  TPxBitmap bitmap(w, h, px24RGB);
+  std::mt19937 random(seed);
+  for (int y = 0; y < h; ++y) {
+    Byte* row = static_cast<Byte*>(bitmap.GetScanLine(y));
+    for (int x = 0; x < w * 3; ++x) row[x] = Byte((x + y) / 3 % 256 / 2 + random() % 128);
+  }
+  auto io = TPxImageIO::CreateFromBitmap(&bitmap);
+  io->Params().SetJPEG_Quality(95);
+  io->SaveToFile(path);
+  ASSERT_FALSE(io->Aborting()) << path;
+}
+
+struct Loaded {
+  bool ok = false;
+  int width = 0, height = 0;
+};
+
+Loaded LoadImage(const std::string& path) {
+  TPxBitmap bitmap;
+  auto io = TPxImageIO::CreateFromBitmap(&bitmap);
+  io->LoadFromFile(path);
+  return {!io->Aborting() && !bitmap.IsEmpty(), bitmap.Width(), bitmap.Height()};
+}
+
+std::vector<std::string> TempFilesIn(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) found.push_back(entry.path().string());
+  return found;
+}
+
+class SaveEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options_ = TOptions::GetOptions();
+    options_->SetResize(false);
+    options_->SetReplaceOriginalImages(false);
+    options_->SetConvertImages(true);
+    options_->SetSavingFormat(ifPNG);
+    options_->SetSaveImagesFolder(dir_.file("out"));
+    engine_ = TSaveEngine::GetSave();
+    engine_->SetHandles(&progress_, &cancel_);
+    engine_->SetBrowserCalls({[] { return true; }, [this](const std::string& caption) { panels_.push_back(caption); },
+                              [this] {
+                                reports_.push_back(progress_);
+                                if (on_report_) on_report_(progress_);
+                              }});
+  }
+  void TearDown() override {
+    engine_->CancelAndWait();
+    TSaveEngine::FreeSave();
+  }
+
+  std::vector<std::string> MakeJpegs(int count, int w = 64, int h = 48, const std::string& folder = "in") {
+    fs::create_directories(dir_.path() / folder);
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) {
+      files.push_back(dir_.file(folder + "/p" + std::to_string(i) + ".jpg"));
+      WriteImage(files.back(), w, h, unsigned(i + 1));
+    }
+    return files;
+  }
+
+  bool Ended() const { return !reports_.empty() && reports_.back() == 100 && !engine_->Running(); }
+  void RunBatch(const std::function<void()>& start) {
+    start();
+    ASSERT_TRUE(bwtest::PumpUntil([this] { return Ended(); })) << "no end report";
+    // Nothing further comes after the end.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    int hundreds = 0;
+    for (Integer r : reports_) hundreds += r == 100;
+    EXPECT_EQ(hundreds, 1) << "the frame hears 100 once, from the batch's end";
+    for (size_t i = 1; i < reports_.size(); ++i) EXPECT_GE(reports_[i], reports_[i - 1]);
+  }
+
+  bwtest::ConfigFolder config_;
+  bwtest::TempDir dir_;
+  TOptions* options_ = nullptr;
+  TSaveEngine* engine_ = nullptr;
+  std::atomic<Integer> progress_{-1};
+  std::atomic<bool> cancel_{true};
+  std::vector<std::string> panels_;
+  std::vector<Integer> reports_;
+  std::function<void(Integer)> on_report_;
+};
+
+TEST_F(SaveEngineTest, AnEmptyListEndsAtOnceWith100AfterTheHandlerReturned) {
+  engine_->SaveFiles({}, "");
+  EXPECT_TRUE(reports_.empty()) << "the end comes after the frame's handler has returned";
+  EXPECT_EQ(panels_, std::vector<std::string>{"Saving files"});
+  RunBatch([] {});
+  EXPECT_EQ(reports_, std::vector<Integer>{100});
+  EXPECT_FALSE(fs::exists(dir_.file("out")));
+}
+
+TEST_F(SaveEngineTest, FifteenFilesOnEightThreadsAreAllSaved) {
+  const auto files = MakeJpegs(15);
+  engine_->ThreadCount = 8;
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  EXPECT_FALSE(cancel_) << "a batch clears the cancel flag when it starts";
+  for (int i = 0; i < 15; ++i) {
+    const Loaded out = LoadImage(dir_.file("out/p" + std::to_string(i) + ".png"));
+    EXPECT_TRUE(out.ok && out.width == 64 && out.height == 48) << i;
+  }
+  EXPECT_EQ(engine_->FDoneParts, 75) << "five fifths for each file";
+  EXPECT_TRUE(engine_->Failures().empty());
+}
+
+TEST_F(SaveEngineTest, FilesThatFailToLoadEndWith100AndSayWhy) {
+  fs::create_directories(dir_.path() / "in");
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    files.push_back(dir_.file("in/bad" + std::to_string(i) + ".jpg"));
+    bwtest::WriteFileText(files.back(), "not a picture");
+  }
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  EXPECT_EQ(engine_->FDoneParts, 4) << "one fifth for a file that does not load";
+  EXPECT_EQ(engine_->Failures().size(), 4u);
+  EXPECT_FALSE(fs::exists(dir_.file("out"))) << "nothing went into the save folder";
+}
+
+TEST_F(SaveEngineTest, TheSaveFolderIsMadeOnlyWhenAFileGoesThere) {
+  auto files = MakeJpegs(3);
+  const std::string folder = dir_.file("deep/er/out");
+  options_->SetSaveImagesFolder(folder);
+  options_->SetReplaceOriginalImages(true);
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  EXPECT_FALSE(fs::exists(dir_.file("deep"))) << "every file was written over its source";
+  for (const auto& f : files) EXPECT_TRUE(LoadImage(f).ok);
+
+  options_->SetReplaceOriginalImages(false);
+  reports_.clear();
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(LoadImage(folder + "/p" + std::to_string(i) + ".png").ok);
+}
+
+TEST_F(SaveEngineTest, AFolderThatCannotBeMadeCancelsTheBatch) {
+  const auto files = MakeJpegs(6);
+  bwtest::WriteFileText(dir_.file("plain"), "a file where a folder should be");
+  options_->SetSaveImagesFolder(dir_.file("plain/out"));
+  engine_->ThreadCount = 2;
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  EXPECT_TRUE(cancel_);
+  const auto failures = engine_->Failures();
+  ASSERT_FALSE(failures.empty());
+  EXPECT_NE(failures.front().Reason.find("Cannot create folder"), std::string::npos) << failures.front().Reason;
+}
+
+TEST_F(SaveEngineTest, TwoSourcesOfOneNameGetTwoOutputs) {
+  fs::create_directories(dir_.path() / "in");
+  WriteImage(dir_.file("in/photo.jpg"), 64, 48);
+  TPxBitmap wide(80, 40, px24RGB);
+  wide.Fill(TColor(0x2040A0));
+  TPxImageIO::CreateFromBitmap(&wide)->SaveToFile(dir_.file("in/photo.png"));
+  options_->SetSavingFormat(ifJpeg);
+  engine_->ThreadCount = 2;
+  RunBatch([&] { engine_->SaveFiles({dir_.file("in/photo.jpg"), dir_.file("in/photo.png")}, ""); });
+  const Loaded first = LoadImage(dir_.file("out/photo.jpg"));
+  const Loaded second = LoadImage(dir_.file("out/photo (2).jpg"));
+  EXPECT_TRUE(first.ok && first.width == 64 && first.height == 48);
+  EXPECT_TRUE(second.ok && second.width == 80 && second.height == 40);
+}
+
+TEST_F(SaveEngineTest, TheViewersRotationTurnsTheSavedFile) {
+  const auto files = MakeJpegs(1, 64, 48);
+  TRenderOptions turned;
+  turned.RotationAngle = 90;
+  RunBatch([&] { engine_->SaveFile(files[0], turned, true, {}); });
+  const Loaded out = LoadImage(files[0]);
+  EXPECT_TRUE(out.ok && out.width == 48 && out.height == 64);
+}
+
+TEST_F(SaveEngineTest, AReadOnlySaveFolderLeavesNoFileAndEnds) {
+  const auto files = MakeJpegs(4);
+  fs::create_directories(dir_.path() / "out");
+  bwtest::WriteFileText(dir_.file("out/p0.png"), "an older file of the output's name");
+  chmod(dir_.file("out").c_str(), 0555);
+  {
+    bwtest::FilePermissionsApply as_a_user;
+    RunBatch([&] { engine_->SaveFiles(files, ""); });
+  }
+  chmod(dir_.file("out").c_str(), 0755);
+  EXPECT_EQ(fs::directory_iterator(dir_.path() / "out")->path().filename(), "p0.png");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path() / "out"), fs::directory_iterator()), 1);
+  EXPECT_EQ(bwtest::ReadFileBytes(dir_.file("out/p0.png")).size(), std::string("an older file of the output's name").size());
+  const auto failures = engine_->Failures();
+  ASSERT_EQ(failures.size(), 4u);
+  EXPECT_NE(failures.front().Reason.find("Permission denied"), std::string::npos) << failures.front().Reason;
+  for (const auto& f : files) EXPECT_TRUE(LoadImage(f).ok);
+}
+
+// The disk fills up: writes past a size limit fail as they do on a full volume, so every
+// replacement fails midway through its file.
+TEST_F(SaveEngineTest, AFullDiskLeavesEveryOriginalWhole) {
+  const auto files = MakeJpegs(6, 400, 300);
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& f : files) before.push_back(bwtest::ReadFileBytes(f));
+  options_->SetReplaceOriginalImages(true);
+  engine_->ThreadCount = 3;
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 8 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bwtest::ReadFileBytes(files[i]), before[i]) << files[i];
+  EXPECT_EQ(TempFilesIn(dir_.path() / "in"), std::vector<std::string>{});
+  EXPECT_EQ(engine_->Failures().size(), files.size());
+}
+
+TEST_F(SaveEngineTest, ACancelMidBatchLeavesEachOriginalWholeOrFullyReplaced) {
+  const auto files = MakeJpegs(50, 160, 120);
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& f : files) before.push_back(bwtest::ReadFileBytes(f));
+  options_->SetReplaceOriginalImages(true);
+  options_->SetResize(true);
+  options_->SetResizeKeepRatio(true);
+  options_->SetResizeNotSmallImages(true);
+  options_->SetResizeWidth(100);
+  options_->SetResizeHeight(100);
+  engine_->ThreadCount = 4;
+  on_report_ = [this](Integer progress) {
+    if (progress >= 20) cancel_ = true;
+  };
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  int untouched = 0, replaced = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (bwtest::ReadFileBytes(files[i]) == before[i]) {
+      ++untouched;
+      continue;
+    }
+    const Loaded out = LoadImage(files[i]);
+    EXPECT_TRUE(out.ok && out.width == 100 && out.height == 75) << files[i];
+    ++replaced;
+  }
+  EXPECT_GT(untouched, 0) << "the cancel stopped the batch";
+  EXPECT_GT(replaced, 0);
+  EXPECT_EQ(TempFilesIn(dir_.path() / "in"), std::vector<std::string>{});
+}
+
+// The queue hands each file to whichever thread asks next: a thread held up by one large
+// file keeps no other file from the rest.
+TEST(SaveBatchQueue, AThreadHeldUpByOneFileHoldsNoOther) {
+  std::vector<TSaveJob> jobs;
+  for (int i = 0; i < 15; ++i) jobs.push_back({"s" + std::to_string(i), "o" + std::to_string(i)});
+  bwtest::ConfigFolder config;
+  std::shared_ptr<const TOptions> settings(std::shared_ptr<const TOptions>(), TOptions::GetOptions());
+  TSaveBatch batch(jobs, settings, {}, false, false, nullptr, nullptr);
+  const TSaveJob* held = batch.Next();
+  ASSERT_NE(held, nullptr);
+  std::vector<std::string> rest;
+  std::thread other([&] {
+    while (const TSaveJob* job = batch.Next()) rest.push_back(job->Source);
+  });
+  other.join();
+  EXPECT_EQ(rest.size(), 14u);
+  EXPECT_EQ(held->Source, "s0");
+  EXPECT_EQ(batch.Next(), nullptr);
+}
+
+TEST(SaveBatchQueue, ManyThreadsTakeEveryFileOnce) {
+  std::vector<TSaveJob> jobs;
+  for (int i = 0; i < 500; ++i) jobs.push_back({std::to_string(i), std::to_string(i)});
+  bwtest::ConfigFolder config;
+  std::shared_ptr<const TOptions> settings(std::shared_ptr<const TOptions>(), TOptions::GetOptions());
+  TSaveBatch batch(jobs, settings, {}, false, false, nullptr, nullptr);
+  std::vector<int> taken(500, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      while (const TSaveJob* job = batch.Next()) ++taken[size_t(std::stoi(job->Source))];
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(taken, std::vector<int>(500, 1));
+}
+
+}  // namespace
