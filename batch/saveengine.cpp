@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "app/options.h"
 #include "app/processorcount.h"
 #include "batch/savethread.h"
+#include "batch/watermark_file.h"
 #include "platform/core/thread.h"
 
 TSaveEngine* TSaveEngine::GetSave() { return TSingletonHolder<TSaveEngine>::Get(); }
@@ -37,18 +37,24 @@ void TSaveEngine::SaveFiles(const std::vector<std::string>& FilesList, const TRe
 
 void TSaveEngine::SaveFiles(const std::vector<std::string>& FilesList, const std::string& WatermarkTemplate) {
   WatermarksArray.clear();
-  if (!WatermarkTemplate.empty()) LoadTemplate(WatermarkTemplate, WatermarksArray);
   HaveEffects = false;
   ApplyAll = false;
+  try {
+    if (!WatermarkTemplate.empty()) LoadTemplate(WatermarkTemplate, WatermarksArray);
+  } catch (const std::exception& e) {
+    // Files saved without the watermarks they were meant to carry would go out unmarked:
+    // the batch saves nothing and says why.
+    StartBatch({});
+    batch_->AddFailure(WatermarkTemplate, e.what());
+    return;
+  }
   StartBatch(FilesList);
 }
 
 void TSaveEngine::LoadTemplate(const std::string& Name, TWatermarksArray& Watermarks) {
-  Watermarks.clear();
-  const std::string file = TOptions::GetOptions()->TemplateDataFolder() + "/" + Name + ".bwt";
-  if (!std::filesystem::exists(file)) return;
-  // TEMPLATE READING CALL SITE: the template file's reader of the watermark model fills
-  // Watermarks here once it is part of the program.
+  std::string folder = TOptions::GetOptions()->TemplateDataFolder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  Watermarks = ReadWatermarksFile(folder + Name + ".bwt");
 }
 
 void TSaveEngine::StartBatch(const std::vector<std::string>& FilesList) {

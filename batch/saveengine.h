@@ -80,7 +80,7 @@ class TSaveEngine {
   void ReportToFrames();
   void EndBatch();
   // The template file "<Name>.bwt" of the templates folder read into Watermarks; empty
-  // when it does not exist.
+  // when it does not exist. Raises when the file cannot be read or is damaged.
   void LoadTemplate(const std::string& Name, TWatermarksArray& Watermarks);
 
   TSaveFrameCalls ViewerCalls;

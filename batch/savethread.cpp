@@ -4,6 +4,7 @@
 
 #include "app/renderadjustments.h"
 #include "batch/saveresize.h"
+#include "batch/watermark_draw.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/stream.h"
@@ -111,11 +112,7 @@ void TSaveThread::Rotate() {
   if (angle != 0) Proc.Rotate(angle, false, pxrFast, TColor(-1));
 }
 
-void TSaveThread::DrawWatermarks() {
-  if (batch_->Watermarks().empty()) return;
-  // WATERMARK DRAWING CALL SITE: the drawing functions of the watermark model are called
-  // here once they are part of the program.
-}
+void TSaveThread::DrawWatermarks() { ::DrawWatermarks(Image, batch_->Watermarks()); }
 
 void TSaveThread::ApplyAdjustments() { ::ApplyAdjustments(Proc, batch_->RenderOptions); }
 

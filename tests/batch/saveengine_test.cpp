@@ -12,6 +12,8 @@
 #include "app/options.h"
 #include "batch/savebatch.h"
 #include "batch/saveengine.h"
+#include "batch/watermark_file.h"
+#include "app/watermarkdefaults.h"
 #include "imageio/image_io.h"
 #include "tests/app/config_folder.h"
 #include "tests/batch/batch_test_support.h"
@@ -264,6 +266,59 @@ TEST_F(SaveEngineTest, ACancelMidBatchLeavesEachOriginalWholeOrFullyReplaced) {
   EXPECT_GT(untouched, 0) << "the cancel stopped the batch";
   EXPECT_GT(replaced, 0);
   EXPECT_EQ(TempFilesIn(dir_.path() / "in"), std::vector<std::string>{});
+}
+
+TWatermarkOptions Lines() {
+  TWatermarkOptions o{};
+  DefaultWatermarkOptions(wtLines, o);
+  o.LinesColor = TColor(0x0000FF);
+  o.LinesOpasity = 256;
+  o.LinesThickness = 8;
+  return o;
+}
+
+// Saved through the save dialog's road into PNG: which of the outputs carry lines.
+TEST_F(SaveEngineTest, TheDialogsTemplateDrawsItsWatermarksAndNoTemplateNone) {
+  const auto files = MakeJpegs(2);
+  fs::create_directories(options_->TemplateDataFolder());
+  ASSERT_TRUE(WriteWatermarksFile(options_->TemplateDataFolder() + "Crossed.bwt", {Lines()}));
+  const auto red_pixels = [](const std::string& path) {
+    TPxBitmap b;
+    TPxImageIO::CreateFromBitmap(&b)->LoadFromFile(path);
+    int red = 0;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const Byte* p = static_cast<const Byte*>(b.GetScanLine(y)) + 3 * x;
+        red += p[2] == 255 && p[1] == 0 && p[0] == 0;
+      }
+    return red;
+  };
+  RunBatch([&] { engine_->SaveFiles(files, "Crossed"); });
+  EXPECT_GT(red_pixels(dir_.file("out/p0.png")), 100);
+
+  // The viewer's batch carried lines too; the dialog's batch without a template draws none.
+  reports_.clear();
+  RunBatch([&] { engine_->SaveFiles({files[1]}, TRenderOptions{}, false, {Lines()}); });
+  EXPECT_GT(red_pixels(dir_.file("out/p1.png")), 100);
+  reports_.clear();
+  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  EXPECT_EQ(red_pixels(dir_.file("out/p0.png")), 0);
+  EXPECT_EQ(red_pixels(dir_.file("out/p1.png")), 0);
+  reports_.clear();
+  RunBatch([&] { engine_->SaveFiles(files, "NoSuchTemplate"); });
+  EXPECT_EQ(red_pixels(dir_.file("out/p0.png")), 0) << "a template that does not exist draws nothing";
+}
+
+TEST_F(SaveEngineTest, ADamagedTemplateSavesNothingAndSaysWhy) {
+  const auto files = MakeJpegs(2);
+  fs::create_directories(options_->TemplateDataFolder());
+  bwtest::WriteFileText(options_->TemplateDataFolder() + "Broken.bwt", "[General]\nWatermarkNum=many\n");
+  RunBatch([&] { engine_->SaveFiles(files, "Broken"); });
+  EXPECT_FALSE(fs::exists(dir_.file("out")));
+  const auto failures = engine_->Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].FileName, "Broken");
+  EXPECT_NE(failures[0].Reason.find("many"), std::string::npos) << failures[0].Reason;
 }
 
 // The queue hands each file to whichever thread asks next: a thread held up by one large
