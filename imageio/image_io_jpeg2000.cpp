@@ -10,8 +10,8 @@ namespace {
 TPxLoadStep Jpeg2000Load(TIOParamsVals& params, Integer file_type) {
   TPxLoadStep step;
   step.FileType = file_type;
-  step.Read = [&params](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>&) {
-    DecodeJpeg2000(S, B, params, R, false);
+  step.Read = [&params](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>& Mask) {
+    DecodeJpeg2000(S, B, params, R, false, Mask);
   };
   return step;
 }

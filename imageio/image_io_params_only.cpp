@@ -51,7 +51,7 @@ void ReadParams(Integer FileType, TStream& S, TIOParamsVals& P, TProgressRec& R,
     case ftTGA: return DecodeTarga(S, B, P, R, true, mask, true);
     case ftPXM: return DecodePxm(S, B, P, R, true);
     case ftJP2:
-    case ftJ2K: return DecodeJpeg2000(S, B, P, R, true);
+    case ftJ2K: return DecodeJpeg2000(S, B, P, R, true, mask);
     case ftWBMP: return DecodeWbmp(S, B, P, R, true);
     case ftDCX: return DecodeDcx(S, B, P, R, true);
     // Reached directly: the program replaces the RAW record of the registry at start.

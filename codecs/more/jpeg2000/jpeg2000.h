@@ -2,17 +2,23 @@
 // live in jpeg2000_detect.h.
 #pragma once
 
+#include <memory>
+
 #include "codecs/more/jpeg2000/jpeg2000_detect.h"
 #include "imageio/params.h"
 #include "imageio/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
+#include "platform/pximage/mask.h"
 
-// Reads either form, found by its content. Preview fills the parameters only. Failure sets
-// the abort flag.
+// Reads either form, found by its content. Preview fills the parameters from the headers
+// alone. AlphaMask receives the image's opacity component, when it has one that is not
+// entirely opaque. Precisions other than 8 bits come out as their 8 most significant bits.
+// Failure sets the abort flag.
 void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
-                    Boolean Preview);
+                    Boolean Preview, std::unique_ptr<TPxMask>& AlphaMask);
 
-// Format 0 writes a JP2 file, 1 a bare code stream.
+// Format 0 writes a JP2 file, 1 a bare code stream, with the bitmap's alpha channel as an
+// opacity component when it is not entirely opaque. A failed encode sets the abort flag.
 void EncodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                     Integer Format);

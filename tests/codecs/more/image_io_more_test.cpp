@@ -40,6 +40,8 @@ const FormatCase kFormats[] = {
     {"pgm", ftPXM, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(1); }, false, 8, 1},
     {"pbm", ftPXM, [](TIOParamsVals& p) { p.SetBitsPerSample(1), p.SetSamplesPerPixel(1); }, false, 1, 1},
     {"wbmp", ftWBMP, [](TIOParamsVals&) {}, false, 1, 1},
+    {"jp2", ftJP2, [](TIOParamsVals& p) { p.SetJ2000_ColorSpace(ioJ2000_RGB), p.SetJ2000_Rate(1); }, true, 8, 3},
+    {"j2k", ftJ2K, [](TIOParamsVals& p) { p.SetJ2000_ColorSpace(ioJ2000_RGB), p.SetJ2000_Rate(1); }, true, 8, 3},
     {"pcx", ftPCX, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(3); }, true, 8, 3},
     {"dcx", ftDCX, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(3); }, true, 8, 3},
     {"tga", ftTGA, [](TIOParamsVals& p) { p.SetBitsPerSample(8), p.SetSamplesPerPixel(3), p.SetTGA_Compressed(true); },
