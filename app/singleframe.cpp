@@ -42,6 +42,8 @@
 #include "app/processorcount.h"
 #include "app/renderengine.h"
 #include "batch/saveengine.h"
+#include "batch/watermark_engine.h"
+#include "batch/woptionsform.h"
 #include "imageio/image_io.h"
 #include "platform/core/exception.h"
 #include "platform/os/wallpaper.h"
@@ -545,6 +547,7 @@ void TSingleFrame::InitializeFrame() {
       {[this] { return isVisible(); },
        [this](const std::string& caption) { ShowProgressPanel(caption, ptSaveFiles, true); },
        [this] { UpdateSaveProgress(); }});
+  StartWatermarks(options->TemplateDataFolder());
 }
 
 void TSingleFrame::DestroyFrame() {
@@ -555,8 +558,36 @@ void TSingleFrame::DestroyFrame() {
   SingleView->IO().WaitThreads(true);
   Selection.clear();
   RenderEngine.reset();
+  WatermarkHooks = {};
+  WatermarkEngine.reset();
   HourGlass.reset();
   qApp->removeEventFilter(key_hook_);
+}
+
+void TSingleFrame::StartWatermarks(const std::string& TemplatesFolder) {
+  // The watermark list's glyphs by type: text, logo, lines.
+  QList<QIcon> glyphs;
+  for (const QString& mark : {QString("T"), QString("\u25A3"), QString("\u2573")}) {
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(glyph.rect(), Qt::AlignCenter, mark);
+    painter.end();
+    glyphs.append(QIcon(glyph));
+  }
+  WatermarkEngine = std::make_unique<TWatermarkEngine>(
+      TVisualWatermarksControls{SingleView, WLayersBox, PresetBox, WOptionsForm, glyphs}, TemplatesFolder);
+  TWatermarkEngine* engine = WatermarkEngine.get();
+  const auto current = [engine] { return engine->CurrentTemplate.get(); };
+  WatermarkHooks.SaveCurrentTemplate = [engine] { engine->SaveCurrentTemplate(); };
+  WatermarkHooks.DeleteCurrentTemplate = [engine] { engine->DeleteCurrentTemplate(); };
+  WatermarkHooks.AddWatermark = [current](TWatermarkType type) { current()->AddWatermark(type); };
+  WatermarkHooks.SelectWatermark = [current](int index) { current()->SelectWatermark(index); };
+  WatermarkHooks.ShowOptionsForm = [current] { current()->ShowOptionsForm(); };
+  WatermarkHooks.DeleteCurrentWatermark = [current] { current()->DeleteCurrentWatermark(); };
+  WatermarkHooks.BeforeRefresh = [current] { current()->BeforeRefresh(); };
+  WatermarkHooks.RefreshTemplate = [current] { current()->RefreshTemplate(); };
 }
 
 std::string TSingleFrame::ViewFileName() const {

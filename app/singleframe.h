@@ -33,6 +33,7 @@ class TPxBitmap;
 class TPxImageMView;
 class TPxImageView;
 class TRenderEngine;
+class TWatermarkEngine;
 class TRollPanel;
 
 // What the viewer asks of the watermark template manager; set by whoever owns it. Empty
@@ -173,6 +174,8 @@ class TSingleFrame : public QFrame {
   TImageActionsThread* ActionThread = nullptr;  // not owned: it frees itself
   bool LInterface = false;
   std::unique_ptr<TRenderEngine> RenderEngine;
+  // The watermark templates of the viewer; the hooks above lead to it while the frame is set up.
+  std::unique_ptr<TWatermarkEngine> WatermarkEngine;
   bool NeedRevertBack = false;
   std::unique_ptr<TPxBitmap> HourGlass;
   TViewerWatermarkHooks WatermarkHooks;
@@ -192,6 +195,8 @@ class TSingleFrame : public QFrame {
   void BuildTabsPanel();
   QWidget* BuildEditSheet();
   QWidget* BuildWatermarkSheet();
+  // Creates the watermark template manager over the watermark sheet and points the hooks at it.
+  void StartWatermarks(const std::string& TemplatesFolder);
   QWidget* BuildExifSheet();
   void BuildBottomBar();
   void BuildMenu();

@@ -87,6 +87,7 @@ TWOptionsForm::TWOptionsForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Watermark options");
   setModal(false);
   setWindowFlag(Qt::WindowStaysOnTopHint);
+  setMinimumWidth(320);
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(6, kFrameHeight / 2, 6, kFrameHeight / 2);
   layout_->setSpacing(0);
