@@ -37,3 +37,18 @@ function(bw_program name dir)
   endif()
   add_executable(${name} ${found})
 endfunction()
+
+# The sources a fuzz target needs beyond the image layer, named on a line
+# "// Built with: a.cpp b.cpp" of the target's file (readers above the image layer).
+function(bw_fuzz_extra_sources src out)
+  file(STRINGS ${src} line REGEX "^// Built with: " LIMIT_COUNT 1)
+  set(files)
+  if(line)
+    string(REGEX REPLACE "^// Built with: " "" line "${line}")
+    separate_arguments(names UNIX_COMMAND "${line}")
+    foreach(name IN LISTS names)
+      list(APPEND files ${CMAKE_SOURCE_DIR}/${name})
+    endforeach()
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()

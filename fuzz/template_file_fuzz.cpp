@@ -1,0 +1,26 @@
+// Reads any byte sequence as a watermark template file: the ini text, then every watermark's
+// thirty keys. A value that does not convert is a clean failure; what reads must be in range.
+// Built with: batch/watermark_file.cpp app/fontstyles.cpp
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "batch/watermark_file.h"
+#include "platform/core/exception.h"
+#include "platform/core/ini_document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TIniDocument doc;
+  doc.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  try {
+    const TWatermarksArray watermarks = ReadWatermarks(doc);
+    if (watermarks.size() > size_t(kMaxTemplateWatermarks)) std::abort();
+    for (const TWatermarkOptions& o : watermarks)
+      if (o.WatermarkType > wt || o.PositionZone > wpCenter || o.TextBlending >= kRenderOperationCount ||
+          o.SBlending >= kRenderOperationCount || o.LBlending >= kRenderOperationCount ||
+          o.LinesBlending >= kRenderOperationCount)
+        std::abort();
+  } catch (const EConvertError&) {
+  }
+  return 0;
+}
