@@ -1,0 +1,42 @@
+// Stamps the watermarks of a template file onto one image, as a save thread does between
+// loading and writing: read the file, draw every watermark, write the result. One whole
+// process, to time against a reference tool drawing the same watermarks in one process.
+// Exits 1 when the image or the template cannot be read, or the result cannot be written.
+#include <QGuiApplication>
+#include <cstdio>
+#include <exception>
+
+#include "batch/watermark_draw.h"
+#include "batch/watermark_file.h"
+#include "imageio/image_io.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s IMAGE TEMPLATE.bwt OUTPUT\n", argv[0]);
+    return 2;
+  }
+  // Text is measured and drawn with the application's fonts; no window is opened.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qt_argc = 1;
+  QGuiApplication app(qt_argc, argv);
+  TWatermarksArray watermarks;
+  try {
+    watermarks = ReadWatermarksFile(argv[2]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", argv[2], e.what());
+    return 1;
+  }
+  TPxImageIO io;
+  io.LoadFromFile(argv[1]);
+  if (io.Aborting() || io.PxBitmap()->IsEmpty()) {
+    std::fprintf(stderr, "%s: not read\n", argv[1]);
+    return 1;
+  }
+  DrawWatermarks(*io.PxBitmap(), watermarks);
+  io.SaveToFile(argv[3]);
+  if (io.Aborting()) {
+    std::fprintf(stderr, "%s: not written\n", argv[3]);
+    return 1;
+  }
+  return 0;
+}
