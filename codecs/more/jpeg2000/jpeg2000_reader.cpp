@@ -3,6 +3,7 @@
 
 #include "codecs/more/common/decode_budget.h"
 #include "codecs/more/jpeg2000/jpeg2000.h"
+#include "codecs/more/jpeg2000/jpeg2000_size.h"
 #include "codecs/more/jpeg2000/jpeg2000_stream.h"
 #include "codecs/more/jpeg2000/jpeg2000_ycc.h"
 #include "platform/pximage/global_settings.h"
@@ -125,6 +126,8 @@ void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
   AlphaMask.reset();
   const bool jp2 = IsJp2Stream(Stream);
   if (!jp2 && !IsJ2kStream(Stream)) return Fail(Progress);
+  std::string reason;
+  if (!J2kSizeIsPlausible(Stream, reason)) return Fail(Progress);
   const Int64 data_bytes = Stream.Size() - Stream.Position();
   TOpjCodec codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   TOpjStream in = OpenOpjReadStream(Stream);

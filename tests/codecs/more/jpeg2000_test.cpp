@@ -242,6 +242,10 @@ TEST(Jpeg2000Test, FailuresSetTheAbortFlag) {
   // SIZ at byte 2: Lsiz, Rsiz, then the image's width and height and the tile's.
   Bytes giant = good;
   for (int at : {8, 12, 24, 28}) giant[size_t(at)] = 0x7F, giant[size_t(at) + 1] = 0xFF;
+  // Tiles of one pixel: 4,096 of them in a stream of a few hundred bytes.
+  Bytes tiny_tiles = good;
+  for (int at : {24, 28}) tiny_tiles[size_t(at)] = 0, tiny_tiles[size_t(at) + 1] = 0, tiny_tiles[size_t(at) + 2] = 0,
+                          tiny_tiles[size_t(at) + 3] = 1;
   Bytes cut = good;
   cut.resize(cut.size() / 2);
   struct Case {
@@ -249,6 +253,7 @@ TEST(Jpeg2000Test, FailuresSetTheAbortFlag) {
     Bytes file;
   };
   for (const Case& c : {Case{"no signature", Bytes(40, 7)}, Case{"2 billion pixels a side from a few bytes", giant},
+                        Case{"more tiles than the stream has bytes for", tiny_tiles},
                         Case{"half the code stream", cut}}) {
     J2kRead r;
     ReadJ2k(c.file, r);
