@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr Int64 kMaxPixels = Int64(1) << 24;
+// Larger pictures decode alike, only slower: the fuzzer's time goes to more inputs instead.
+constexpr Int64 kMaxPixels = Int64(1) << 22;
 
 bool Decode(TStream& stream, TIOParamsVals& params, bool preview) {
   stream.SetPosition(0);

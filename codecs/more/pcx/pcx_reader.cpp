@@ -172,11 +172,11 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
   TPcxLineDecoder decoder(data.data(), data.size(), h.encoding == 1);
   TPcxRowBuilder builder(h, layout, palette256, width);
   TRowProgress progress(Progress, height);
-  for (int y = 0; y < height; ++y) {
+  // Rows past the end of the data stay black: the picture is shown, but not as whole.
+  for (int y = 0; y < height && !decoder.Short(); ++y) {
     progress.Done(y);
     if (progress.Aborted()) return;
     builder.Decode(decoder, h.planes, Bitmap.GetScanLine(y));
   }
-  // Rows past the end of the data are black: the picture is shown, but not as whole.
   if (decoder.Short()) Progress.Abort();
 }

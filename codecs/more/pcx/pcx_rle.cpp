@@ -14,7 +14,7 @@ void TPcxLineDecoder::Next(Byte* line, size_t n) {
   size_t x = 0;
   if (!rle_) {
     x = std::min(n, size_ - pos_);
-    std::memcpy(line, data_ + pos_, x);
+    if (x > 0) std::memcpy(line, data_ + pos_, x);
     pos_ += x;
   } else {
     while (x < n) {
