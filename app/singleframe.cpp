@@ -378,15 +378,26 @@ QWidget* TSingleFrame::BuildExifSheet() {
   ExifView->setObjectName("ExifView");
   ExifView->setColumnCount(5);
   ExifView->setRootIsDecorated(false);
-  ExifView->setMaximumHeight(24);
+  // The summary is its captions: the strip is as tall as its header, and each caption takes
+  // what its text needs with a slim margin, so that the five fit the panel's width.
+  ExifView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ExifView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ExifView->header()->setStyleSheet("QHeaderView::section { padding: 2px 1px; }");
+  ExifView->header()->setMinimumSectionSize(0);
+  ExifView->header()->setStretchLastSection(false);
+  ExifView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  ExifView->header()->setSectionsClickable(false);
+  ExifView->setFixedHeight(ExifView->header()->sizeHint().height() + 2 * ExifView->frameWidth());
   ExifTable = new QTreeWidget(sheet);
   ExifTable->setObjectName("ExifTable");
   ExifTable->setColumnCount(3);
   ExifTable->setHeaderHidden(true);
   ExifTable->setRootIsDecorated(false);
   ExifTable->setColumnHidden(0, true);
-  ExifTable->setColumnWidth(1, 105);
-  ExifTable->setColumnWidth(2, 162);
+  // The names take the width of the longest one; the values the rest, whole in a tip.
+  ExifTable->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  ExifTable->header()->setStretchLastSection(true);
+  ExifTable->setTextElideMode(Qt::ElideRight);
   ExifLabel = new QLabel("No Exif found", sheet);
   ExifLabel->setObjectName("ExifLabel");
   layout->addWidget(ExifView);
@@ -769,6 +780,7 @@ void TSingleFrame::ShowExifInfo() {
   for (const TExifRow& row : ExifTableRows(params, file)) {
     auto* item = new QTreeWidgetItem(ExifTable, QStringList{row.Key, row.Name, row.Value});
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    item->setToolTip(2, row.Value);
   }
   ExifView->show();
   ExifTable->show();

@@ -318,6 +318,30 @@ TEST_F(SingleFrameTest, TheExifSummaryOfATaggedPhoto) {
   EXPECT_EQ(viewer_->ExifTable->topLevelItemCount(), 19);  // with the three blank rows
 }
 
+// At the panel's width in a window of the default size, the summary strip is as tall as its
+// captions and each caption and each name of the table is whole.
+TEST_F(SingleFrameTest, EveryTextOfTheExifSummaryIsReadable) {
+  form_->resize(1024, 619);
+  Open("a.jpg");
+  viewer_->PageControl->setCurrentIndex(2);
+  QCoreApplication::processEvents();
+  QHeaderView* header = viewer_->ExifView->header();
+  EXPECT_GE(viewer_->ExifView->height(), header->sizeHint().height());
+  EXPECT_GE(header->height(), header->fontMetrics().height());
+  int right = 0;
+  for (int i = 0; i < 5; ++i) {
+    const QString caption = viewer_->ExifView->headerItem()->text(i);
+    EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+    right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
+  }
+  EXPECT_LE(right, viewer_->ExifView->viewport()->width()) << "the last caption is cut off";
+  const QFontMetrics names(viewer_->ExifTable->font());
+  for (int i = 0; i < viewer_->ExifTable->topLevelItemCount(); ++i) {
+    const QString name = viewer_->ExifTable->topLevelItem(i)->text(1);
+    EXPECT_GE(viewer_->ExifTable->columnWidth(1), names.horizontalAdvance(name)) << name.toStdString();
+  }
+}
+
 // A picture without EXIF: the label instead, and the caption still tells name and size.
 TEST_F(SingleFrameTest, APictureWithoutExifSaysSo) {
   Open("b.png");
