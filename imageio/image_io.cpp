@@ -2,29 +2,9 @@
 
 #include "imageio/async_thread.h"
 
-#include <mutex>
-
-#include "codecs/photo/lzw/lzw_install.h"
-#include "platform/pximage/global_settings.h"
-
-namespace {
-
-// The LZW coders the codecs find in the global settings are put there by the first I/O
-// object, before its parameters copy them: a program that never calls InitImageIOUnit
-// still writes GIF files and LZW-compressed TIFF files.
-void InstallLzwCodersOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TPxGlobalSettings& settings = PxGlobalSettings();
-    if (!settings.DefGIF_LZWCOMPFUNC) InstallDefaultLzwCoders(settings);
-  });
-}
-
-}  // namespace
-
 TPxImageIO::TPxImageIO()
     : fOwnBitmap(std::make_unique<TPxBitmap>()), fPxBitmap(fOwnBitmap.get()) {
-  InstallLzwCodersOnce();
+  // The parameters object sets the image layer up on its first use.
   fParams = std::make_unique<TIOParamsVals>(this);
   fOnIntProgress = [this](void* Sender, Integer per) { ReportProgress(Sender, per); };
 }

@@ -369,6 +369,3 @@ class TPxImageIO : public TIOParamsOwner {
   std::atomic<bool> fSuspendRequested{false};
 };
 
-// Start and end of the image layer: the LZW coders, the format registry, colour management.
-void InitImageIOUnit();
-void FinalizeImageIOUnit();

@@ -2,6 +2,7 @@
 // the TIFF defaults set the shared orientation to 1, and the EXIF reset that follows puts
 // the EXIF side back to 0 while the TIFF side keeps 1.
 #include "codecs/photo/exif/exif_block.h"
+#include "imageio/image_io_unit.h"
 #include "imageio/params.h"
 #include "platform/core/datetime.h"
 #include "platform/pximage/global_settings.h"
@@ -14,6 +15,8 @@ constexpr TRGB kWhite{255, 255, 255};
 }  // namespace
 
 void TIOParamsVals::SetDefaultParams() {
+  // Defaults copy the coders from their global slots: the layer must be set up first.
+  EnsureImageIOUnit();
   FreeColorMap();
   fFileName.clear();
   fFileType = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imageio/image_io_unit.h"
 #include "imageio/registry_storage.h"
 
 void BuiltinReadMarker(TStream&, TPxBitmap&, TIOParamsVals&, TProgressRec&, Boolean) {}
@@ -13,11 +14,10 @@ TPxFileFormatList& FileFormatStorage() {
   return list;
 }
 
-// The first call builds the built-in table; a function-local static makes that first build
-// safe even when two threads ask at once.
+// The first call sets the image layer up, which builds the built-in table after the coders
+// it depends on; the set-up runs once even when two threads ask at once.
 TPxFileFormatList& FileFormats() {
-  static const bool built = (InitFileFormats(), true);
-  (void)built;
+  EnsureImageIOUnit();
   return FileFormatStorage();
 }
 

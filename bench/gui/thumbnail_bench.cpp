@@ -70,7 +70,6 @@ long PeakRssMiB() {
 }
 
 void BM_GridLoaderPool(benchmark::State& state) {
-  InitImageIOUnit();
   const auto& photos = Photos();
   const int threads = ProcessorCount();
   for (auto _ : state) {

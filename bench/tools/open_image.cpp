@@ -10,7 +10,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
     return 2;
   }
-  InitImageIOUnit();
   TPxImageIO io;
   io.LoadFromFile(argv[1]);
   if (io.Aborting() || !io.PxBitmap() || io.PxBitmap()->IsEmpty()) {

@@ -11,7 +11,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s IN OUT [NAME=VALUE ...]\n", argv[0]);
     return 2;
   }
-  InitImageIOUnit();
   TPxImageIO io;
   io.LoadFromFile(argv[1]);
   if (io.Aborting()) {

@@ -24,7 +24,12 @@ using bwtest::Quote;
 // Each test may change the process-wide settings; they are put back afterwards.
 class Cms : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = PxGlobalSettings(); }
+  // The layer sets itself up on its first use (a parameters object is one): the snapshot is
+  // taken after that, so that putting it back keeps the set-up.
+  void SetUp() override {
+    const TIOParamsVals first_use;
+    saved_ = PxGlobalSettings();
+  }
   void TearDown() override { PxGlobalSettings() = saved_; }
   TPxGlobalSettings saved_;
 };

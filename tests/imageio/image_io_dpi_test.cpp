@@ -1,6 +1,10 @@
 // Square pixels from unequal resolutions, and the image layer's start-up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <limits>
 
 #include "imageio/dpi_fixups.h"
@@ -86,15 +90,23 @@ TEST(ResampleToSquarePixels, FilteredResultIsTwentyFourBitRgb) {
   EXPECT_EQ(params.DpiX(), 100);
 }
 
-TEST(ImageIOUnit, StartInstallsCodersAndRegistry) {
-  TPxGlobalSettings& settings = PxGlobalSettings();
-  settings.DefGIF_LZWDECOMPFUNC = nullptr;
-  settings.DefTIFF_LZWCOMPFUNC = nullptr;
-  InitImageIOUnit();
+// Nobody sets the layer up by hand: its first use, from any thread, finds the coders in their
+// slots, the registry built with them and colour management installed; new parameters
+// objects copy the coders.
+TEST(ImageIOUnit, TheFirstUseFromAnyThreadFindsTheLayerSetUp) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      TPxImageIO io;
+      if (io.Params().GIF_LZWDecompFunc() && io.Params().TIFF_LZWDecompFunc() && FindFormatByType(ftGIF)) ++ready;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(ready.load(), 8);
+  const TPxGlobalSettings& settings = PxGlobalSettings();
   EXPECT_NE(settings.DefGIF_LZWDECOMPFUNC, nullptr);
   EXPECT_NE(settings.DefTIFF_LZWCOMPFUNC, nullptr);
-  ASSERT_NE(FindFormatByType(ftTIFF), nullptr);
-  // New parameters objects copy the coders.
+  EXPECT_NE(settings.CmykRowToBgr, nullptr);
   TPxImageIO io;
   EXPECT_EQ(io.Params().GIF_LZWDecompFunc(), settings.DefGIF_LZWDECOMPFUNC);
 }

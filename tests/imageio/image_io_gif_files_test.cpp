@@ -42,8 +42,6 @@ class ImageIOGifFiles : public bwtest::ToolFileSuite<ImageIOGifFiles> {
   }
 
  protected:
-  void SetUp() override { InitImageIOUnit(); }
-
   bwtest::TempDir dir;
 };
 

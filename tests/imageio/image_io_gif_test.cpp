@@ -16,7 +16,6 @@ std::string Convert(const std::string& args) { return std::string(bwtest::kConve
 class ImageIOGif : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitImageIOUnit();
     dir_ = new bwtest::TempDir;
     // Five frames: a full red one, then frames at offsets with the three disposal methods
     // and a frame with transparent pixels.

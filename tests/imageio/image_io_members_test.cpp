@@ -18,7 +18,6 @@ namespace {
 
 class ImageIOMembers : public testing::Test {
  protected:
-  void SetUp() override { InitImageIOUnit(); }
   std::string Convert(const std::string& args, const std::string& name) {
     const std::string path = dir.file(name);
     bwtest::Run(std::string(bwtest::kConvert) + " " + args + " " + bwtest::Quote(path));

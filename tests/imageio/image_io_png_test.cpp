@@ -22,7 +22,6 @@ void AddAlpha(TPxBitmap& bitmap) {
 
 class ImageIOPng : public testing::Test {
  protected:
-  void SetUp() override { InitImageIOUnit(); }
   bwtest::TempDir dir;
 };
 

@@ -92,8 +92,9 @@ bool Detectable(Integer type) { return type != ftPS && type != ftPDF && type != 
 
 class ImageIORoutes : public testing::Test {
  protected:
-  // As the program starts: the LZW coders installed, the registry built.
-  void SetUp() override { InitImageIOUnit(); }
+  // Other tests register formats of their own: the routes are checked against the built-in
+  // table alone, rebuilt as the program's start builds it.
+  void SetUp() override { InitFileFormats(); }
   bwtest::TempDir dir;
 };
 

@@ -18,7 +18,6 @@ namespace {
 class ImageIOTiff : public testing::Test {
  protected:
   void SetUp() override {
-    InitImageIOUnit();
     if (!bwtest::HaveTool(bwtest::kConvert) || !bwtest::HaveTool("tiffcp")) GTEST_SKIP() << "ImageMagick or tiffcp missing";
     // Three pages of different sizes and forms: RGB, grey, RGB with alpha; LZW coded.
     const std::string plain = dir.file("plain.tif");

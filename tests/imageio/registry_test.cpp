@@ -196,6 +196,7 @@ void NoGifDecode(TStream&, Integer, Integer, Boolean, Byte*) {}
 void NoGifEncode(TStream&, Integer, Integer, Boolean, const Byte*, Integer) {}
 
 TEST_F(RegistryTest, GifCapabilityFollowsTheLzwCoders) {
+  (void)FindFormatByType(ftGIF);  // the layer's own set-up is done before the coders are saved
   TPxGlobalSettings& settings = PxGlobalSettings();
   const auto saved_decoder = settings.DefGIF_LZWDECOMPFUNC;
   const auto saved_encoder = settings.DefGIF_LZWCOMPFUNC;

@@ -11,6 +11,7 @@ namespace {
 void OtherTiffEncoder(const Byte*, Integer, TStream&, void*&) {}
 
 TEST(LzwInstall, DefaultsReachGlobalSlotsAndNewParameters) {
+  const TIOParamsVals first_use;  // the layer's own set-up is done before the snapshot
   TPxGlobalSettings& settings = PxGlobalSettings();
   const TPxGlobalSettings saved = settings;
   InstallDefaultLzwCoders(settings);

@@ -389,6 +389,7 @@ TEST(TiffWriterFailures, InsertIntoWhatIsNotALittleEndianTiffWritesNothing) {
 }
 
 TEST(TiffWriterFailures, WithoutAnLzwCoderThePageIsWrittenUncompressed) {
+  const TIOParamsVals first_use;  // the layer's own set-up is done before the coder is saved
   TPxGlobalSettings& global = PxGlobalSettings();
   const TTIFFLZWCompFunc installed = global.DefTIFF_LZWCOMPFUNC;
   global.DefTIFF_LZWCOMPFUNC = nullptr;
