@@ -42,31 +42,33 @@ int RunFirstInstance(int argc, char** argv, const std::vector<std::string>& para
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(kApplicationTitle);
   InstallQtSyncDispatcher();
+  const TProgramWindows windows(parameters);
+  return app.exec();
+}
 
-  // Each window once, in this order; the dialogs are centred on the main window.
-  auto main_form = std::make_unique<TMainForm>(parameters);
-  AboutForm = new TAboutForm(main_form.get());
-  ImportForm = new TImportForm(main_form.get());
-  OptionsForm = new TOptionsForm(main_form.get());
-  SaveForm = new TSaveForm(main_form.get());
-  UpdateForm = new TUpdateForm(main_form.get());
-  WOptionsForm = new TWOptionsForm(main_form.get());
+}  // namespace
 
-  main_form->show();
-  const int exit_code = app.exec();
-  // The windows end in the reverse order of their making; the main window's end frees the
-  // settings, which clears "Handle".
+TProgramWindows::TProgramWindows(const std::vector<std::string>& parameters)
+    : main_form_(std::make_unique<TMainForm>(parameters)) {
+  AboutForm = new TAboutForm(main_form_.get());
+  ImportForm = new TImportForm(main_form_.get());
+  OptionsForm = new TOptionsForm(main_form_.get());
+  SaveForm = new TSaveForm(main_form_.get());
+  UpdateForm = new TUpdateForm(main_form_.get());
+  WOptionsForm = new TWOptionsForm(main_form_.get());
+  main_form_->show();
+}
+
+TProgramWindows::~TProgramWindows() {
+  // The main window's end frees the settings, which clears "Handle".
   delete WOptionsForm;
   delete UpdateForm;
   delete SaveForm;
   delete OptionsForm;
   delete ImportForm;
   delete AboutForm;
-  main_form.reset();
-  return exit_code;
+  main_form_.reset();
 }
-
-}  // namespace
 
 bool HandOverToRunningInstance(const std::vector<std::string>& parameters) {
   const std::u16string text = Utf8ToUtf16(BuildHandOverText(parameters));
