@@ -2,6 +2,15 @@
 // loading and writing: read the file, draw every watermark, write the result. One whole
 // process, to time against a reference tool drawing the same watermarks in one process.
 // Exits 1 when the image or the template cannot be read, or the result cannot be written.
+//
+// Against ImageMagick on a 6000 x 4000 8-bit PPM, with a template of DejaVu Sans 200 px text
+// "Brackwater 2015" at the right bottom (offsets 100, opaque, an opaque black shadow 8 px
+// off, no blur), a 400 x 200 PNG logo at the left top (offsets 100, scale 100, opaque) and
+// opaque lines 100 px wide at angle 0 without an empty centre, the peer draws the same:
+//   convert photo.ppm -font DejaVu-Sans -pointsize 200 -gravity SouthEast -fill black
+//     -annotate +92+92 'Brackwater 2015' -fill '#EC792C' -annotate +100+100 'Brackwater 2015'
+//     -gravity NorthWest logo.png -geometry +100+100 -composite -stroke '#E0E0E0'
+//     -strokewidth 100 -draw 'line -50,-50 6050,4049' -draw 'line 6050,-50 -50,4049' out.ppm
 #include <QGuiApplication>
 #include <cstdio>
 #include <exception>
