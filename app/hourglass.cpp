@@ -1,7 +1,7 @@
 #include "app/hourglass.h"
 
 #include "app/options.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/exception.h"
 #include "platform/pximage/resample_size.h"
 #include "platform/ui/pximage_qimage.h"

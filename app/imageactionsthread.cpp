@@ -1,8 +1,8 @@
 #include "app/imageactionsthread.h"
 
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
-#include "imageio/registry.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
+#include "imageio/registry/registry.h"
 #include "app/filenames.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/orientation.h"

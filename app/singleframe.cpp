@@ -44,7 +44,7 @@
 #include "batch/saveengine.h"
 #include "batch/watermark_engine.h"
 #include "batch/woptionsform.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/exception.h"
 #include "platform/os/wallpaper.h"
 #include "platform/pximage/bitmap.h"

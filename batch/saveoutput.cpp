@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <set>
 
-#include "imageio/file_types.h"
-#include "imageio/params.h"
-#include "imageio/registry.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/params/params.h"
+#include "imageio/registry/registry.h"
 #include "platform/core/text.h"
 #include "platform/pximage/pixel_format.h"
 

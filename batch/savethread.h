@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "batch/savebatch.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/thread.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/image_proc.h"

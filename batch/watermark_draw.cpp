@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/pximage/blur.h"
 #include "platform/pximage/render.h"
 #include "platform/pximage/resample.h"

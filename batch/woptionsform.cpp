@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/ui/captionpanel.h"
 #include "platform/ui/colorbutton.h"
 #include "platform/ui/imageview.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "imageio/detect.h"
-#include "imageio/registry.h"
+#include "imageio/io/detect.h"
+#include "imageio/registry/registry.h"
 
 namespace {
 

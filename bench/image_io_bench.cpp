@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "imageio/dpi_fixups.h"
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
-#include "imageio/registry.h"
+#include "imageio/io/dpi_fixups.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
+#include "imageio/registry/registry.h"
 #include "platform/core/stream.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // name lookup that plug-ins go through for every field.
 #include <benchmark/benchmark.h>
 
-#include "imageio/params.h"
-#include "imageio/params_name_table.h"
+#include "imageio/params/params.h"
+#include "imageio/params/params_name_table.h"
 
 namespace {
 

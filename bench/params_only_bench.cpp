@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/bench_photo.h"
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "codecs/more/pnm/pnm.h"
-#include "codecs/more/pxm/pxm_detect.h"
+#include "codecs/more/pnm/pxm_detect.h"
 #include "fuzz/fuzz_progress.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "codecs/photo/tiff/tags_handler.h"
+#include "imageio/metadata/tags_handler.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/processorcount.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/ui/thumbnailloader.h"
 
 namespace {

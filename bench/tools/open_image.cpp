@@ -3,7 +3,7 @@
 // process. Exits 1 when the file cannot be read.
 #include <cstdio>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

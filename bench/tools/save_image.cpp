@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -17,7 +17,7 @@
 
 #include "batch/watermark_draw.h"
 #include "batch/watermark_file.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

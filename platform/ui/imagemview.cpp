@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "imageio/registry.h"
+#include "imageio/registry/registry.h"
 #include "platform/ui/thumbnailloader.h"
 
 namespace {

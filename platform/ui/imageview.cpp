@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/pximage/render.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <vector>
 
-#include "imageio/view_link.h"
+#include "imageio/io/view_link.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/render_operation.h"
 #include "platform/pximage/resample_filter.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/types.h"
 #include "platform/pximage/resample_size.h"
 #include "platform/ui/pximage_qimage.h"

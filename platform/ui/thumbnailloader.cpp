@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/ui/thumbnailfile.h"
 
 TThumbnailLoader::TThumbnailLoader(int thread_count, TDelivery deliver) : deliver_(std::move(deliver)) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 
 namespace {
 

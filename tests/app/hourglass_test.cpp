@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/options.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/exception.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/app/config_folder.h"

@@ -29,7 +29,7 @@
 #include "app/multiframe.h"
 #include "app/options.h"
 #include "app/renderengine.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"

@@ -22,7 +22,7 @@
 #include "batch/watermark_engine.h"
 #include "batch/watermark_file.h"
 #include "batch/woptionsform.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/ui/imageview.h"
 #include "tests/app/config_folder.h"
 

@@ -11,7 +11,7 @@
 #include "batch/renderthread.h"
 #include "batch/saveengine.h"
 #include "batch/watermark.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/pximage/image_proc.h"
 #include "platform/ui/imageview.h"
 #include "tests/app/config_folder.h"

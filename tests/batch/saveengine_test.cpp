@@ -14,7 +14,7 @@
 #include "batch/saveengine.h"
 #include "batch/watermark_file.h"
 #include "app/watermarkdefaults.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "tests/app/config_folder.h"
 #include "tests/batch/batch_test_support.h"
 #include "tests/support/test_support.h"

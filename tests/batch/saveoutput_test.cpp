@@ -4,8 +4,8 @@
 
 #include "app/options.h"
 #include "batch/saveoutput.h"
-#include "imageio/file_types.h"
-#include "imageio/params.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/params/params.h"
 #include "tests/app/config_folder.h"
 
 namespace {

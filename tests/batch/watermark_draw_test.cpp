@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/pximage/render.h"
 #include "tests/support/test_support.h"
 

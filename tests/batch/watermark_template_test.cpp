@@ -14,7 +14,7 @@
 #include <QToolButton>
 
 #include "batch/watermark_file.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "batch/woptionsform.h"
 #include "platform/ui/imageview.h"
 #include "tests/support/test_support.h"

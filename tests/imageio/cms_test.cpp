@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "imageio/cms_builtin_cmyk.h"
-#include "imageio/cms_builtin_cmyk_data.h"
-#include "imageio/cms_convert.h"
-#include "imageio/icc.h"
-#include "imageio/params.h"
+#include "imageio/cms/cms_builtin_cmyk.h"
+#include "imageio/cms/cms_builtin_cmyk_data.h"
+#include "imageio/cms/cms_convert.h"
+#include "imageio/cms/icc.h"
+#include "imageio/params/params.h"
 #include "platform/pximage/global_settings.h"
 #include "tests/support/test_support.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "imageio/detect.h"
-#include "imageio/file_types.h"
-#include "imageio/registry.h"
+#include "imageio/io/detect.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/registry/registry.h"
 #include "tests/imageio/detect_test_streams.h"
 #include "tests/support/test_support.h"
 

@@ -5,13 +5,13 @@
 #include "codecs/more/ico/ico_detect.h"
 #include "codecs/more/jpeg2000/jpeg2000_detect.h"
 #include "codecs/more/pcx/dcx_detect.h"
-#include "codecs/more/pxm/pxm_detect.h"
+#include "codecs/more/pnm/pxm_detect.h"
 #include "codecs/more/tga/tga_detect.h"
 #include "codecs/photo/jpeg/jpeg_detect.h"
 #include "codecs/photo/png/png_detect.h"
 #include "codecs/photo/psd/psd_detect.h"
 #include "codecs/photo/tiff/tiff_detect.h"
-#include "imageio/detect.h"
+#include "imageio/io/detect.h"
 #include "tests/imageio/detect_test_streams.h"
 
 namespace {

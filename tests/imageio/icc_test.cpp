@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "imageio/cms_builtin_cmyk.h"
-#include "imageio/icc.h"
+#include "imageio/cms/cms_builtin_cmyk.h"
+#include "imageio/cms/icc.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/stream.h"
 #include "tests/imageio/image_io_fake_view.h"
 #include "tests/imageio/image_io_test_picture.h"

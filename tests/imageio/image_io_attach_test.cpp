@@ -1,7 +1,7 @@
 // The I/O object's container and what it is attached to.
 #include <gtest/gtest.h>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "tests/imageio/image_io_fake_view.h"
 
 namespace {

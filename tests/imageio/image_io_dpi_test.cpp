@@ -7,10 +7,10 @@
 
 #include <limits>
 
-#include "imageio/dpi_fixups.h"
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
-#include "imageio/registry.h"
+#include "imageio/io/dpi_fixups.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
+#include "imageio/registry/registry.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
 

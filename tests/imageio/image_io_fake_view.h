@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "imageio/view_link.h"
+#include "imageio/io/view_link.h"
 #include "platform/core/thread.h"
 #include "platform/pximage/bitmap.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "imageio/file_frames.h"
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
+#include "imageio/io/file_frames.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
 #include "tests/support/magick_frame.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tool_files.h"

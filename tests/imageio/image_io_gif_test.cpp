@@ -2,9 +2,9 @@
 // frame as stored, and frames inserted and replaced in a file.
 #include <gtest/gtest.h>
 
-#include "imageio/file_frames.h"
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
+#include "imageio/io/file_frames.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
 #include "tests/imageio/image_io_test_picture.h"
 #include "tests/support/pnm_image.h"
 #include "tests/support/test_support.h"

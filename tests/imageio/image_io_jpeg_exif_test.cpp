@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tool_files.h"
 

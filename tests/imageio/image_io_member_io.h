@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "imageio/async_thread.h"
-#include "imageio/image_io.h"
+#include "imageio/io/async_thread.h"
+#include "imageio/io/image_io.h"
 #include "tests/imageio/image_io_fake_codec.h"
 
 class TMemberIO : public TPxImageIO {

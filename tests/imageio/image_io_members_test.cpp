@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "imageio/file_frames.h"
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
+#include "imageio/io/file_frames.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/stream.h"
 #include "tests/imageio/image_io_test_picture.h"
 #include "tests/support/test_support.h"

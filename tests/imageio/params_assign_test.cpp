@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 #include "platform/core/datetime.h"
 #include "tests/imageio/params_names.h"
 #include "tests/imageio/params_test_owner.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 #include "platform/core/datetime.h"
 #include "platform/pximage/global_settings.h"
 #include "tests/imageio/params_test_owner.h"

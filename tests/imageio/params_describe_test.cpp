@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "imageio/file_types.h"
-#include "imageio/params.h"
-#include "imageio/registry.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/params/params.h"
+#include "imageio/registry/registry.h"
 #include "tests/imageio/params_test_owner.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 
 namespace {
 

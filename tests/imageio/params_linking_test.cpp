@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 #include "platform/core/datetime.h"
 #include "tests/imageio/params_test_owner.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "imageio/params_owner.h"
+#include "imageio/params/params_owner.h"
 #include "platform/pximage/bitmap.h"
 
 class TFakeParamsOwner : public TIOParamsOwner {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "imageio/progress.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 #include "tests/support/full_disk_stream.h"
 

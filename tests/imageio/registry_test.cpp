@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "imageio/file_types.h"
-#include "imageio/registry.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/registry/registry.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/photo/jpeg/marker_list.h"
+#include "imageio/metadata/marker_list.h"
 
 namespace bwtest {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "codecs/more/bmp/bmp_format.h"
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 namespace {
 

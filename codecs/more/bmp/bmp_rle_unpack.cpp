@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "codecs/more/bmp/bmp_rle.h"
-#include "codecs/more/common/row_progress.h"
+#include "codecs/common/row_progress.h"
 #include "platform/pximage/bitmap.h"
 
 namespace {

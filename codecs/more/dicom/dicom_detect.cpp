@@ -1,6 +1,6 @@
 #include "codecs/more/dicom/dicom_detect.h"
 
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 Boolean IsDicomStream(TStream& Stream) {
   TSignatureProbe probe(Stream);

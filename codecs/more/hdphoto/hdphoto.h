@@ -1,11 +1,11 @@
-// HD Photo images through the codec library, where it can be loaded (hdphoto_available.h).
+// HD Photo images through the codec library; the registry offers the format only where the
+// library loads (imageio/registry/hdphoto_available.h).
 #pragma once
 
 #include <string>
 
-#include "codecs/more/hdphoto/hdphoto_available.h"
-#include "imageio/params.h"
-#include "imageio/progress.h"
+#include "imageio/params/params.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

@@ -1,6 +1,6 @@
 #include "codecs/more/ico/ico_format.h"
 
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 TIcoHead ReadIcoHead(TStreamReader& Reader) {
   TIcoHead h;

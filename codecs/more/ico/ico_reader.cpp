@@ -3,12 +3,12 @@
 
 #include "codecs/more/bmp/bmp.h"
 #include "codecs/more/bmp/bmp_format.h"
-#include "codecs/more/common/decode_budget.h"
+#include "codecs/common/decode_budget.h"
 #include "codecs/more/ico/ico.h"
 #include "codecs/more/ico/ico_format.h"
 #include "codecs/more/ico/ico_pixels.h"
 #include "codecs/photo/png/png.h"
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 #include "platform/core/exception.h"
 #include "platform/pximage/global_settings.h"
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "codecs/more/bmp/bmp_format.h"
-#include "codecs/more/common/le_bytes.h"
+#include "codecs/common/le_bytes.h"
 #include "codecs/more/ico/ico.h"
 #include "codecs/more/ico/ico_format.h"
 #include "platform/pximage/global_settings.h"

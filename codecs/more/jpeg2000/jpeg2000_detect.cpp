@@ -1,6 +1,6 @@
 #include "codecs/more/jpeg2000/jpeg2000_detect.h"
 
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 Boolean IsJp2Stream(TStream& Stream) {
   TSignatureProbe probe(Stream);

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "codecs/more/common/decode_budget.h"
+#include "codecs/common/decode_budget.h"
 #include "codecs/more/jpeg2000/jpeg2000.h"
 #include "codecs/more/jpeg2000/jpeg2000_size.h"
 #include "codecs/more/jpeg2000/jpeg2000_stream.h"

@@ -1,7 +1,7 @@
 #include "codecs/more/jpeg2000/jpeg2000_size.h"
 
 #include "codecs/more/jpeg2000/jpeg2000_detect.h"
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "codecs/more/common/le_bytes.h"
+#include "codecs/common/le_bytes.h"
 #include "codecs/more/pcx/pcx.h"
 #include "platform/core/stream_reader.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "codecs/more/common/le_bytes.h"
-#include "codecs/signature_probe.h"
+#include "codecs/common/le_bytes.h"
+#include "codecs/common/signature_probe.h"
 
 bool ParsePcxHeader(const Byte (&raw)[kPcxHeaderSize], TPcxHeader& h) {
   if (raw[0] != kPcxManufacturer || raw[3] > 8 || raw[2] > 1) return false;

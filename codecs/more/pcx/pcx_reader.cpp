@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "codecs/more/common/decode_budget.h"
-#include "codecs/more/common/row_progress.h"
+#include "codecs/common/decode_budget.h"
+#include "codecs/common/row_progress.h"
 #include "codecs/more/pcx/pcx.h"
 #include "codecs/more/pcx/pcx_header.h"
 #include "codecs/more/pcx/pcx_rle.h"

@@ -1,9 +1,9 @@
 // Portable bitmaps, graymaps and pixmaps: the six forms P1 to P6, comments, 16-bit samples.
-// The content test IsPxmStream lives in codecs/more/pxm/pxm_detect.h.
+// The content test IsPxmStream lives in codecs/more/pnm/pxm_detect.h.
 #pragma once
 
-#include "imageio/params.h"
-#include "imageio/progress.h"
+#include "imageio/params/params.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

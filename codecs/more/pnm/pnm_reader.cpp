@@ -2,11 +2,11 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/more/common/decode_budget.h"
-#include "codecs/more/common/row_progress.h"
+#include "codecs/common/decode_budget.h"
+#include "codecs/common/row_progress.h"
 #include "codecs/more/pnm/pnm.h"
 #include "codecs/more/pnm/pnm_rescale.h"
-#include "codecs/more/pxm/pxm_token_reader.h"
+#include "codecs/more/pnm/pxm_token_reader.h"
 #include "platform/core/stream_reader.h"
 #include "platform/pximage/bilevel.h"
 #include "platform/pximage/global_settings.h"

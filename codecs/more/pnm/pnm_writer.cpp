@@ -1,9 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/more/common/row_progress.h"
+#include "codecs/common/row_progress.h"
 #include "codecs/more/pnm/pnm.h"
-#include "imageio/cms_convert.h"
+#include "imageio/cms/cms_convert.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/pixel_convert.h"
 

@@ -1,8 +1,8 @@
 // PostScript Level 2 output (write only): one page per image.
 #pragma once
 
-#include "imageio/params.h"
-#include "imageio/progress.h"
+#include "imageio/params/params.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "codecs/more/raw/raw_stream_source.h"
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 Boolean IsCameraRawStream(TStream& Stream) {
   TSignatureProbe restore(Stream);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/more/common/row_progress.h"
+#include "codecs/common/row_progress.h"
 #include "codecs/more/rawbuf/rawbuf.h"
 #include "codecs/more/rawbuf/rawbuf_layout.h"
 #include "codecs/more/rawbuf/rawbuf_text.h"

@@ -1,6 +1,6 @@
 #include "codecs/more/tga/tga_detect.h"
 
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 Boolean IsTargaStream(TStream& Stream) {
   TSignatureProbe probe(Stream);

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "codecs/more/common/le_bytes.h"
-#include "codecs/signature_probe.h"
-#include "imageio/params.h"
+#include "codecs/common/le_bytes.h"
+#include "codecs/common/signature_probe.h"
+#include "imageio/params/params.h"
 #include "platform/core/datetime.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/more/common/decode_budget.h"
+#include "codecs/common/decode_budget.h"
 #include "codecs/more/tga/tga.h"
 #include "codecs/more/tga/tga_format.h"
 #include "codecs/more/tga/tga_packets.h"

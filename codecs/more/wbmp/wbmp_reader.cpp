@@ -1,5 +1,5 @@
-#include "codecs/more/common/decode_budget.h"
-#include "codecs/more/common/row_progress.h"
+#include "codecs/common/decode_budget.h"
+#include "codecs/common/row_progress.h"
 #include "codecs/more/wbmp/wbmp.h"
 #include "codecs/more/wbmp/wbmp_int.h"
 #include "platform/core/stream_reader.h"

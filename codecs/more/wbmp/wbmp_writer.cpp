@@ -1,6 +1,6 @@
 #include <string>
 
-#include "codecs/more/common/row_progress.h"
+#include "codecs/common/row_progress.h"
 #include "codecs/more/wbmp/wbmp.h"
 #include "codecs/more/wbmp/wbmp_int.h"
 #include "platform/pximage/pixel_convert.h"

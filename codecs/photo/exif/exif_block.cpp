@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 #include "platform/pximage/orientation.h"
 
 namespace {

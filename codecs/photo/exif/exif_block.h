@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "imageio/params/exif_copy.h"
+#include "imageio/params/exif_dates.h"
 #include "platform/core/stream.h"
 #include "platform/core/types.h"
 
@@ -30,11 +32,6 @@ std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader);
 // damaged (the fields then stay as the reader left them).
 bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams);
 
-// Copies every EXIF and GPS field, the tag list, the maker note and, with WithBitmap, the
-// thumbnail from Source to Dest. The numeric tagged values, the orientation and the EXIF
-// resolutions go through Dest's property writers, so Dest's linked fields follow.
-void CopyExifParams(const TIOParamsVals& Source, TIOParamsVals& Dest, bool WithBitmap);
-
 // Offset of a TIFF header ("II" or "MM", magic 42, 0x4F52 or 0x5352, a first-directory
 // offset inside the stream) within the first 131,072 bytes from the position, relative to
 // it; -1 when none. The position is put back.
@@ -46,9 +43,3 @@ bool LoadExifFromRawStream(TStream& Stream, TIOParamsVals& IOParams);
 // EXIF fields of the page IOParams.ImageIndex of the TIFF structure at the position,
 // straight into IOParams (no thumbnail). The position is put back. Always true.
 bool LoadExifFromTiffStream(TStream& Stream, TIOParamsVals& IOParams);
-
-// "YYYY:MM:DD HH:MM:SS" read by fixed character positions (separators are not checked);
-// 0 when the text is not a valid date and time.
-TDateTime ExifTextToDateTime(const std::string& Text);
-// The EXIF form of a date and time; "" for 0.
-std::string DateTimeToExifText(TDateTime Value);

@@ -2,8 +2,8 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/tiff/tiff.h"
-#include "codecs/photo/tiff/tiff_byte_order.h"
-#include "imageio/params.h"
+#include "imageio/metadata/tiff_byte_order.h"
+#include "imageio/params/params.h"
 
 namespace {
 

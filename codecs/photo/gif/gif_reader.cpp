@@ -5,7 +5,7 @@
 
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
-#include "codecs/buffered_read_source.h"
+#include "codecs/common/buffered_read_source.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 

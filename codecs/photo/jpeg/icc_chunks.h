@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "codecs/photo/jpeg/marker_list.h"
+#include "imageio/metadata/marker_list.h"
 #include "platform/core/types.h"
 
 // Bytes of profile per chunk the writer makes.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 namespace {
 

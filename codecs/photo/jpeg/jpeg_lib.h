@@ -9,4 +9,4 @@
 // the same names and values.
 #undef JPEG_APP0
 #undef JPEG_COM
-#include "codecs/photo/jpeg/marker_list.h"
+#include "imageio/metadata/marker_list.h"

@@ -5,7 +5,7 @@
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_source.h"
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
 

@@ -5,8 +5,8 @@
 
 #include "codecs/photo/jpeg/jpeg_lib.h"
 
-#include "imageio/params_format_fields.h"
-#include "imageio/progress.h"
+#include "imageio/params/params_format_fields.h"
+#include "imageio/params/progress.h"
 #include "platform/core/types.h"
 
 class TPxBitmap;

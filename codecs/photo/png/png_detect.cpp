@@ -1,6 +1,6 @@
 #include "codecs/photo/png/png_detect.h"
 
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 Boolean IsPngStream(TStream& Stream) {
   TSignatureProbe probe(Stream);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/buffered_read_source.h"
+#include "codecs/common/buffered_read_source.h"
 #include "codecs/photo/png/png.h"
 #include "platform/core/stream_reader.h"
 #include "platform/core/text.h"

@@ -1,6 +1,6 @@
 #include "codecs/photo/psd/psd_detect.h"
 
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 Boolean IsPhotoshopStream(TStream& Stream) {
   TSignatureProbe probe(Stream);

@@ -3,7 +3,7 @@
 // deep in a coder the write happens.
 #pragma once
 
-#include "imageio/progress.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 
 class TTiffCheckedStream final : public TStream {

@@ -1,8 +1,8 @@
 #include "codecs/photo/tiff/tiff_detect.h"
 
-#include "codecs/photo/tiff/tiff_directory.h"
+#include "imageio/metadata/tiff_directory.h"
 #include "codecs/photo/tiff/tiff_tags.h"
-#include "codecs/signature_probe.h"
+#include "codecs/common/signature_probe.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "codecs/photo/tiff/tiff_directory.h"
+#include "imageio/metadata/tiff_directory.h"
 #include "platform/core/stream.h"
 
 class TPxImageIO;

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "codecs/photo/tiff/tiff_byte_order.h"
+#include "imageio/metadata/tiff_byte_order.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/tiff/tiff_page.h"
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 
 namespace {
 

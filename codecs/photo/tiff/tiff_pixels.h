@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "codecs/photo/tiff/tiff_vars.h"
-#include "imageio/progress.h"
+#include "imageio/params/progress.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"
 

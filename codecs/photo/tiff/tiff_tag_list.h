@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/photo/tiff/tiff_directory.h"
-#include "imageio/progress.h"
+#include "imageio/metadata/tiff_directory.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 
 // Entries in ascending tag order.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "codecs/photo/tiff/tiff_byte_order.h"
-#include "codecs/photo/tiff/tags_handler.h"
-#include "imageio/params.h"
+#include "imageio/metadata/tiff_byte_order.h"
+#include "imageio/metadata/tags_handler.h"
+#include "imageio/params/params.h"
 #include "platform/core/text.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "imageio/params.h"
-#include "imageio/progress.h"
+#include "imageio/params/params.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/support/pnm_image.h"

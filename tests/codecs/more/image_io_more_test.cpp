@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "imageio/file_types.h"
-#include "imageio/image_io.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/io/image_io.h"
 #include "tests/codecs/more/codec_harness.h"
 #include "tests/codecs/more/ico_builder.h"
 

@@ -10,7 +10,7 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/core/datetime.h"
 #include "tests/codecs/photo/exif_test_values.h"
 #include "tests/codecs/photo/jpeg_test_files.h"

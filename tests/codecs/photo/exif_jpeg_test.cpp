@@ -12,7 +12,7 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "tests/codecs/photo/exif_test_values.h"
 #include "tests/codecs/photo/maker_note_builder.h"
 #include "tests/codecs/photo/tiff_test_files.h"

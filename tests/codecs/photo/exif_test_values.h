@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 
 namespace exiftest {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/photo/iptc/iptc_info_list.h"
-#include "codecs/photo/jpeg/marker_list.h"
+#include "imageio/metadata/iptc_info_list.h"
+#include "imageio/metadata/marker_list.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"
 

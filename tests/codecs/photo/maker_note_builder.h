@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/photo/tiff/tags_handler.h"
+#include "imageio/metadata/tags_handler.h"
 
 namespace makernote {
 

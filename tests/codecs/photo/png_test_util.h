@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codecs/photo/png/png.h"
-#include "imageio/params.h"
+#include "imageio/params/params.h"
 #include "tests/support/magick_frame.h"
 #include "tests/support/test_support.h"
 

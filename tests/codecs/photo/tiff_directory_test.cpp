@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/photo/tiff/tiff_directory.h"
+#include "imageio/metadata/tiff_directory.h"
 #include "tests/support/tiff_builder.h"
 
 namespace {

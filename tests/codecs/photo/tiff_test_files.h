@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/photo/tiff/tiff_directory.h"
-#include "imageio/params.h"
+#include "imageio/metadata/tiff_directory.h"
+#include "imageio/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/support/pnm_image.h"
 

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/support/test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "imageio/image_io.h"
+#include "imageio/io/image_io.h"
 #include "platform/ui/thumbnailfile.h"
 #include "platform/ui/thumbnailload.h"
 #include "tests/support/test_support.h"

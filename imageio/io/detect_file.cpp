@@ -1,0 +1,47 @@
+#include <filesystem>
+#include <memory>
+
+#include "imageio/io/detect.h"
+#include "imageio/registry/file_types.h"
+#include "imageio/registry/registry.h"
+#include "imageio/registry/registry_name_extension.h"
+
+namespace {
+
+// Most tests look at the first few hundred bytes; one buffer fill serves them all.
+constexpr int kDetectBuffer = 8192;
+
+// Only regular files: a folder has no content, and opening a pipe or device could block
+// or never end.
+bool IsRegularFile(const std::string& file_name) {
+  std::error_code error;
+  return !file_name.empty() && std::filesystem::is_regular_file(file_name, error);
+}
+
+Integer DetectFileContent(const std::string& file_name) {
+  try {
+    TPxWideFileStream file(file_name, fmOpenRead | fmShareDenyWrite);
+    TPxBufferedReadStream buffered(file, kDetectBuffer);
+    return DetectStreamFileType(buffered);
+  } catch (...) {
+    return ftUnknown;
+  }
+}
+
+}  // namespace
+
+Integer DetectFileFileType(const std::string& FileName, Boolean Verify) {
+  if (!IsRegularFile(FileName)) return ftUnknown;
+  Integer answer = DetectFileContent(FileName);
+  const TPxFileFormatInfo* by_extension = FindFormatByExtension(FileNameExtension(FileName));
+  const Integer extension_type = by_extension ? by_extension->FileType : ftUnknown;
+  // RAW files are TIFF-structured; their extension tells them apart.
+  if (extension_type == ftCameraRAW && answer == ftTIFF) answer = ftCameraRAW;
+  if (by_extension && !by_extension->InternalFormat) return extension_type;
+  if (Verify && answer != ftUnknown) {
+    // Icons and cursors have a weak signature: the extension decides for them.
+    if (!by_extension || answer == ftICO || answer == ftCUR) return extension_type;
+    if (extension_type != answer) return ftUnknown;
+  }
+  return answer;
+}
