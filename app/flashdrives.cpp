@@ -9,7 +9,7 @@ void GetFlashDrives(TFlashArray& drives, const TMountSource& source) {
     if (!IsRemovableMount(entry, source)) continue;
     std::error_code ec;
     if (!std::filesystem::is_directory(entry.MountPoint, ec)) continue;
-    if (!std::filesystem::is_directory(std::filesystem::path(entry.MountPoint) / "DCIM", ec)) continue;
+    if (DcimFolderOf(entry.MountPoint).empty()) continue;
     // A mount point mounted over twice is still one card.
     if (std::any_of(drives.begin(), drives.end(), [&](const TFlashData& d) { return d.Path == entry.MountPoint; }))
       continue;

@@ -6,8 +6,8 @@
 #include "app/imptypes.h"
 #include "platform/os/mounts.h"
 
-// Empties the list, then adds every readable removable mount with a "DCIM" folder, in the
-// order of the mount table, each mount point once.
+// Empties the list, then adds every readable removable mount with a "DCIM" folder (in any
+// letter case), in the order of the mount table, each mount point once.
 void GetFlashDrives(TFlashArray& drives, const TMountSource& source = TMountSource());
 
 // True when a device of the list bears this name exactly.

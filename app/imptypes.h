@@ -116,10 +116,11 @@ struct TDeviceOptions {
 
 struct TDevice {
   TDeviceType DeviceType = dtCamera;
-  std::string DevicePath;  // a card's mount point
+  std::string DevicePath;  // a card's mount point, a camera's port
   Integer DevicePhotosNum = 0;
   Integer CameraID = 0;
   TDeviceOptions DeviceOptions;
+  std::string CameraModel;  // the camera library's model name, which picks its driver
 };
 
 // A memory card on a removable mount.

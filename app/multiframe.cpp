@@ -290,7 +290,13 @@ void TMultiFrame::InitializeFrame() {
   ImagesMView->SetKeptInvisible(options->CacheSize() / 2);
   ImagesMView->SetSaveToDisk(options->SaveToDisk());
   ImagesMView->SetThreadPoolSize(ProcessorCount());
-  TImport::GetImport()->ReceiveProgressPointers(&Progress, &DeviceFile, &CancelAction, &SearchedFiles);
+  TImport* import = TImport::GetImport();
+  import->ReceiveProgressPointers(&Progress, &DeviceFile, &CancelAction, &SearchedFiles);
+  import->Calls.ShowProgressPanel = [this](const std::string& caption, TProgressType type) {
+    ShowProgressPanel(caption, type);
+  };
+  import->Calls.UpdateImportProgress = [this] { UpdateImportProgress(); };
+  import->Calls.UpdateImportSDProgress = [this] { UpdateImportSDProgress(); };
   TSaveEngine::GetSave()->SetBrowserCalls({[this] { return isVisible(); },
                                            [this](const std::string& caption) { ShowProgressPanel(caption, ptSaveFiles); },
                                            [this] { UpdateSaveProgress(); }});
@@ -301,6 +307,15 @@ void TMultiFrame::DestroyFrame() {
   // A running batch reports into this frame's fields: it ends before they go.
   TSaveEngine::GetSave()->CancelAndWait();
   TSaveEngine::GetSave()->SetBrowserCalls({});
+  // The import's workers report to this frame: they end with it.
+  if (TSingletonHolder<TImport>::Exists()) {
+    TImport* import = TImport::GetImport();
+    import->StopWorkers();
+    import->ReceiveProgressPointers(nullptr, nullptr, nullptr, nullptr);
+    import->Calls.ShowProgressPanel = nullptr;
+    import->Calls.UpdateImportProgress = nullptr;
+    import->Calls.UpdateImportSDProgress = nullptr;
+  }
   SelectedFilesList.clear();
   HourGlass.reset();
   FolderTree->OnChange = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -117,6 +118,15 @@ TCamera::~TCamera() = default;
 bool TCamera::Connect(const TCameraInfo& info) {
   impl_ = std::make_unique<Impl>();
   Impl& d = *impl_;
+  // The directory driver serves whatever folder its port names, and on any other kind of
+  // port the file system's root: only an existing folder of a "disk:" port is a camera.
+  if (info.Model == kDirectoryModel) {
+    std::error_code ec;
+    if (info.Port.rfind("disk:/", 0) != 0 || !std::filesystem::is_directory(info.Port.substr(5), ec)) {
+      last_error_ = "\"" + info.Name + "\" does not answer";
+      return false;
+    }
+  }
   d.context = gp_context_new();
   gp_context_set_progress_funcs(d.context, &Impl::Start, &Impl::Update, &Impl::Stop, &d);
   gp_context_set_cancel_func(d.context, &Impl::Cancel, &d);

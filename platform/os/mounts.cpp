@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cctype>
 
 namespace fs = std::filesystem;
 
@@ -101,4 +102,17 @@ std::string VolumeLabel(const TMountEntry& entry) {
   std::string mount_point = entry.MountPoint;
   while (mount_point.size() > 1 && mount_point.back() == '/') mount_point.pop_back();
   return fs::path(mount_point).filename().string();
+}
+
+std::string DcimFolderOf(const std::string& mount_point) {
+  std::error_code ec;
+  const fs::path exact = fs::path(mount_point) / "DCIM";
+  if (fs::is_directory(exact, ec)) return exact.string();
+  for (fs::directory_iterator it(mount_point, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code dir_ec;
+    if (name == "dcim" && it->is_directory(dir_ec)) return it->path().string();
+  }
+  return std::string();
 }

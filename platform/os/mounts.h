@@ -31,3 +31,7 @@ bool IsRemovableMount(const TMountEntry& entry, const TMountSource& source);
 // The volume label of the mounted device, else the mount folder's own name (the desktop
 // names its automount folders after the label).
 std::string VolumeLabel(const TMountEntry& entry);
+
+// The card's picture folder: the folder in the mount's root named "DCIM" in any letter case
+// (cameras write it as they like); empty when there is none.
+std::string DcimFolderOf(const std::string& mount_point);

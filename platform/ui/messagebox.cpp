@@ -24,6 +24,7 @@ bool ConfirmWithDontShowAgain(QWidget* parent, const QString& text, bool& dont_s
   QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
   box.setDefaultButton(QMessageBox::Cancel);
   auto* check = new QCheckBox("Do not display this message again", &box);
+  check->setChecked(dont_show_again);
   box.setCheckBox(check);
   const bool ok = box.exec() == QMessageBox::Ok;
   dont_show_again = check->isChecked();

@@ -9,8 +9,8 @@ class QWidget;
 bool ConfirmOkCancel(QWidget* parent, const QString& text);
 void ShowErrorMessage(QWidget* parent, const QString& text);
 void ShowInformation(QWidget* parent, const QString& text);
-// OK and Cancel with a check box "Do not display this message again"; True for OK, and
-// dont_show_again tells whether the box was ticked.
+// OK and Cancel with a check box "Do not display this message again"; True for OK.
+// dont_show_again gives the box's state when it opens and tells whether it was ticked.
 bool ConfirmWithDontShowAgain(QWidget* parent, const QString& text, bool& dont_show_again);
 // A one-line text input with a caption and a prompt; answer holds the default on entry and
 // the typed text on return. False when cancelled (answer then unchanged).

@@ -17,10 +17,11 @@ class FlashDrivesTest : public ::testing::Test {
     source_.RemovableRoots = {dir_.file("media")};
     source_.AskBlockDevice = false;
   }
-  std::string Mount(const std::string& where, bool with_dcim) {
+  // dcim: the picture folder's name as the camera wrote it, empty for none.
+  std::string Mount(const std::string& where, const std::string& dcim) {
     const std::string path = dir_.file(where);
     std::filesystem::create_directories(path);
-    if (with_dcim) std::filesystem::create_directories(path + "/DCIM");
+    if (!dcim.empty()) std::filesystem::create_directories(path + "/" + dcim);
     return path;
   }
   static std::string Escaped(std::string path) {
@@ -33,10 +34,10 @@ class FlashDrivesTest : public ::testing::Test {
 };
 
 TEST_F(FlashDrivesTest, OnlyRemovableMountsWithADcimFolderAreCards) {
-  const std::string card = Mount("media/EOS_DIGITAL", true);
-  const std::string spaced = Mount("media/Karte \u00e9t\u00e9", true);
-  const std::string empty_card = Mount("media/NO_DCIM", false);
-  const std::string fixed = Mount("home", true);
+  const std::string card = Mount("media/EOS_DIGITAL", "DCIM");
+  const std::string spaced = Mount("media/Karte \u00e9t\u00e9", "Dcim");
+  const std::string empty_card = Mount("media/NO_DCIM", "");
+  const std::string fixed = Mount("home", "DCIM");
   bwtest::WriteFileText(source_.TablePath, "/dev/sda1 " + fixed + " ext4 rw 0 0\n" +
                                                "/dev/sdb1 " + card + " vfat rw 0 0\n" +
                                                "/dev/sdc1 " + empty_card + " vfat rw 0 0\n" +

@@ -106,8 +106,14 @@ TEST_F(CameraTest, SimulatedCamerasAreListedAndUnknownOnesDoNotConnect) {
   EXPECT_EQ(cameras.back(), (TCameraInfo{"Nikon \"D\" 7000", "Directory Browse", "disk:" + card_.path().string()}));
 
   TCamera camera;
-  EXPECT_FALSE(camera.Connect({"Ghost", "No Such Model 9000", "usb:999,999"}));
-  EXPECT_FALSE(camera.LastError().empty());
+  // An unknown model; the directory driver on a folder that is gone, or on a port of
+  // another kind (where it would serve the file system's root).
+  for (const TCameraInfo& info : {TCameraInfo{"Ghost", "No Such Model 9000", "usb:999,999"},
+                                  TCameraInfo{"Gone", "Directory Browse", "disk:" + card_.file("unplugged")},
+                                  TCameraInfo{"Root", "Directory Browse", "usb:999,999"}}) {
+    EXPECT_FALSE(camera.Connect(info)) << info.Name;
+    EXPECT_FALSE(camera.LastError().empty());
+  }
   EXPECT_TRUE(camera.ListItems().empty());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/test_support.h"
 
 namespace {
@@ -45,3 +47,24 @@ TEST(MountTable, WithoutALabelLinkTheMountFolderNamesTheVolume) {
 }
 
 }  // namespace
+
+TEST(MountTable, ThePictureFolderIsFoundInAnyLetterCase) {
+  struct Case {
+    std::vector<std::string> folders;  // made in the mount's root
+    std::string found;                 // the picture folder's name, empty for none
+  };
+  const Case cases[] = {
+      {{"DCIM"}, "DCIM"}, {{"dcim"}, "dcim"}, {{"Dcim", "MISC"}, "Dcim"}, {{"MISC", "DCIM1"}, ""}, {{}, ""},
+  };
+  for (const Case& c : cases) {
+    bwtest::TempDir card;
+    for (const std::string& folder : c.folders) std::filesystem::create_directories(card.path() / folder);
+    SCOPED_TRACE(c.found);
+    EXPECT_EQ(DcimFolderOf(card.path().string()), c.found.empty() ? "" : card.file(c.found));
+  }
+  // A file of that name is no folder.
+  bwtest::TempDir card;
+  bwtest::WriteFileText(card.file("dcim"), "");
+  EXPECT_EQ(DcimFolderOf(card.path().string()), "");
+  EXPECT_EQ(DcimFolderOf("/nonexistent/card"), "");
+}

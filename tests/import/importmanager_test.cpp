@@ -1,0 +1,128 @@
+// The device list and the import by name that the agent's words lead to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/options.h"
+#include "platform/core/datetime.h"
+#include "tests/import/import_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImportManager : public bwtest::ImportWorld {
+ protected:
+  // A card with one photo and its stored settings.
+  fs::path CardWithPhoto(const std::string& label, bool automatically, bool date_folder) {
+    const fs::path card = Card(label);
+    fs::create_directories(card / "DCIM" / "100X");
+    bwtest::WriteFileBytes((card / "DCIM/100X/P1.JPG").string(), bwtest::PhotoBytes(1000, 1));
+    TDeviceOptions options = TOptions::GetOptions()->GetDeviceOptions(label);
+    options.DownloadPath = (target_.path() / label).string();
+    options.CreateSubfolder = date_folder;
+    options.SubfolderDate = date_folder;
+    options.SubfolderName = "old name";
+    options.ImportAutomatically = automatically;
+    TOptions::GetOptions()->SetDeviceOptions(options);
+    return card;
+  }
+};
+
+TEST_F(ImportManager, CardsComeFirstThenCamerasNotNamedLikeACard) {
+  const fs::path card = CardWithPhoto("PHOTOS", false, false);
+  Card("EMPTY");  // no picture folder: no card
+  Camera("PHOTOS");
+  Camera("Nikon D750");
+  const std::vector<std::string> names = import_->GetDevicesList();
+  EXPECT_EQ(names, std::vector<std::string>({card.string() + ": PHOTOS", "Nikon D750"}));
+  ASSERT_EQ(import_->DevicesList.size(), 2u);
+  import_->SetDeviceSelected(0);
+  EXPECT_EQ(import_->D_Type(), dtFlash);
+  EXPECT_EQ(import_->D_Path(), card.string());
+  EXPECT_EQ(import_->D_DownloadPath(), (target_.path() / "PHOTOS").string());
+  import_->SetDeviceSelected(1);
+  EXPECT_EQ(import_->D_Type(), dtCamera);
+  EXPECT_EQ(import_->D_PhotosCount(), 0);
+  // Past the end: empty values, and setting changes nothing.
+  import_->SetDeviceSelected(5);
+  EXPECT_EQ(import_->D_Name(), "");
+  import_->SetD_DownloadPath("/x");
+  import_->StartImport();
+  EXPECT_FALSE(import_->Busy());
+  EXPECT_TRUE(panels_.empty());
+}
+
+TEST_F(ImportManager, ByNameImportsAutomaticallyOpensTheDialogOrNeverAnotherDevice) {
+  const fs::path automatic = CardWithPhoto("AUTO", true, true);
+  const fs::path manual = CardWithPhoto("MANUAL", false, false);
+  Camera("Canon EOS");
+
+  struct Case {
+    std::string name;
+    TDeviceType type;
+    bool imports;  // else the dialog opens
+  };
+  const Case cases[] = {
+      {manual.string(), dtFlash, false},
+      {manual.string() + "/", dtFlash, false},
+      {"", dtFlash, false},
+      {world_.file("media/NOT_MOUNTED"), dtFlash, false},
+      {"canon eos", dtCamera, false},  // names compare exactly
+      {automatic.string(), dtCamera, false},
+      {automatic.string() + "/", dtFlash, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A stale selection pointing at the automatic card must not be imported by a miss.
+    import_->SetDeviceSelected(0);
+    panels_.clear();
+    dialogs_shown_ = 0;
+    fs::remove_all(target_.path());
+    import_->StartImportByName(c.name, c.type);
+    WaitForImport();
+    EXPECT_EQ(dialogs_shown_, c.imports ? 0 : 1);
+    EXPECT_EQ(panels_.size(), c.imports ? 1u : 0u);
+    EXPECT_EQ(fs::exists(target_.path()), c.imports);
+  }
+  // The automatic import names its folder after today as the dialog does, and stores it.
+  const std::string today = FormatDateTime("yyyy.mm.dd", Date());
+  EXPECT_EQ(bwtest::FilesBelow(target_.path()), std::vector<std::string>({"AUTO/" + today + "/P1.JPG"}));
+  EXPECT_EQ(TOptions::GetOptions()->GetDeviceOptions("AUTO").SubfolderName, today);
+
+  // While the dialog shows, a device it does not import leaves it as it is.
+  import_->Calls.ImportDialogShowing = [] { return true; };
+  dialogs_shown_ = 0;
+  import_->StartImportByName(manual.string(), dtFlash);
+  EXPECT_EQ(dialogs_shown_, 0);
+}
+
+TEST_F(ImportManager, StartingAnImportStoresTheSettingsEditedInTheList) {
+  CardWithPhoto("CARD", false, false);
+  import_->UpdateDevicesList();
+  SelectDevice("CARD");
+  import_->SetD_DeleteAfterImport(false);
+  import_->SetD_DownloadPath(target_.file("Pictures"));
+  import_->SetD_CreateSubfolder(true);
+  import_->SetD_SubfolderName("Trip");
+  import_->StartImport();
+  WaitForImport();
+  const TDeviceOptions stored = TOptions::GetOptions()->GetDeviceOptions("CARD");
+  EXPECT_EQ(stored.DownloadPath, target_.file("Pictures"));
+  EXPECT_TRUE(stored.CreateSubfolder);
+  EXPECT_EQ(stored.SubfolderName, "Trip");
+  EXPECT_FALSE(stored.DeleteAfterImport);
+  EXPECT_EQ(bwtest::FilesBelow(target_.path()), std::vector<std::string>({"Pictures/Trip/P1.JPG"}));
+  EXPECT_EQ(bwtest::FilesBelow(world_.path() / "media" / "CARD"), std::vector<std::string>({"DCIM/100X/P1.JPG"}));
+}
+
+TEST(ImportManagerSingleton, ThePublicConstructorRefuses) {
+  try {
+    TImport refused;
+    FAIL() << "constructed";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Cant create class TImport");
+  }
+}
+
+}  // namespace
