@@ -164,15 +164,16 @@ void TImport::StartImportByName(const std::string& Name, TDeviceType Device) {
         (Device == dtFlash && !Name.empty() && WithoutTrailingSlashes(device.DevicePath) == mount_point))
       match = Integer(i);
   }
-  if (match >= 0) {
-    SelectedDevice = match;
-    if (D_ImportAutomatically()) {
-      // One form for the date folder, the dialog's, so that automatic and manual imports of
-      // one day land in one folder.
-      if (D_SubfolderDate()) SetD_SubfolderName(FormatDateTime("yyyy.mm.dd", Date()));
-      StartImport();
-      return;
-    }
+  // A device that is gone by now (or never was one of ours) is nothing to import, and the
+  // earlier selection is no stand-in for it.
+  if (match < 0) return;
+  SelectedDevice = match;
+  if (D_ImportAutomatically()) {
+    // One form for the date folder, the dialog's, so that automatic and manual imports of
+    // one day land in one folder.
+    if (D_SubfolderDate()) SetD_SubfolderName(FormatDateTime("yyyy.mm.dd", Date()));
+    StartImport();
+    return;
   }
   if (Calls.ImportDialogShowing && Calls.ImportDialogShowing()) return;
   if (Calls.ShowImportDialog) Calls.ShowImportDialog();

@@ -57,20 +57,25 @@ TEST_F(ImportManager, ByNameImportsAutomaticallyOpensTheDialogOrNeverAnotherDevi
   const fs::path automatic = CardWithPhoto("AUTO", true, true);
   const fs::path manual = CardWithPhoto("MANUAL", false, false);
   Camera("Canon EOS");
+  TDeviceOptions camera_options = TOptions::GetOptions()->GetDeviceOptions("Canon EOS");
+  camera_options.ImportAutomatically = false;
+  TOptions::GetOptions()->SetDeviceOptions(camera_options);
 
+  enum TOutcome { kNothing, kDialog, kImport };
   struct Case {
     std::string name;
     TDeviceType type;
-    bool imports;  // else the dialog opens
+    TOutcome outcome;
   };
   const Case cases[] = {
-      {manual.string(), dtFlash, false},
-      {manual.string() + "/", dtFlash, false},
-      {"", dtFlash, false},
-      {world_.file("media/NOT_MOUNTED"), dtFlash, false},
-      {"canon eos", dtCamera, false},  // names compare exactly
-      {automatic.string(), dtCamera, false},
-      {automatic.string() + "/", dtFlash, true},
+      {manual.string(), dtFlash, kDialog},
+      {manual.string() + "/", dtFlash, kDialog},
+      {"Canon EOS", dtCamera, kDialog},
+      {"", dtFlash, kNothing},
+      {world_.file("media/NOT_MOUNTED"), dtFlash, kNothing},
+      {"canon eos", dtCamera, kNothing},  // names compare exactly
+      {automatic.string(), dtCamera, kNothing},
+      {automatic.string() + "/", dtFlash, kImport},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,9 +86,9 @@ TEST_F(ImportManager, ByNameImportsAutomaticallyOpensTheDialogOrNeverAnotherDevi
     fs::remove_all(target_.path());
     import_->StartImportByName(c.name, c.type);
     WaitForImport();
-    EXPECT_EQ(dialogs_shown_, c.imports ? 0 : 1);
-    EXPECT_EQ(panels_.size(), c.imports ? 1u : 0u);
-    EXPECT_EQ(fs::exists(target_.path()), c.imports);
+    EXPECT_EQ(dialogs_shown_, c.outcome == kDialog ? 1 : 0);
+    EXPECT_EQ(panels_.size(), c.outcome == kImport ? 1u : 0u);
+    EXPECT_EQ(fs::exists(target_.path()), c.outcome == kImport);
   }
   // The automatic import names its folder after today as the dialog does, and stores it.
   const std::string today = FormatDateTime("yyyy.mm.dd", Date());
