@@ -96,20 +96,32 @@ TEST(HandOverChannel, AnOversizedMessageIsRefusedUnread) {
   server.OnMessage = [&](const std::u16string&) { received = true; };
   ASSERT_TRUE(server.Listen(channel));
 
-  std::atomic<bool> closed{false};
+  // The refusal is prompt: the server drops the connection as soon as it has read the
+  // size, where a server merely waiting for the announced bytes would hold it open.
+  std::atomic<bool> connected{false}, closed{false}, done{false};
+  std::atomic<qint64> closed_after_ms{-1};
   std::thread sender([&] {
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(HandOverSocketPath(channel)));
-    if (!socket.waitForConnected(5000)) return;
-    QByteArray header(8, '\0');
-    qToLittleEndian<quint32>(kMaxHandOverBytes + 2, header.data() + 4);
-    socket.write(header + QByteArray(64, 'a'));
-    socket.waitForBytesWritten(5000);
-    closed = !socket.waitForReadyRead(5000) || socket.state() != QLocalSocket::ConnectedState;
+    connected = socket.waitForConnected(5000);
+    if (connected) {
+      QByteArray header(8, '\0');
+      qToLittleEndian<quint32>(kMaxHandOverBytes + 2, header.data() + 4);
+      QElapsedTimer timer;
+      timer.start();
+      socket.write(header + QByteArray(64, 'a'));
+      socket.waitForBytesWritten(2000);
+      closed = socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(2000);
+      closed_after_ms = timer.elapsed();
+      EXPECT_EQ(socket.bytesAvailable(), 0) << "no reply to a refused message";
+    }
+    done = true;
   });
-  ProcessEventsUntil([&] { return closed.load(); });
+  ProcessEventsUntil([&] { return done.load(); });
   sender.join();
+  ASSERT_TRUE(connected);
   EXPECT_TRUE(closed);
+  EXPECT_LT(closed_after_ms, 2000);
   EXPECT_FALSE(received);
 }
 
