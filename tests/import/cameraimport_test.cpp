@@ -103,7 +103,9 @@ TEST_F(CameraImport, DeclinedAndCancelledPicturesStayOnTheCamera) {
     import_->StartImport();
     WaitForImport();
     EXPECT_EQ(bwtest::FilesBelow(camera_), c.left_on_camera);
-    if (c.existing_first) EXPECT_EQ(bwtest::ReadFileBytes(target_.file("IMG_0001.JPG")).size(), 19u);
+    if (c.existing_first) {
+      EXPECT_EQ(bwtest::ReadFileBytes(target_.file("IMG_0001.JPG")).size(), 19u);
+    }
     // Nothing half-written under any name.
     for (const std::string& name : bwtest::FilesBelow(target_.path())) EXPECT_EQ(name.find(".part"), std::string::npos);
     EXPECT_EQ(progress_seen_.back(), 201);

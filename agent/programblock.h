@@ -1,0 +1,5 @@
+// The agent's start: one agent per user session, its window hidden in the notification
+// area, the hand-over channel an uninstaller ends it through.
+#pragma once
+
+int RunBrackwaterAgent(int argc, char** argv);
