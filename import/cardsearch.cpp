@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "imageio/registry.h"
+#include "imageio/registry/registry.h"
 
 namespace fs = std::filesystem;
 
