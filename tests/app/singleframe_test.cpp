@@ -357,7 +357,15 @@ TEST_F(SingleFrameTest, APictureWithoutExifSaysSo) {
 TEST_F(SingleFrameTest, SliderChangesRedrawOnceAfterTheirDelay) {
   Open("b.png");
   EXPECT_FALSE(viewer_->RevertButton->isEnabled());
-  const uint64_t before = viewer_->SingleView->ComposeCount();
+  // The load's own redraws may still be queued on a busy machine: count from a view that
+  // has been still for 300 ms, so that only the sliders' redraw is counted.
+  uint64_t before = viewer_->SingleView->ComposeCount();
+  for (int still = 0; still < 3;) {
+    QTest::qWait(100);
+    const uint64_t now = viewer_->SingleView->ComposeCount();
+    still = now == before ? still + 1 : 0;
+    before = now;
+  }
   QElapsedTimer clock;
   clock.start();
   viewer_->GammaBar->setValue(150);
