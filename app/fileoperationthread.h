@@ -35,11 +35,3 @@ class TFileOperationThread : public TThread {
   void ReportProgress(bool done);
   TFileOperationReport report_;
 };
-
-// Starts a worker that frees itself when it has ended; answers it (not to be freed).
-template <class TWorker>
-TWorker* StartFreeingWorker(TWorker* worker) {
-  worker->FreeOnTerminate = true;
-  worker->Start();
-  return worker;
-}

@@ -304,6 +304,7 @@ void TMultiFrame::InitializeFrame() {
 
 void TMultiFrame::DestroyFrame() {
   CancelAction = true;
+  Workers.CancelAndJoin();
   // A running batch reports into this frame's fields: it ends before they go.
   TSaveEngine::GetSave()->CancelAndWait();
   TSaveEngine::GetSave()->SetBrowserCalls({});
@@ -525,9 +526,10 @@ void TMultiFrame::RunImageAction(TImageAction Action, bool FromHoverButton) {
     if (answer == TDeleteAnswer::Cancel) return;
   }
   operation_files_ = SelectedFilesList;
-  auto* worker = new TImageActionsThread(SelectedFilesList, Action, &Progress, &CancelAction, ReportToThisFrame());
+  auto worker =
+      std::make_unique<TImageActionsThread>(SelectedFilesList, Action, &Progress, &CancelAction, ReportToThisFrame());
   worker->DeleteAnswer = answer;
-  ActionThread = StartFreeingWorker(worker);
+  Workers.Start(std::move(worker));
   if (Action == iaRotateLeft || Action == iaRotateRight) ShowProgressPanel("Rotating images", ptRotate);
   else ShowProgressPanel("Deleting images", ptDelete);
 }
@@ -553,8 +555,8 @@ void TMultiFrame::MoveSelectedFiles(const std::string& Destination) {
   // The thumbnails stay until their files have really moved: a file that cannot move (its
   // name taken at the destination, no right to write) keeps its thumbnail.
   operation_files_ = SelectedFilesList;
-  MoveThread =
-      StartFreeingWorker(new TMoveThread(SelectedFilesList, Destination, &Progress, &CancelAction, ReportToThisFrame()));
+  Workers.Start(
+      std::make_unique<TMoveThread>(SelectedFilesList, Destination, &Progress, &CancelAction, ReportToThisFrame()));
   ShowProgressPanel("Moving files", ptMove);
 }
 

@@ -15,6 +15,7 @@
 #include "app/fileoperationthread.h"
 #include "app/imptypes.h"
 #include "app/sharedtext.h"
+#include "platform/core/owned_workers.h"
 
 class QAction;
 class QComboBox;
@@ -24,8 +25,6 @@ class QProgressBar;
 class QToolButton;
 class QPainter;
 class TFolderTree;
-class TMoveThread;
-class TImageActionsThread;
 class TPxBitmap;
 class TPxImageMView;
 
@@ -141,8 +140,9 @@ class TMultiFrame : public QFrame {
   std::atomic<Integer> SearchedFiles{0};
   std::atomic<TProgressType> ProgType{ptNone};
   std::vector<int> SelectedThumbs;
-  TMoveThread* MoveThread = nullptr;            // not owned: it frees itself
-  TImageActionsThread* ActionThread = nullptr;  // not owned: it frees itself
+  // The move and image-action workers; declared after the fields they write, so that they
+  // have ended before those go.
+  TOwnedWorkers Workers;
   std::vector<std::string> SelectedFilesList;
   bool LInterface = false;
   std::unique_ptr<TPxBitmap> HourGlass;

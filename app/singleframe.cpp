@@ -563,6 +563,7 @@ void TSingleFrame::InitializeFrame() {
 
 void TSingleFrame::DestroyFrame() {
   CancelAction = true;
+  Workers.CancelAndJoin();
   // A running batch reports into this frame's fields: it ends before they go.
   TSaveEngine::GetSave()->CancelAndWait();
   TSaveEngine::GetSave()->SetViewerCalls({});
@@ -930,10 +931,10 @@ void TSingleFrame::RunImageAction(TImageAction Action) {
     path = ViewFileName();
   }
   if (Action == iaDelete || Action == iaDeleteSelectionAndFile) {
-    auto* worker = new TImageActionsThread({path}, Action, &Progress, &CancelAction,
-                                           [this](bool done) { UpdateProgress(done); });
+    auto worker = std::make_unique<TImageActionsThread>(std::vector<std::string>{path}, Action, &Progress,
+                                                        &CancelAction, [this](bool done) { UpdateProgress(done); });
     worker->DeleteAnswer = answer;
-    ActionThread = StartFreeingWorker(worker);
+    Workers.Start(std::move(worker));
     ShowProgressPanel("Deleting image", ptDelete, false);
   }
 }

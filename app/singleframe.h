@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/imptypes.h"
+#include "platform/core/owned_workers.h"
 
 class QAction;
 class QComboBox;
@@ -28,7 +29,6 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
-class TImageActionsThread;
 class TPxBitmap;
 class TPxImageMView;
 class TPxImageView;
@@ -171,7 +171,9 @@ class TSingleFrame : public QFrame {
   std::atomic<Integer> Progress{0};
   std::atomic<bool> CancelAction{false};
   std::atomic<TProgressType> ProgType{ptNone};
-  TImageActionsThread* ActionThread = nullptr;  // not owned: it frees itself
+  // The delete workers; declared after the fields they write, so that they have ended
+  // before those go.
+  TOwnedWorkers Workers;
   bool LInterface = false;
   std::unique_ptr<TRenderEngine> RenderEngine;
   // The watermark templates of the viewer; the hooks above lead to it while the frame is set up.

@@ -106,6 +106,17 @@ TThread::~TThread() {
   WaitFor();
 }
 
+void TThread::Disown() {
+  disowned_ = true;
+  terminated_ = true;
+}
+
+void TThread::Synchronize(const std::function<void()>& fn) {
+  ::Synchronize([this, &fn] {
+    if (!disowned_) fn();
+  });
+}
+
 void TThread::Start() {
   if (started_) return;
   started_ = true;
@@ -124,7 +135,7 @@ void TThread::Run() {
   finished_ = true;
   if (OnTerminate) {
     try {
-      ::Synchronize([this] { OnTerminate(this); });
+      Synchronize([this] { OnTerminate(this); });
     } catch (...) {
       if (!FatalException) FatalException = std::current_exception();
     }
@@ -135,6 +146,7 @@ void TThread::Run() {
   }
   std::lock_guard lock(done_mutex_);
   done_ = true;
+  ended_ = true;
   done_cv_.notify_all();
 }
 

@@ -67,10 +67,19 @@ class TThread {
   // that frees itself.
   int WaitFor();
   bool Finished() const { return finished_; }
+  // Execute and OnTerminate are over: WaitFor would not block.
+  bool Ended() const { return ended_; }
   // When set before Start, the object deletes itself after Execute and OnTerminate.
   bool FreeOnTerminate = false;
-  // Runs on the main thread (Synchronize) after Execute.
+  // Runs on the main thread (Synchronize) after Execute, unless the thread was disowned.
   std::function<void(TThread*)> OnTerminate;
+  // Cuts the worker off from the object that started it, which is about to go: from now on
+  // none of its Synchronize calls and no OnTerminate run (a call already waiting on the main
+  // thread returns without running), so nothing of the owner is touched any more. Also
+  // asks the thread to terminate. Call it on the main thread: the calls are checked there,
+  // so no call can slip in between.
+  void Disown();
+  bool Disowned() const { return disowned_; }
   int ReturnValue = 0;
   // What Execute raised, if anything; the thread ends normally either way.
   std::exception_ptr FatalException;
@@ -78,7 +87,8 @@ class TThread {
 
  protected:
   virtual void Execute() = 0;
-  void Synchronize(const std::function<void()>& fn) { ::Synchronize(fn); }
+  // Runs fn on the main thread and waits; does nothing once the thread is disowned.
+  void Synchronize(const std::function<void()>& fn);
 
  private:
   void Run();
@@ -86,6 +96,8 @@ class TThread {
   std::thread::id id_;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<bool> disowned_{false};
+  std::atomic<bool> ended_{false};
   std::mutex done_mutex_;
   std::condition_variable done_cv_;
   bool done_ = false;  // Execute and OnTerminate are over

@@ -189,6 +189,40 @@ TEST_F(MainFormTest, ClosingWhileBusyIsRefusedAndMayCancel) {
   EXPECT_TRUE(form.close());
 }
 
+TEST_F(MainFormTest, ClosingTheWindowDuringAMoveStopsAndJoinsTheMoveAndLosesNoFile) {
+  const auto from = pictures_.path() / "from";
+  const auto to = pictures_.path() / "to";
+  std::filesystem::create_directories(from);
+  std::filesystem::create_directories(to);
+  std::vector<std::string> files;
+  for (int i = 0; i < 200; ++i) {
+    files.push_back((from / ("p" + std::to_string(i) + ".jpg")).string());
+    bwtest::WriteFileText(files.back(), "photo " + std::to_string(i));
+  }
+  TMainForm& form = Show();
+  form.StartupTimer->stop();
+  form.AskConfirmation = [](const QString&) { return true; };
+  form.MultiFrame->SelectedFilesList = files;
+  form.MultiFrame->MoveSelectedFiles(to.string() + "/");
+  // The worker now waits for its first report to be delivered by the GUI loop, which does
+  // not turn again: the window goes while the move runs.
+  EXPECT_FALSE(form.close());
+  form_.reset();
+
+  int moved = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    const bool there = std::filesystem::exists(to / name);
+    EXPECT_NE(there, std::filesystem::exists(from / name)) << name;
+    if (there) {
+      ++moved;
+      const std::string content = "photo " + std::to_string(i);
+      EXPECT_EQ(bwtest::ReadFileBytes((to / name).string()), std::vector<uint8_t>(content.begin(), content.end()));
+    }
+  }
+  EXPECT_LE(moved, 1) << "the cancelled move goes no further than the file in hand";
+}
+
 TEST_F(MainFormTest, SetupUninstallClosesTheWindowAndTheEndClearsHandle) {
   TMainForm& form = Show();
   form.GetMessage(u"setupuninstall");
