@@ -141,7 +141,24 @@ TOptions::TOptions(TSingletonHolder<TOptions>::TTag) {
   ExePath = ProgramFolder();
 }
 
-TOptions::~TOptions() { SaveOptions(); }
+TOptions::TOptions(const TOptions& source, TSnapshotTag)
+    : IniFile(source.IniFile),
+      ExePath(source.ExePath),
+      ADataFolder(source.ADataFolder),
+      TDFolder(source.TDFolder),
+      snapshot_(true) {
+  // Through the stored texts, so that a setting added to the table is copied too.
+  for (const auto& key : TOptionKeys::All()) key.Parse(*this, key.Text(source));
+  CDelete = source.CDelete.load();
+}
+
+std::shared_ptr<const TOptions> TOptions::Snapshot() const {
+  return std::shared_ptr<const TOptions>(new TOptions(*this, TSnapshotTag{}));
+}
+
+TOptions::~TOptions() {
+  if (!snapshot_) SaveOptions();
+}
 
 void TOptions::LoadOptions() {
   LFolder = GetSpecialFolder(CSIDL_DESKTOP);

@@ -31,6 +31,11 @@ class TOptions {
   TOptions(const TOptions&) = delete;
   TOptions& operator=(const TOptions&) = delete;
 
+  // A copy of every setting as it stands, for a worker to read from start to end while the
+  // GUI goes on changing the settings. Take it on the GUI thread, where the settings are
+  // changed, and it is one consistent state. The copy writes nothing back when it goes.
+  std::shared_ptr<const TOptions> Snapshot() const;
+
   TDeviceOptions GetDeviceOptions(const std::string& device_name) const;
   void SetDeviceOptions(const TDeviceOptions& device_options);
 
@@ -119,6 +124,8 @@ class TOptions {
  private:
   friend class TSingletonHolder<TOptions>;
   explicit TOptions(TSingletonHolder<TOptions>::TTag);
+  struct TSnapshotTag {};
+  TOptions(const TOptions& source, TSnapshotTag);
   void LoadOptions();
   void SaveOptions();
   friend struct TOptionKeys;
@@ -127,6 +134,7 @@ class TOptions {
   std::string ExePath;
   std::string ADataFolder;
   std::string TDFolder;
+  bool snapshot_ = false;  // a copy: never written back
   mutable std::mutex text_mutex_;  // guards the two folder texts below
   std::atomic<bool> CImages{true};
   std::atomic<bool> ReplaceOriginal{false};

@@ -115,6 +115,41 @@ TEST(Options, ChangedValuesRoundTrip) {
   EXPECT_NE(ReadText(config.IniFile()).find("Gifbackcolor=-16777211"), std::string::npos);
 }
 
+TEST(Options, ASnapshotKeepsTheSettingsAsTheyWereAndWritesNothing) {
+  bwtest::ConfigFolder config;
+  TOptions* o = TOptions::GetOptions();
+  o->SetLastFolder("/home/anna/Fotos");
+  o->SetJpegQuality(77);
+  o->SetSavingFormat(ifPNG);
+  o->SetGIFTransparentColor(0xFF000005);
+  o->SetResize(true);
+  o->SetResizeWidth(640);
+  o->SetDeleteConfirmed(true);
+  const std::shared_ptr<const TOptions> snapshot = o->Snapshot();
+  o->SetLastFolder("/elsewhere");
+  o->SetJpegQuality(20);
+  o->SetSavingFormat(ifTIFF);
+  o->SetGIFTransparentColor(7);
+  o->SetResize(false);
+  o->SetResizeWidth(10);
+  o->SetDeleteConfirmed(false);
+  EXPECT_EQ(snapshot->LastFolder(), "/home/anna/Fotos");
+  EXPECT_EQ(snapshot->JpegQuality(), 77);
+  EXPECT_EQ(snapshot->SavingFormat(), ifPNG);
+  EXPECT_EQ(snapshot->GIFTransparentColor(), 0xFF000005u);
+  EXPECT_TRUE(snapshot->Resize());
+  EXPECT_EQ(snapshot->ResizeWidth(), 640);
+  EXPECT_TRUE(snapshot->DeleteConfirmed());
+  EXPECT_EQ(snapshot->IniFileName(), o->IniFileName());
+
+  const std::string before = ReadText(config.IniFile());
+  auto dropped = o->Snapshot();
+  dropped.reset();
+  EXPECT_EQ(ReadText(config.IniFile()), before);
+  TOptions::FreeOptions();
+  EXPECT_EQ(TIniFile(config.IniFile()).ReadString(kOptionsSection, "JpegQuality", ""), "20");
+}
+
 TEST(Options, ValuesAreReadInAnyCaseOrAsNumbersAndMalformedOnesFallBack) {
   struct Case {
     const char* key;
