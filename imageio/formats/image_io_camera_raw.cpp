@@ -33,7 +33,7 @@ void TPxImageIO::LoadFromFileRAW(const std::string& FileName) {
   try {
     file = std::make_unique<TPxWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
   } catch (...) {
-    MarkFailed();
+    MarkFailedByCurrentException();
     SignalWorkDone();
     throw;
   }

@@ -6,6 +6,7 @@
 #include "imageio/io/file_frames.h"
 #include "imageio/registry/file_types.h"
 #include "imageio/io/image_io.h"
+#include "imageio/io/failure_reasons.h"
 #include "platform/pximage/render.h"
 
 namespace {
@@ -162,7 +163,7 @@ Integer TPxImageIO::InsertGifFrameInFile(const std::string& FileName, bool Repla
   BeginOperation(false);
   Integer frames = 0;
   if (!PrepareBitmap({})) {
-    FailWork(FileName);
+    FailWork(kNoImageReason, FileName);
     return 0;
   }
   SignalingWork([&] {

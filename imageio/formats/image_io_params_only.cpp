@@ -21,6 +21,7 @@
 #include "imageio/registry/file_types.h"
 #include "imageio/io/image_io.h"
 #include "imageio/registry/registry.h"
+#include "imageio/io/failure_reasons.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -75,6 +76,7 @@ void ReadParams(Integer FileType, TStream& S, TIOParamsVals& P, TProgressRec& R,
 TProgressRec TPxImageIO::MakeSilentProgressRec() {
   TProgressRec rec;
   rec.Aborting = &fAborting;
+  rec.Reason = &fFailureReason;
   return rec;
 }
 
@@ -97,7 +99,7 @@ void TPxImageIO::ParamsFromFileFormat(const std::string& FileName, Integer forma
     ClearAbortingUnlessCancelled();
     if (!Aborting()) ReadParams(format, buffered, *fParams, progress, true);
   } catch (...) {
-    MarkFailed();
+    MarkFailedByCurrentException();
   }
   if (Aborting()) fParams->SetFileType(0);
   fParams->SetFileName(FileName);
@@ -121,7 +123,7 @@ void TPxImageIO::ParamsFromStreamFormat(TStream& Stream, Integer format) {
     TProgressRec progress = MakeSilentProgressRec();
     if (!Aborting()) ReadParams(format, buffered, *fParams, progress, false);
   } catch (...) {
-    MarkFailed();
+    MarkFailedByCurrentException();
   }
   if (Aborting()) fParams->SetFileType(0);
   SignalWorkDone();
@@ -131,7 +133,8 @@ void TPxImageIO::ParamsFromBuffer(const void* Buffer, Integer BufferSize, Intege
   // Runs on the calling thread whatever AsyncMode says, like every parameters-only read.
   if (!Buffer || BufferSize <= 0) {
     fParams->SetFileType(0);
-    MarkFailed();
+    fFailureReason.Clear();
+    MarkFailed(kNoDataReason);
     SignalWorkDone();
     return;
   }

@@ -28,8 +28,8 @@ void TPxIOThread::Execute() {
   try {
     fCall();
   } catch (...) {
-    // Never shown to anyone: the caller learns of it through the abort flag.
-    fOwner.MarkFailed();
+    // Not passed on: the caller learns of it through the abort flag and the reason.
+    fOwner.MarkFailedByCurrentException();
   }
   fOwner.EndTurn();
   tCurrentWorker = nullptr;

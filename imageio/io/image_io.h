@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imageio/io/image_io_steps.h"
@@ -59,6 +60,12 @@ class TPxImageIO : public TIOParamsOwner {
   // it to True is a cancel request that the running (or the next deferred) operation keeps.
   bool Aborting() const override { return fAborting.load(); }
   void SetAborting(bool Value) override;
+  // Why the most recent operation failed, in words to show a user ("PNG: incorrect header
+  // check", "the file ends inside strip 3"): the first reason its reader, writer or this
+  // object gave. Empty after a success, and after a failure that gave no reason; the abort
+  // flag remains what tells success from failure. Read it once the work has ended (after
+  // the end-of-work event, or after WaitThreads in asynchronous mode).
+  std::string LastFailureReason() const { return fFailureReason.Text(); }
   bool AsyncMode() const { return fAsyncMode; }
   void SetAsyncMode(bool Value) { fAsyncMode = Value; }
   Integer AsyncRunning();
@@ -270,8 +277,14 @@ class TPxImageIO : public TIOParamsOwner {
   void BeginOperation(bool Initial);
   // After the file opened: False unless a cancel arrived meanwhile.
   void ClearAbortingUnlessCancelled();
-  // Sets the flag without counting as a cancel request (codec failure, worker exception).
-  void MarkFailed() { fAborting.store(true); }
+  // Sets the flag without counting as a cancel request (codec failure, worker exception);
+  // Why becomes the operation's failure reason unless one was given before.
+  void MarkFailed(std::string_view Why = {}) {
+    fFailureReason.Note(Why);
+    fAborting.store(true);
+  }
+  // MarkFailed with the message of the exception being handled.
+  void MarkFailedByCurrentException();
   // False without a container or when its format is outside a non-empty Allowed set.
   bool PrepareBitmap(TSet<TPxPixelFormat> Allowed);
   void ApplyDefaultDpi();
@@ -282,15 +295,19 @@ class TPxImageIO : public TIOParamsOwner {
     try {
       Body();
     } catch (...) {
-      MarkFailed();
+      MarkFailedByCurrentException();
       SignalWorkDone();
       throw;
     }
     SignalWorkDone();
   }
   // An operation that cannot be done (no container, no format, a platform service this
-  // system lacks): the abort flag and the end of work, delivered like any end of work.
-  void FailWork(const std::string& Name);
+  // system lacks): the abort flag, Why as the reason, and the end of work, delivered like
+  // any end of work.
+  void FailWork(const std::string& Why, const std::string& FileName = std::string());
+  // Before the end of work: a cancel becomes the reason when none was given, and a failure
+  // with a reason goes to the log.
+  void NoteEndOfWork();
 
   // --- Parameters-object callbacks --------------------------------------------------------
   TPxBitmap* ParamsOwnerBitmap() override { return fPxBitmap; }
@@ -349,6 +366,9 @@ class TPxImageIO : public TIOParamsOwner {
   std::atomic<bool> fAsyncMode{false};
   std::unique_ptr<TIOParamsVals> fParams;
   TAbortFlag fAborting{false};
+  TFailureReason fFailureReason;
+  // The file the running operation reads or writes, named in the log line of its failure.
+  std::string fOperationFile;
   // Counts cancel requests, so that an operation that starts or opens its file after one
   // still ends aborted.
   std::atomic<uint32_t> fCancelCount{0};

@@ -9,6 +9,7 @@
 #include "imageio/io/image_io.h"
 #include "imageio/registry/registry.h"
 #include "imageio/registry/registry_name_extension.h"
+#include "imageio/io/failure_reasons.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -31,24 +32,27 @@ bool IsMetafile(Integer type) { return type == ftWMF || type == ftEMF; }
 
 }  // namespace
 
-void TPxImageIO::FailWork(const std::string&) {
+void TPxImageIO::FailWork(const std::string& Why, const std::string& FileName) {
   if (ShouldDefer()) {
     // Delivered like any deferred end of work, so a view that waits for it gets it.
-    TPxIOThread::CreateLoadSaveFile1(*this, &TPxImageIO::FailWork, std::string());
+    TPxIOThread::Launch(*this, pxLoadSaveFile1, [this, Why, FileName] { FailWork(Why, FileName); });
     return;
   }
-  MarkFailed();
+  fFailureReason.Clear();
+  fOperationFile = FileName;
+  MarkFailed(Why);
   SignalWorkDone();
 }
 
 void TPxImageIO::LoadFromFile(const std::string& FileName, Integer ImageFormat) {
-  if (!fPxBitmap || FileName.empty()) return FailWork(FileName);
+  if (!fPxBitmap) return FailWork(kNoImageReason, FileName);
+  if (FileName.empty()) return FailWork(kNoFileNameReason);
   const std::string ext = LowerCase(FileNameExtension(FileName));
   // Downloads and video files belong to platform services this system does not have.
-  if (IsUrl(FileName) || ext == ".avi") return FailWork(FileName);
+  if (IsUrl(FileName) || ext == ".avi") return FailWork(kNoServiceReason, FileName);
   if (ImageFormat > 0) return LoadFromFileFormat(FileName, ImageFormat);
   const TPxFileFormatInfo* entry = FindFormatByExtension(ext);
-  if (!entry) return FailWork(FileName);  // also the media files, which have no player here
+  if (!entry) return FailWork(kUnknownExtensionReason, FileName);  // also the media files, which have no player here
   if (entry->InternalFormat) {
     if (IsMetafile(entry->FileType)) return ImportMetafile(FileName, -1, -1, true);
     if (const TPxFileRoute load = BuiltinFileLoad(entry->FileType, false)) return load(*this, FileName);
@@ -58,7 +62,8 @@ void TPxImageIO::LoadFromFile(const std::string& FileName, Integer ImageFormat) 
 
 void TPxImageIO::LoadFromFileFormat(const std::string& FileName, Integer FileFormat) {
   const TPxFileFormatInfo* entry = FindFormatByType(FileFormat);
-  if (!entry || !fPxBitmap) return FailWork(FileName);
+  if (!fPxBitmap) return FailWork(kNoImageReason, FileName);
+  if (!entry) return FailWork(kUnknownTypeReason, FileName);
   if (entry->InternalFormat) {
     if (IsMetafile(FileFormat)) return ImportMetafile(FileName, -1, -1, true);
     if (const TPxFileRoute load = BuiltinFileLoad(FileFormat, true)) return load(*this, FileName);
@@ -77,7 +82,7 @@ void TPxImageIO::LoadFromFileAuto(const std::string& FileName) {
 void TPxImageIO::LoadFileByRegistry(const std::string& FileName, Integer ImageFormat, Integer FileType,
                                     bool CatchReaderErrors) {
   const TPxFileFormatInfo* entry = FindFormatByType(FileType);
-  if (!CanRead(entry)) return FailWork(FileName);
+  if (!CanRead(entry)) return FailWork(kCannotReadReason, FileName);
   if (ShouldDefer()) {
     if (CatchReaderErrors) TPxIOThread::CreateLoadSaveFile2(*this, &TPxImageIO::LoadFromFile, FileName, ImageFormat);
     else TPxIOThread::CreateLoadSaveFileFormat(*this, &TPxImageIO::LoadFromFileFormat, FileName, FileType);
@@ -97,18 +102,18 @@ void TPxImageIO::LoadFileByRegistry(const std::string& FileName, Integer ImageFo
     try {
       read(S, B, *fParams, R, false);
     } catch (...) {
-      MarkFailed();
+      MarkFailedByCurrentException();
     }
   };
   LoadFileProtocol(FileName, step);
 }
 
 void TPxImageIO::LoadFromStream(TStream& Stream) {
-  if (!fPxBitmap) return FailWork(std::string());
+  if (!fPxBitmap) return FailWork(kNoImageReason);
   const Int64 pos = Stream.Position();
   const Integer type = DetectStreamFileType(Stream);
   const TPxFileFormatInfo* entry = FindFormatByType(type);
-  if (!entry) return FailWork(std::string());
+  if (!entry) return FailWork(kUnknownFormatReason);
   Stream.SetPosition(pos);
   if (entry->InternalFormat) {
     if (IsMetafile(type)) return ImportMetafile(Stream, -1, -1, true);
@@ -120,7 +125,8 @@ void TPxImageIO::LoadFromStream(TStream& Stream) {
 void TPxImageIO::LoadFromStreamFormat(TStream& Stream, Integer FileFormat) {
   if (FileFormat == 0) return LoadFromStream(Stream);
   const TPxFileFormatInfo* entry = FindFormatByType(FileFormat);
-  if (!entry || !fPxBitmap) return FailWork(std::string());
+  if (!fPxBitmap) return FailWork(kNoImageReason);
+  if (!entry) return FailWork(kUnknownTypeReason);
   if (entry->InternalFormat) {
     if (IsMetafile(FileFormat)) return LoadFromStream(Stream);
     if (const TPxStreamRoute load = BuiltinStreamLoad(FileFormat, false)) return load(*this, Stream);
@@ -130,7 +136,7 @@ void TPxImageIO::LoadFromStreamFormat(TStream& Stream, Integer FileFormat) {
 
 void TPxImageIO::LoadStreamByRegistry(TStream& Stream, Integer FileType) {
   const TPxFileFormatInfo* entry = FindFormatByType(FileType);
-  if (!CanRead(entry)) return FailWork(std::string());
+  if (!CanRead(entry)) return FailWork(kCannotReadReason);
   if (ShouldDefer()) {
     TPxIOThread::CreateLoadSaveStreamFormat(*this, &TPxImageIO::LoadFromStreamFormat, Stream, FileType);
     return;
@@ -146,11 +152,12 @@ void TPxImageIO::LoadStreamByRegistry(TStream& Stream, Integer FileType) {
 }
 
 void TPxImageIO::SaveToFile(const std::string& FileName, Integer ImageFormat) {
-  if (FileName.empty() || !fPxBitmap) return FailWork(FileName);
+  if (!fPxBitmap) return FailWork(kNoImageReason, FileName);
+  if (FileName.empty()) return FailWork(kNoFileNameReason);
   const std::string ext = LowerCase(FileNameExtension(FileName));
   if (const TPxFileRoute save = BuiltinFileSave(ImageFormat, ext)) return save(*this, FileName);
   const TPxFileFormatInfo* entry = ImageFormat >= 0 ? FindFormatByType(ImageFormat) : FindFormatByExtension(ext);
-  if (!CanWrite(entry)) return FailWork(FileName);
+  if (!CanWrite(entry)) return FailWork(kCannotWriteReason, FileName);
   if (ShouldDefer()) {
     TPxIOThread::CreateLoadSaveFile2(*this, &TPxImageIO::SaveToFile, FileName, ImageFormat);
     return;
@@ -168,10 +175,10 @@ void TPxImageIO::SaveToFile(const std::string& FileName, Integer ImageFormat) {
 }
 
 void TPxImageIO::SaveToStream(TStream& Stream, Integer FileType) {
-  if (!fPxBitmap) return FailWork(std::string());
+  if (!fPxBitmap) return FailWork(kNoImageReason);
   if (const TPxStreamRoute save = BuiltinStreamSave(FileType)) return save(*this, Stream);
   const TPxFileFormatInfo* entry = FindFormatByType(FileType);
-  if (!CanWrite(entry)) return FailWork(std::string());
+  if (!CanWrite(entry)) return FailWork(kCannotWriteReason);
   if (ShouldDefer()) {
     TPxIOThread::CreateLoadSaveStreamFormat(*this, &TPxImageIO::SaveToStream, Stream, FileType);
     return;
@@ -188,7 +195,7 @@ void TPxImageIO::SaveToStream(TStream& Stream, Integer FileType) {
 }
 
 void TPxImageIO::LoadFromBuffer(const void* Buffer, Integer BufferSize, Integer Format) {
-  if (!Buffer || BufferSize <= 0) return FailWork(std::string());
+  if (!Buffer || BufferSize <= 0) return FailWork(kNoDataReason);
   auto stream = std::make_shared<TPxMemStream>(Buffer, BufferSize);
   if (ShouldDefer()) {
     // The worker keeps the stream over the buffer alive until it has read it.
@@ -199,15 +206,17 @@ void TPxImageIO::LoadFromBuffer(const void* Buffer, Integer BufferSize, Integer 
 }
 
 void TPxImageIO::LoadFromResource(const std::string& ModulePath, const std::string&, const std::string&, Integer) {
-  FailWork(ModulePath);
+  FailWork(kNoServiceReason, ModulePath);
 }
 
-void TPxImageIO::ImportMetafile(const std::string& FileName, Integer, Integer, bool) { FailWork(FileName); }
+void TPxImageIO::ImportMetafile(const std::string& FileName, Integer, Integer, bool) {
+  FailWork(kNoMetafileReason, FileName);
+}
 
-void TPxImageIO::ImportMetafile(TStream&, Integer, Integer, bool) { FailWork(std::string()); }
+void TPxImageIO::ImportMetafile(TStream&, Integer, Integer, bool) { FailWork(kNoMetafileReason); }
 
 void TPxImageIO::MergeMetafile(const std::string& FileName, Integer, Integer, Integer, Integer) {
-  FailWork(FileName);
+  FailWork(kNoMetafileReason, FileName);
 }
 
 Integer TPxImageIO::Seek(TPxIOSeekDestination Destination, const std::string& FileName) {

@@ -5,6 +5,7 @@
 #include "imageio/io/async_thread.h"
 #include "imageio/io/save_file_stream.h"
 #include "imageio/io/stream_frame.h"
+#include "imageio/io/failure_reasons.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/mask.h"
@@ -14,6 +15,7 @@ TProgressRec TPxImageIO::MakeProgressRec() {
   rec.fOnProgress = fOnIntProgress;
   rec.Sender = this;
   rec.Aborting = &fAborting;
+  rec.Reason = &fFailureReason;
   return rec;
 }
 
@@ -23,6 +25,18 @@ void TPxImageIO::BeginOperation(bool Initial) {
   fOperationCancelCount =
       worker && &worker->Owner() == this ? worker->CancelCountAtDeferral() : fCancelCount.load();
   fAborting.store(Initial || fCancelCount.load() != fOperationCancelCount);
+  fFailureReason.Clear();
+  fOperationFile.clear();
+}
+
+void TPxImageIO::MarkFailedByCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    MarkFailed(e.what());
+  } catch (...) {
+    MarkFailed("an unexpected error");
+  }
 }
 
 void TPxImageIO::ClearAbortingUnlessCancelled() {
@@ -65,7 +79,8 @@ void TPxImageIO::RunReader(TStream& Stream, const TLoadStep& Step) {
 
 void TPxImageIO::LoadFileProtocol(const std::string& FileName, const TLoadStep& Step) {
   BeginOperation(true);
-  if (!PrepareBitmap({})) return FailWork(std::string());
+  fOperationFile = FileName;
+  if (!PrepareBitmap({})) return FailWork(kNoImageReason, FileName);
   fParams->ResetInfo();
   SignalingWork([&] {
     TPxWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
@@ -84,7 +99,7 @@ void TPxImageIO::LoadFileProtocol(const std::string& FileName, const TLoadStep& 
 
 void TPxImageIO::LoadStreamProtocol(TStream& Stream, const TLoadStep& Step) {
   BeginOperation(false);
-  if (!PrepareBitmap({})) return FailWork(std::string());
+  if (!PrepareBitmap({})) return FailWork(kNoImageReason);
   fParams->ResetInfo();
   SignalingWork([&] {
     if (Aborting()) return;
@@ -130,7 +145,8 @@ void TPxImageIO::RunWriter(TStream& Stream, const TSaveStep& Step, bool Framed) 
 
 void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& Step) {
   BeginOperation(true);
-  if (!PrepareBitmap({})) return FailWork(std::string());
+  fOperationFile = FileName;
+  if (!PrepareBitmap({})) return FailWork(kNoImageReason, FileName);
   SignalingWork([&] {
     // A save cancelled before it began leaves an existing file as it was.
     if (fCancelCount.load() != fOperationCancelCount) return;
@@ -147,7 +163,7 @@ void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& 
       // Writers emit small pieces; the file sees them in large blocks.
       TPxBufferedWriteStream buffered(*file);
       RunWriter(buffered, Step, false);
-      if (!buffered.Flush()) MarkFailed();
+      if (!buffered.Flush()) MarkFailed(kShortWriteReason);
     }
     if (Step.Insert) return;
     fParams->SetFileName(FileName);
@@ -157,7 +173,7 @@ void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& 
 
 void TPxImageIO::SaveStreamProtocol(TStream& Stream, const TSaveStep& Step) {
   BeginOperation(false);
-  if (!PrepareBitmap({})) return FailWork(std::string());
+  if (!PrepareBitmap({})) return FailWork(kNoImageReason);
   SignalingWork([&] {
     if (Aborting()) return;
     ConvertForWriter(Step);

@@ -6,6 +6,7 @@
 
 #include "imageio/io/async_thread.h"
 #include "imageio/io/image_io.h"
+#include "imageio/io/failure_reasons.h"
 #include "platform/core/stream.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
@@ -86,7 +87,7 @@ void TPxImageIO::SaveToText(const std::string& FileName, Integer ImageFormat, TP
   }
   if (TextFormat == pxtfASCIIArt) {
     // Only 24-bit pictures have a form here; anything else is refused before a file exists.
-    if (!PrepareBitmap({px24RGB})) return FailWork(FileName);
+    if (!PrepareBitmap({px24RGB})) return FailWork(kAsciiArtFormatReason, FileName);
     WriteTextFile(FileName, AsciiArt(*fPxBitmap));
     fParams->SetFileName(FileName);
     return;

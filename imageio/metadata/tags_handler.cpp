@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "imageio/metadata/tiff_byte_order.h"
+#include "platform/core/exception.h"
 
 using tiff_bytes::Get16;
 using tiff_bytes::Get32;
@@ -157,8 +159,10 @@ void TPxTagsHandler::ReadFromStream(TStream& Stream, Integer Size, Boolean Littl
     fUnparsedData = std::move(raw);
     fEXIFMakerInfo = info;
     Update();
-  } catch (...) {
+  } catch (const Exception&) {
     // A maker note that cannot be read is dropped; the image is read all the same.
+    Clear();
+  } catch (const std::bad_alloc&) {
     Clear();
   }
 }

@@ -72,6 +72,8 @@ TEST_P(ImageIOAbortTable, OpenFailureRaisesSetsTheFlagAndEndsTheWork) {
   }
   EXPECT_TRUE(raised);
   EXPECT_TRUE(io.Aborting());
+  // The file system's message is the reason: it names the file and what went wrong.
+  EXPECT_NE(io.LastFailureReason().find(dir.file(row.path)), std::string::npos) << io.LastFailureReason();
   EXPECT_EQ(finished, 1);
   EXPECT_TRUE(aborting_at_finish);
   ASSERT_FALSE(progress.empty());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "imageio/params/progress.h"
 #include "platform/core/stream.h"
@@ -41,6 +42,55 @@ TEST(CheckedStreamWrite, ShortWriteSetsTheAbortFlag) {
     EXPECT_EQ(aborting.load(), c.flag_after) << c.name;
     EXPECT_EQ(stream.Size(), std::min(c.room, c.count)) << c.name;
   }
+}
+
+TEST(CheckedStreamWrite, ShortWriteGivesItsReason) {
+  bwtest::TFullDiskStream stream(2);
+  TAbortFlag aborting{false};
+  TFailureReason reason;
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  progress.Reason = &reason;
+  EXPECT_FALSE(SafeStreamWrite(stream, progress, "abcdef", 6));
+  EXPECT_EQ(progress.FailureReason(), kShortWriteReason);
+}
+
+// The first reason is the cause; what fails after it is mostly its consequence.
+TEST(ProgressFailure, TheFirstReasonIsKeptAndTheFlagAlwaysSet) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> reasons;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"one", {"strip 2 is cut short"}, "strip 2 is cut short"},
+      {"the first of two", {"bad length", "short read"}, "bad length"},
+      {"an empty one gives none", {"", "short read"}, "short read"},
+      {"only empty ones", {"", ""}, ""},
+  };
+  for (const Case& c : cases) {
+    TAbortFlag aborting{false};
+    TFailureReason reason;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    progress.Reason = &reason;
+    // A copy of the record, as codecs hand to their parts, reports to the same place.
+    const TProgressRec copy = progress;
+    for (size_t i = 0; i < c.reasons.size(); ++i) (i % 2 ? copy : progress).Fail(c.reasons[i]);
+    EXPECT_TRUE(aborting.load()) << c.name;
+    EXPECT_EQ(progress.FailureReason(), c.kept) << c.name;
+    reason.Clear();
+    EXPECT_EQ(progress.FailureReason(), "") << c.name;
+  }
+}
+
+TEST(ProgressFailure, ARecordWithoutAPlaceForTheReasonStillSetsTheFlag) {
+  TAbortFlag aborting{false};
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  progress.Fail("unreadable");
+  EXPECT_TRUE(aborting.load());
+  EXPECT_EQ(progress.FailureReason(), "");
 }
 
 TEST(CheckedStreamWrite, RecordWithoutAnAbortFlagOnlyAnswers) {

@@ -10,6 +10,7 @@
 #include "codecs/common/decode_budget.h"
 #include "codecs/common/row_progress.h"
 #include "platform/core/stream_reader.h"
+#include "platform/core/text.h"
 #include "platform/pximage/bilevel.h"
 #include "platform/pximage/global_settings.h"
 
@@ -202,7 +203,7 @@ void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   IOParams.FreeColorMap();
   TBmpHeaders h;
   if (!ReadBmpHeaders(reader, Options.MissingFileHead || IOParams.IsResource(), h)) {
-    Progress.Abort();
+    Progress.Fail("BMP: the file does not start with \"BM\"");
     return;
   }
   Int64 block = Options.BlockDim;
@@ -238,7 +239,7 @@ void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   if (h.width == 0 || h.height == 0 || Options.Preview) return;
   // A negative width, or a height that does not fit the container, is damage.
   if (h.width < 0 || h.height > INT32_MAX || h.width > INT32_MAX) {
-    Progress.Abort();
+    Progress.Fail(Format("BMP: the dimensions (%lld x %lld) are impossible", (long long)h.width, (long long)h.height));
     return;
   }
   const TPxPixelFormat pf = h.bits == 1                                           ? px1g
@@ -247,9 +248,12 @@ void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   const bool run_length = h.compression == bcRLE8 || h.compression == bcRLE4;
   const Int64 image_bytes = PixelFormatRowLen(pf, h.width) * h.height;
   if (PixelFormatRowLen(pf, h.width) < 0 ||
-      !FitsDecodeBudget(image_bytes, reader.Remaining(), run_length ? kRleExpansion : kRowsExpansion) ||
-      !Bitmap.Allocate(int(h.width), int(h.height), pf)) {
-    Progress.Abort();
+      !FitsDecodeBudget(image_bytes, reader.Remaining(), run_length ? kRleExpansion : kRowsExpansion)) {
+    Progress.Fail(ExceedsFileReason("BMP", h.width, h.height));
+    return;
+  }
+  if (!Bitmap.Allocate(int(h.width), int(h.height), pf)) {
+    Progress.Fail(NoMemoryReason("BMP", h.width, h.height));
     return;
   }
   // Run-length codes may skip pixels: those must not keep a reused container's old image.

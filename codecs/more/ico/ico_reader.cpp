@@ -10,6 +10,7 @@
 #include "codecs/photo/png/png.h"
 #include "codecs/common/signature_probe.h"
 #include "platform/core/exception.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -94,7 +95,7 @@ class TIconReader {
       params_.SetCUR_YHotSpot(entry.bits);
     }
     if (start_ + Int64(entry.offset) + kIcoInfoHeaderSize >= reader_.Size()) {
-      progress_.Abort();
+      progress_.Fail(Format("ICO: image %d lies outside the file", int(index)));
       return false;
     }
     reader_.Seek(start_ + entry.offset);
@@ -134,7 +135,7 @@ class TIconReader {
     if (bits == 0 && IsIcon()) bits = entry.bits;
     if (bits == 0 && entry_colors != 0) bits = IcoDepthOfColorCount(entry_colors);
     if (bits == 0) {
-      progress_.Abort();
+      progress_.Fail("ICO: the image gives no colour depth");
       return;
     }
     if (IsIcon()) {
@@ -149,7 +150,7 @@ class TIconReader {
     SizeOf(entry, header, width, height);
     // A negative or zero size, from the header or the entry, is damage.
     if (width <= 0 || height <= 0) {
-      progress_.Abort();
+      progress_.Fail(Format("ICO: the dimensions (%lld x %lld) are impossible", (long long)width, (long long)height));
       return;
     }
 
@@ -172,9 +173,12 @@ class TIconReader {
     spec.background = IsIcon() ? params_.ICO_Background() : params_.CUR_Background();
     const Int64 mask_bytes = ignore_alpha_ ? 0 : width * height;
     const Int64 image_bytes = PixelFormatRowLen(spec.pf, width) * height + mask_bytes;
-    if (!FitsDecodeBudget(image_bytes, reader_.Remaining(), kExpansion) ||
-        !bitmap_.Allocate(spec.width, spec.height, spec.pf)) {
-      progress_.Abort();
+    if (!FitsDecodeBudget(image_bytes, reader_.Remaining(), kExpansion)) {
+      progress_.Fail(ExceedsFileReason("ICO", width, height));
+      return;
+    }
+    if (!bitmap_.Allocate(spec.width, spec.height, spec.pf)) {
+      progress_.Fail(NoMemoryReason("ICO", width, height));
       return;
     }
     if (spec.pf == px8p) {

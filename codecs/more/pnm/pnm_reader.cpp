@@ -8,6 +8,7 @@
 #include "codecs/more/pnm/pnm_rescale.h"
 #include "codecs/more/pnm/pxm_token_reader.h"
 #include "platform/core/stream_reader.h"
+#include "platform/core/text.h"
 #include "platform/pximage/bilevel.h"
 #include "platform/pximage/global_settings.h"
 
@@ -180,7 +181,9 @@ void DecodePxm(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   // without a size.
   if (h.width <= 0 || h.height <= 0 || h.magic < '1' || h.magic > '6' ||
       (!bitmap_form && (h.maxval <= 0 || h.maxval > 65535))) {
-    Progress.Abort();
+    if (h.magic < '1' || h.magic > '6') Progress.Fail("PNM: the file does not start with P1 to P6");
+    else if (h.width <= 0 || h.height <= 0) Progress.Fail("PNM: the header gives no width or no height");
+    else Progress.Fail(Format("PNM: the maximum sample value %d is outside 1 to 65535", int(h.maxval)));
     return;
   }
   const TPxGlobalSettings& settings = PxGlobalSettings();
@@ -204,9 +207,12 @@ void DecodePxm(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   TStreamReader reader(Stream);
   const Int64 image_bytes = PixelFormatRowLen(pf, h.width) * Int64(h.height);
   if (PixelFormatRowLen(pf, h.width) < 0 ||
-      !FitsDecodeBudget(image_bytes, reader.Remaining() + tokens.ReadAhead(), kExpansion) ||
-      !Bitmap.Allocate(h.width, h.height, pf)) {
-    Progress.Abort();
+      !FitsDecodeBudget(image_bytes, reader.Remaining() + tokens.ReadAhead(), kExpansion)) {
+    Progress.Fail(ExceedsFileReason("PNM", h.width, h.height));
+    return;
+  }
+  if (!Bitmap.Allocate(h.width, h.height, pf)) {
+    Progress.Fail(NoMemoryReason("PNM", h.width, h.height));
     return;
   }
   TPnmRaster raster(Stream, Bitmap, Progress, h);

@@ -3,6 +3,7 @@
 #include "codecs/more/wbmp/wbmp.h"
 #include "codecs/more/wbmp/wbmp_int.h"
 #include "platform/core/stream_reader.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -17,9 +18,13 @@ void DecodeWbmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPr
   Cardinal type = 1, fixed = 1, width = 0, height = 0;
   ReadWbmpInt(Stream, type) && ReadWbmpInt(Stream, fixed) && ReadWbmpInt(Stream, width) &&
       ReadWbmpInt(Stream, height);
+  if (type != 0 || fixed != 0) {
+    Progress.Fail(Format("WBMP: type %u with header %u is not a wireless bitmap", unsigned(type), unsigned(fixed)));
+    return;
+  }
   // Four groups of 7 bits can exceed what the container's sizes hold.
-  if (type != 0 || fixed != 0 || width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
-    Progress.Abort();
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+    Progress.Fail(Format("WBMP: the dimensions (%u x %u) are impossible", unsigned(width), unsigned(height)));
     return;
   }
   const TPxGlobalSettings& settings = PxGlobalSettings();
@@ -36,9 +41,12 @@ void DecodeWbmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPr
 
   TStreamReader reader(Stream);
   const Int64 row_bytes = (Int64(width) + 7) / 8;
-  if (!FitsDecodeBudget(PixelFormatRowLen(px1g, width) * Int64(height), reader.Remaining(), kExpansion) ||
-      !Bitmap.Allocate(int(width), int(height), px1g)) {
-    Progress.Abort();
+  if (!FitsDecodeBudget(PixelFormatRowLen(px1g, width) * Int64(height), reader.Remaining(), kExpansion)) {
+    Progress.Fail(ExceedsFileReason("WBMP", width, height));
+    return;
+  }
+  if (!Bitmap.Allocate(int(width), int(height), px1g)) {
+    Progress.Fail(NoMemoryReason("WBMP", width, height));
     return;
   }
   TRowProgress progress(Progress, height);

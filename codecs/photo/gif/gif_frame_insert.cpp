@@ -1,11 +1,14 @@
 // Inserts one frame into an existing GIF by copying its blocks to a new image of the file
 // and writing the new frame at the wanted place. The stream is only overwritten when the
 // copy succeeded.
+#include <new>
+
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
 #include "codecs/photo/gif/gif_file_copy.h"
 #include "codecs/photo/gif/gif_frame_blocks.h"
 #include "codecs/photo/gif/gif_frame_image.h"
+#include "platform/core/exception.h"
 
 namespace {
 
@@ -137,8 +140,11 @@ Integer InsertGifFrameStream(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& 
   try {
     TGifFrameInserter inserter(Stream, Bitmap, IOParams, Progress);
     return inserter.Run();
-  } catch (...) {
-    Progress.Abort();
+  } catch (const Exception& e) {
+    Progress.Fail(std::string("GIF: ") + e.what());
+    return 0;
+  } catch (const std::bad_alloc&) {
+    Progress.Fail("GIF: out of memory");
     return 0;
   }
 }

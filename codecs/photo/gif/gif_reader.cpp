@@ -2,12 +2,14 @@
 // frame count covers the whole file whichever frame was wanted.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
 #include "codecs/common/buffered_read_source.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
+#include "platform/core/exception.h"
 
 namespace {
 
@@ -32,10 +34,10 @@ class TGifFrameReader {
   void Run() {
     progress_.Report(0);
     if (!ReadScreen()) {
-      progress_.Abort();
+      progress_.Fail("GIF: the file does not start with a GIF header");
       return;
     }
-    if (in_.Remaining() == 0) progress_.Abort();
+    if (in_.Remaining() == 0) progress_.Fail("GIF: the file ends after its header");
     while (!progress_.Aborted()) {
       const Byte block = ReadGifBlockByte(in_);
       if (block == kGifTrailer) break;
@@ -161,13 +163,13 @@ class TGifFrameReader {
 
     if ((d.Width() > kGiantSide || d.Height() > kGiantSide) && !IsBlackWhite() &&
         in_.Remaining() < kGiantTail) {
-      progress_.Abort();
+      progress_.Fail(ExceedsFileReason("GIF", d.Width(), d.Height()));
       return false;
     }
     if (direct) {
       StorePaletteFrame(d);
     } else if (!StoreFrame(d, indexes)) {
-      progress_.Abort();
+      progress_.Fail(NoMemoryReason("GIF", d.Width(), d.Height()));
       return false;
     }
     return true;
@@ -202,14 +204,18 @@ class TGifFrameReader {
     const bool has_code_size = in_.U8(code_size);
     const Int64 data = has_code_size ? CountGifDataBytes(in_) : 0;
     in_.Seek(start);
-    if (pixels == 0 || pixels > data * kMaxPixelsPerDataByte + kMaxPixelsOfOneTable) {
-      progress_.Abort();
+    if (pixels == 0) {
+      progress_.Fail("GIF: the frame is empty (width or height 0)");
+      return false;
+    }
+    if (pixels > data * kMaxPixelsPerDataByte + kMaxPixelsOfOneTable) {
+      progress_.Fail(ExceedsFileReason("GIF", d.Width(), d.Height()));
       return false;
     }
     Byte* target = nullptr;
     if (direct) {
       if (!bitmap_.Allocate(d.Width(), d.Height(), px8p)) {
-        progress_.Abort();
+        progress_.Fail(NoMemoryReason("GIF", d.Width(), d.Height()));
         return false;
       }
       target = bitmap_.Bits();
@@ -222,10 +228,14 @@ class TGifFrameReader {
       }
       target = indexes.data();
     }
-    if (TGIFLZWDecompFunc decode = GifDecoderOf(params_))
-      decode(in_.Stream(), d.Height(), d.Width(), d.Interlaced(), target);
+    const TGIFLZWDecompFunc decode = GifDecoderOf(params_);
+    if (!decode) {
+      progress_.Fail("GIF: no LZW decoder is installed");
+      return false;
+    }
+    decode(in_.Stream(), d.Height(), d.Width(), d.Interlaced(), target);
     if (in_.Position() == start) {
-      progress_.Abort();
+      progress_.Fail("GIF: the frame's image data cannot be decoded");
       return false;
     }
     progress_.Report(70);
@@ -345,9 +355,11 @@ void DecodeGif(TStream& Stream, TPxBitmap& Bitmap, Integer& FrameCounter, TIOPar
     TGifFrameReader reader(source.Stream(), Bitmap, FrameCounter, IOParams, Progress, Preview,
                            AlphaMask, IgnoreTransparency);
     reader.Run();
-  } catch (...) {
+  } catch (const Exception& e) {
     // A failing stream or a lack of memory is a failed read, never an exception.
-    Progress.Abort();
+    Progress.Fail(std::string("GIF: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    Progress.Fail("GIF: out of memory");
   }
   IOParams.SetImageCount(FrameCounter);
   if (!Progress.Aborted()) Progress.Report(100);

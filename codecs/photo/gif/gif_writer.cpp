@@ -1,12 +1,14 @@
 // Writes a one-frame GIF. No loop block is written here: the callers that build animations
 // add it with UpdateGifFileHeader.
 #include <string>
+#include <new>
 
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
 #include "codecs/photo/gif/gif_frame_blocks.h"
 #include "codecs/photo/gif/gif_frame_image.h"
 #include "platform/core/text.h"
+#include "platform/core/exception.h"
 
 namespace {
 
@@ -70,8 +72,10 @@ void EncodeGif(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   Progress.Report(0);
   try {
     WriteGif(Stream, Bitmap, IOParams, Progress);
-  } catch (...) {
-    // Failures of the stream or of memory are reported through the abort flag only.
-    Progress.Abort();
+  } catch (const Exception& e) {
+    // Failures of the stream or of memory are reported through the abort flag, not raised.
+    Progress.Fail(std::string("GIF: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    Progress.Fail("GIF: out of memory");
   }
 }

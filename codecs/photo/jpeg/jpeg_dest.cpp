@@ -9,10 +9,10 @@ void WriteOut(TJpegStreamDest& d, size_t count) {
   Int64 written = 0;
   try {
     written = d.Stream->Write(d.Buffer.get(), Int64(count));
-  } catch (...) {
+  } catch (const EStreamError&) {
     written = 0;
   }
-  if (written != Int64(count) && d.Aborting) d.Aborting->store(true, std::memory_order_relaxed);
+  if (written != Int64(count)) d.Progress->Fail(kShortWriteReason);
 }
 
 void InitDestination(j_compress_ptr cinfo) {
@@ -39,11 +39,11 @@ void TermDestination(j_compress_ptr cinfo) {
 
 }  // namespace
 
-void AttachJpegStreamDest(j_compress_ptr cinfo, TJpegStreamDest& Dest, TStream& Stream, TAbortFlag* Aborting) {
+void AttachJpegStreamDest(j_compress_ptr cinfo, TJpegStreamDest& Dest, TStream& Stream, const TProgressRec& Progress) {
   Dest.pub.init_destination = InitDestination;
   Dest.pub.empty_output_buffer = EmptyOutputBuffer;
   Dest.pub.term_destination = TermDestination;
   Dest.Stream = &Stream;
-  Dest.Aborting = Aborting;
+  Dest.Progress = &Progress;
   cinfo->dest = &Dest.pub;
 }

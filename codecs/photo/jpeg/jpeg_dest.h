@@ -14,9 +14,10 @@ constexpr size_t kJpegDestBufferSize = 65536;
 struct TJpegStreamDest {
   jpeg_destination_mgr pub;  // first: the library sees only this
   TStream* Stream = nullptr;
-  TAbortFlag* Aborting = nullptr;
+  const TProgressRec* Progress = nullptr;
   std::unique_ptr<Byte[]> Buffer;
 };
 
-// Makes the compression object write to Stream at its current position.
-void AttachJpegStreamDest(j_compress_ptr cinfo, TJpegStreamDest& Dest, TStream& Stream, TAbortFlag* Aborting);
+// Makes the compression object write to Stream at its current position; a short write
+// fails Progress, which must outlive the compression.
+void AttachJpegStreamDest(j_compress_ptr cinfo, TJpegStreamDest& Dest, TStream& Stream, const TProgressRec& Progress);

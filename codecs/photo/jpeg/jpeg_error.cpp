@@ -10,6 +10,11 @@ void ErrorExit(j_common_ptr cinfo) {
   const int code = m.pub.msg_code;
   if (code == kJpegTooFewScanlines) return;
   m.Message = JpegMessageText(code);
+  if (m.Reason && m.LibraryFormat) {
+    char text[JMSG_LENGTH_MAX] = {};
+    m.LibraryFormat(cinfo, text);
+    m.Reason->Note(std::string("JPEG: ") + text);
+  }
   if (m.Jump) std::longjmp(*m.Jump, 1);
   // Outside a guarded call there is nowhere safe to return to: raise through the library.
   throw EPxJpegException(m.Message);
@@ -34,14 +39,16 @@ void ResetErrorManager(j_common_ptr cinfo) {
 
 }  // namespace
 
-jpeg_error_mgr* SetupJpegErrorManager(TJpegErrorManager& Manager, TAbortFlag* Aborting) {
+jpeg_error_mgr* SetupJpegErrorManager(TJpegErrorManager& Manager, const TProgressRec& Progress) {
   jpeg_std_error(&Manager.pub);
+  Manager.LibraryFormat = Manager.pub.format_message;
   Manager.pub.error_exit = ErrorExit;
   Manager.pub.emit_message = EmitMessage;
   Manager.pub.output_message = OutputMessage;
   Manager.pub.format_message = FormatMessage;
   Manager.pub.reset_error_mgr = ResetErrorManager;
-  Manager.Aborting = Aborting;
+  Manager.Aborting = Progress.Aborting;
+  Manager.Reason = Progress.Reason;
   Manager.Jump = nullptr;
   return &Manager.pub;
 }

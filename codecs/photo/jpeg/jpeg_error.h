@@ -24,6 +24,11 @@ struct TJpegErrorManager {
   jpeg_error_mgr pub;  // first: the library sees only this
   // The caller's abort flag; nullptr once detached.
   TAbortFlag* Aborting = nullptr;
+  // Where an error's full text goes ("JPEG: " and the library's message with its values
+  // filled in); may be null.
+  TFailureReason* Reason = nullptr;
+  // The library's own formatter, which fills in a message's values.
+  void (*LibraryFormat)(j_common_ptr, char*) = nullptr;
   // Where the error exit returns to; set by JpegGuarded for the call in progress.
   std::jmp_buf* Jump = nullptr;
   std::string Message;
@@ -31,8 +36,9 @@ struct TJpegErrorManager {
   int LastWarning = 0;
 };
 
-// Fills the manager and answers the library's view of it.
-jpeg_error_mgr* SetupJpegErrorManager(TJpegErrorManager& Manager, TAbortFlag* Aborting);
+// Fills the manager and answers the library's view of it; errors set the record's abort
+// flag and give it their reason.
+jpeg_error_mgr* SetupJpegErrorManager(TJpegErrorManager& Manager, const TProgressRec& Progress);
 
 // Runs one library call. When the library's error exit fires inside it, EPxJpegException
 // with the message is raised here (the abort flag was set before). The call must not own

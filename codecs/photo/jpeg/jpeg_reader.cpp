@@ -6,6 +6,7 @@
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_source.h"
 #include "imageio/params/params.h"
+#include "platform/core/text.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
 
@@ -58,8 +59,8 @@ void CopySavedMarkers(const jpeg_decompress_struct& info, TPxMarkerList& markers
 // One decompression object with everything it holds; destroyed however the reader ends.
 class TJpegDecompression {
  public:
-  explicit TJpegDecompression(TAbortFlag* aborting) {
-    info.err = SetupJpegErrorManager(errors, aborting);
+  explicit TJpegDecompression(const TProgressRec& progress) {
+    info.err = SetupJpegErrorManager(errors, progress);
     JpegGuarded(errors, [&] { jpeg_create_decompress(&info); });
     created = true;
   }
@@ -137,7 +138,7 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
     start = -1;
   }
   if (start < 0) {
-    Progress.Abort();
+    Progress.Fail("JPEG: the file does not start with a JPEG image");
     return 0;
   }
   Stream.SetPosition(start);
@@ -154,15 +155,15 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
   Integer rows = 0;
   bool has_jfif_resolution = false;
   try {
-    TJpegDecompression d(Progress.Aborting);
+    TJpegDecompression d(Progress);
     jpeg_decompress_struct& info = d.info;
     bool header_read = false;
     try {
       if (Options.Tables && Options.Tables != &Stream && !Options.Preview) {
-        AttachJpegStreamSource(&info, d.source, *Options.Tables, Progress.Aborting);
+        AttachJpegStreamSource(&info, d.source, *Options.Tables, Progress);
         JpegGuarded(d.errors, [&] { jpeg_read_header(&info, FALSE); });
       }
-      AttachJpegStreamSource(&info, d.source, Stream, Progress.Aborting);
+      AttachJpegStreamSource(&info, d.source, Stream, Progress);
       JpegGuarded(d.errors, [&] { SaveMetadataMarkers(info); });
       JpegGuarded(d.errors, [&] { jpeg_read_header(&info, TRUE); });
       header_read = true;
@@ -211,7 +212,8 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
         IOParams.fHeight = Integer(info.image_height);
       } else if (rows_space == JCS_UNKNOWN) {
         // Two-component and other unusual colour spaces have no form in the container.
-        Progress.Abort();
+        Progress.Fail(Format("JPEG: images with %d components in colour space %d cannot be shown",
+                             info.num_components, int(info.jpeg_color_space)));
       } else {
         // The container's format decides the rows asked of the library: gray files reach a
         // 24-bit container through the library's own expansion.
@@ -234,7 +236,7 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
           IOParams.fWidth = Integer(info.output_width);
           IOParams.fHeight = Integer(info.output_height);
           if (!Bitmap.Allocate(Integer(info.output_width), Integer(info.output_height), format)) {
-            Progress.Abort();
+            Progress.Fail(NoMemoryReason("JPEG", info.output_width, info.output_height));
           } else {
             const Integer max_rows = Options.MaxRows < 0 ? Bitmap.Height() : Options.MaxRows;
             try {
@@ -267,7 +269,7 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
     }
   } catch (const Exception&) {
     // The decompression object could not be made (memory).
-    Progress.Abort();
+    Progress.Fail("JPEG: the library could not be set up (out of memory)");
   }
 
   if (Options.ReadMetadata) ReadJpegMetadata(Bitmap, IOParams, has_jfif_resolution);

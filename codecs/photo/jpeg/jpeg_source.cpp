@@ -11,12 +11,12 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
   Int64 got = 0;
   try {
     got = s.Stream->Read(s.Buffer.get(), Int64(kJpegSourceBufferSize));
-  } catch (...) {
+  } catch (const EStreamError&) {
     // A failing stream reads as its end; the library then sees the end of the image.
     got = 0;
   }
   if (got < 1) {
-    if (s.StartOfFile && s.Aborting) s.Aborting->store(true, std::memory_order_relaxed);
+    if (s.StartOfFile) s.Progress->Fail("JPEG: there is no data");
     // An end-of-image marker lets the library finish on its own terms: data cut inside
     // the entropy-coded part becomes a warning and the rows stay filled.
     s.Buffer[0] = 0xFF;
@@ -46,7 +46,7 @@ void TermSource(j_decompress_ptr) {}
 }  // namespace
 
 void AttachJpegStreamSource(j_decompress_ptr cinfo, TJpegStreamSource& Source, TStream& Stream,
-                            TAbortFlag* Aborting) {
+                            const TProgressRec& Progress) {
   if (!Source.Buffer) Source.Buffer = std::make_unique<Byte[]>(kJpegSourceBufferSize);
   Source.pub.init_source = InitSource;
   Source.pub.fill_input_buffer = FillInputBuffer;
@@ -56,6 +56,6 @@ void AttachJpegStreamSource(j_decompress_ptr cinfo, TJpegStreamSource& Source, T
   Source.pub.next_input_byte = nullptr;
   Source.pub.bytes_in_buffer = 0;
   Source.Stream = &Stream;
-  Source.Aborting = Aborting;
+  Source.Progress = &Progress;
   cinfo->src = &Source.pub;
 }

@@ -14,13 +14,14 @@ struct TJpegStreamSource {
   jpeg_source_mgr pub;  // first: the library sees only this
   TStream* Stream = nullptr;
   bool StartOfFile = false;
-  TAbortFlag* Aborting = nullptr;
+  const TProgressRec* Progress = nullptr;
   std::unique_ptr<Byte[]> Buffer;
 };
 
 // Makes the decompression object read Stream from its current position. The same source
 // record can be attached again to another stream (a table-only stream first, then the
 // image): the buffer is kept, what was buffered from the earlier stream is dropped.
-// The stream is left wherever reading ahead stopped.
+// The stream is left wherever reading ahead stopped. An empty stream fails Progress, which
+// must outlive the decompression.
 void AttachJpegStreamSource(j_decompress_ptr cinfo, TJpegStreamSource& Source, TStream& Stream,
-                            TAbortFlag* Aborting);
+                            const TProgressRec& Progress);

@@ -44,8 +44,8 @@ UINT16 DensityField(Integer dpi, Integer fallback) {
 // One compression object with everything it holds; destroyed however the writer ends.
 class TJpegCompression {
  public:
-  explicit TJpegCompression(TAbortFlag* aborting) {
-    info.err = SetupJpegErrorManager(errors, aborting);
+  explicit TJpegCompression(const TProgressRec& progress) {
+    info.err = SetupJpegErrorManager(errors, progress);
     JpegGuarded(errors, [&] { jpeg_create_compress(&info); });
     created = true;
   }
@@ -111,13 +111,13 @@ void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPr
   }
   const Integer width = image->Width(), height = image->Height();
   if (width <= 0 || height <= 0 || image->PixelFormat() != px24RGB) {
-    Progress.Abort();
+    Progress.Fail("JPEG: there is no image to write");
     return;
   }
 
-  TJpegCompression c(Progress.Aborting);
+  TJpegCompression c(Progress);
   jpeg_compress_struct& info = c.info;
-  AttachJpegStreamDest(&info, c.dest, Stream, Progress.Aborting);
+  AttachJpegStreamDest(&info, c.dest, Stream, Progress);
   if (Progress.Aborted()) return;
 
   const TJpegWriteSpace space = WriteSpaceOf(IOParams.JPEG_ColorSpace());

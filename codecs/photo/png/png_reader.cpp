@@ -7,9 +7,11 @@
 #include <csetjmp>
 #include <cstring>
 #include <vector>
+#include <new>
 
 #include "codecs/common/buffered_read_source.h"
 #include "codecs/photo/png/png.h"
+#include "platform/core/exception.h"
 #include "platform/core/stream_reader.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
@@ -56,8 +58,8 @@ Int64 ReadableLength(TStream& stream) {
   return total;
 }
 
-void PngReadError(png_structp png, png_const_charp) {
-  static_cast<TPngReadIo*>(png_get_error_ptr(png))->progress->Abort();
+void PngReadError(png_structp png, png_const_charp message) {
+  static_cast<TPngReadIo*>(png_get_error_ptr(png))->progress->Fail(std::string("PNG: ") + message);
   png_longjmp(png, 1);
 }
 
@@ -69,11 +71,11 @@ void PngReadData(png_structp png, png_bytep data, size_t length) {
   if (Int64(length) <= io->left) {
     try {
       got = io->stream->Read(data, Int64(length));
-    } catch (...) {
-      got = -1;
+    } catch (const Exception& e) {
+      io->progress->Fail(std::string("PNG: ") + e.what());
     }
   }
-  if (got != Int64(length)) png_error(png, "Read error");
+  if (got != Int64(length)) png_error(png, "the file ends early");
   io->left -= got;
 }
 
@@ -99,14 +101,18 @@ class TPngReader {
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io_, PngReadError, PngReadWarning);
     if (png_) info_ = png_create_info_struct(png_);
     if (!png_ || !info_) {
-      progress_.Abort();
+      progress_.Fail("PNG: the library could not be set up (out of memory)");
       return;
     }
     if (!ReadInfo()) return;
     FillParams();
     if (preview_) return;
-    if (!Plausible() || !Allocate()) {
-      progress_.Abort();
+    if (!Plausible()) {
+      progress_.Fail(ExceedsFileReason("PNG", width_, height_));
+      return;
+    }
+    if (!Allocate()) {
+      progress_.Fail(NoMemoryReason("PNG", width_, height_));
       return;
     }
     if (!ReadRows()) return;
@@ -317,7 +323,9 @@ void DecodePng(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
     TBufferedReadSource source(Stream);
     TPngReader reader(source.Stream(), Bitmap, IOParams, Progress, Preview);
     reader.Run();
-  } catch (...) {
-    Progress.Abort();
+  } catch (const Exception& e) {
+    Progress.Fail(std::string("PNG: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    Progress.Fail("PNG: out of memory");
   }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <new>
 
 #include "codecs/photo/png/png.h"
 #include "codecs/photo/png/png_text.h"
@@ -16,6 +17,7 @@
 #include "platform/pximage/bilevel.h"
 #include "platform/pximage/pixel_convert.h"
 #include "platform/pximage/quantizer.h"
+#include "platform/core/exception.h"
 
 namespace {
 
@@ -26,7 +28,10 @@ struct TPngWriteIo {
   TProgressRec* progress = nullptr;
 };
 
-void PngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWriteError(png_structp png, png_const_charp message) {
+  static_cast<TPngWriteIo*>(png_get_error_ptr(png))->progress->Fail(std::string("PNG: ") + message);
+  png_longjmp(png, 1);
+}
 void PngWriteWarning(png_structp, png_const_charp) {}
 void PngFlush(png_structp) {}
 
@@ -34,8 +39,8 @@ void PngWriteData(png_structp png, png_bytep data, size_t length) {
   TPngWriteIo* io = static_cast<TPngWriteIo*>(png_get_io_ptr(png));
   try {
     SafeStreamWrite(*io->stream, *io->progress, data, Int64(length));
-  } catch (...) {
-    io->progress->Abort();
+  } catch (const Exception& e) {
+    io->progress->Fail(std::string("PNG: ") + e.what());
   }
 }
 

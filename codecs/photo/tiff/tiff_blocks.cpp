@@ -5,6 +5,7 @@
 #include "codecs/photo/tiff/tiff_predictor.h"
 #include "codecs/photo/tiff/tiff_row_decoder.h"
 #include "codecs/photo/tiff/tiff_tags.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ class TBlockRows {
   }
 
   // The block's rows start at column x of the page.
-  void Begin(Integer x) {
+  void Begin(Integer block, Integer x) {
+    block_ = block;
     x_ = x;
     direct_ = x == 0 && width_ == page_.Width();
   }
@@ -74,7 +76,8 @@ class TBlockRows {
       for (Integer p = 0; p < planes_; ++p) {
         plane_rows[size_t(p)] = decoders[size_t(p)]->Next();
         if (!plane_rows[size_t(p)]) {
-          page_.Progress.Abort();
+          page_.Progress.Fail(Format("TIFF: %s %d is truncated or damaged: it ends before its rows do",
+                                     page_.Grid.Tiled ? "tile" : "strip", block_));
           return;
         }
       }
@@ -117,6 +120,7 @@ class TBlockRows {
   }
 
   TTiffPage& page_;
+  Integer block_ = 0;
   Integer x_ = 0, width_;
   Integer planes_ = 1;
   Integer sample_bytes_ = 1;
@@ -169,7 +173,7 @@ void TTiffPage::ReadData(Int64 Offset, Int64 Count, TTiffBuffer& Into) {
   const Int64 n = Count <= 0 ? size - start : std::min(Count, size - start);
   BytesRead += n;
   if (BytesRead > kTiffMostRereads * size + (Int64(1) << 20)) {
-    Progress.Abort();
+    Progress.Fail("TIFF: the strips or tiles overlap so often that the file is read over and over");
     return;
   }
   Byte* data = Into.Reserve(size_t(n));
@@ -210,7 +214,7 @@ void DecodeTiffBlocks(TTiffPage& Page) {
     const Integer x = g.X(block), y = g.Y(block);
     if (x >= Page.Width() || y >= last_row) continue;
     const Integer rows = Integer(std::min<Int64>(g.BlockHeight, last_row - y));
-    store.Begin(x);
+    store.Begin(block, x);
     if (v.Compression == cmpNone) {
       // Read a bounded number of rows at a time, from each plane.
       const Integer chunk = Integer(std::clamp<size_t>(kUncompressedChunk / std::max<size_t>(row_bytes, 1), 1, size_t(rows)));

@@ -4,6 +4,7 @@
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/tiff/tiff_page.h"
 #include "imageio/params/params.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void DecodeTiffJpegBlocks(TTiffPage& Page) {
   const TTIFFVars& v = Page.Vars;
   const TTiffBlockGrid& g = Page.Grid;
   if (g.Planes > 1) {
-    Page.Progress.Abort();  // one JPEG stream per plane is not a form this reader knows
+    Page.Progress.Fail("TIFF: JPEG pages stored plane by plane cannot be read");
     return;
   }
   // The JPEG reader works on parameters of its own: the page's parameters keep what the
@@ -80,11 +81,13 @@ void DecodeTiffJpegBlocks(TTiffPage& Page) {
     TPxMemStream tables_stream(v.JPEGTables.data(), Int64(v.JPEGTables.size()));
     TStream* tables = v.JPEGTables.empty() ? nullptr : &tables_stream;
     if (!JpegFits(strip, tables, Int64(g.BlockWidth), Int64(g.BlockHeight))) {
-      Page.Progress.Abort();
+      Page.Progress.Fail(Format("TIFF: the JPEG data of %s %d is damaged or larger than the %s",
+                                g.Tiled ? "tile" : "strip", block, g.Tiled ? "tile" : "strip"));
       return;
     }
     TProgressRec quiet;
     quiet.Aborting = Page.Progress.Aborting;
+    quiet.Reason = Page.Progress.Reason;
     TProgressRec& progress = single ? Page.Progress : quiet;
     if (!single) {
       const Integer per = Integer((block - g.First + 1) * Page.Progress.per2);
@@ -114,7 +117,7 @@ void DecodeTiffOldJpeg(TTiffPage& Page) {
     const Integer rows_per_strip = std::max(v.RowsPerStrip, 1);
     if (v.ImageWidth <= 0 || v.ImageHeight <= 0 || Int64(v.ImageWidth) * v.ImageHeight > kLargestJpegPixels ||
         !Page.Bitmap.Allocate(v.ImageWidth, v.ImageHeight, px24RGB)) {
-      Page.Progress.Abort();
+      Page.Progress.Fail(Format("TIFF: no room for a JPEG page of %d x %d", v.ImageWidth, v.ImageHeight));
       return;
     }
     // Every strip is decoded as the page's JPEG header followed by the strip; strips after
@@ -149,7 +152,8 @@ void DecodeTiffOldJpeg(TTiffPage& Page) {
       const Integer rows = DecodeJpeg(in, decoded, jpeg_params, progress,
                                       {.ReadMetadata = false, .ReadICC = false, .MaxRows = rows_per_strip});
       // A strip that delivered most of its rows counts as read.
-      if (strip_abort && rows <= rows_per_strip / 2) Page.Progress.Abort();
+      if (strip_abort && rows <= rows_per_strip / 2)
+        Page.Progress.Fail(Format("TIFF: the JPEG data of strip %d is damaged", int(s)));
       PlaceBlock(Page, decoded, 0, Integer(y), rows_per_strip);
       Page.Progress.Report(Integer(Double(s) / Double(strips) * 100));
     }
@@ -160,13 +164,13 @@ void DecodeTiffOldJpeg(TTiffPage& Page) {
                                                     : (v.StripOffsets.empty() ? 0 : Int64(v.StripOffsets[0]));
   const Int64 start = offset + v.StreamBase;
   if (offset == 0 || start >= size) {
-    Page.Progress.Abort();
+    Page.Progress.Fail("TIFF: the page's JPEG data lies outside the file");
     return;
   }
   stream.SetPosition(start);
   const Integer length = GetJpegStreamLength(stream);
   if (length <= 0 || start + length > size) {
-    Page.Progress.Abort();
+    Page.Progress.Fail("TIFF: the page's JPEG data is cut short");
     return;
   }
   const std::vector<Byte> jpeg = Page.ReadData(start - v.StreamBase, length);
@@ -175,7 +179,7 @@ void DecodeTiffOldJpeg(TTiffPage& Page) {
   const Int64 max_width = Page.IsThumbnail ? kTiffLargestThumbnail : Int64(v.ImageWidth) + 16;
   const Int64 max_height = Page.IsThumbnail ? kTiffLargestThumbnail : Int64(v.ImageHeight) + 16;
   if (!JpegFits(in, nullptr, max_width, max_height)) {
-    Page.Progress.Abort();
+    Page.Progress.Fail("TIFF: the page's JPEG data is damaged or larger than the page");
     return;
   }
   DecodeJpeg(in, Page.Bitmap, jpeg_params, Page.Progress, {.ReadMetadata = false});

@@ -7,6 +7,7 @@
 #include "codecs/photo/tiff/tiff_row_decoder.h"
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "imageio/params/params.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/orientation.h"
 
@@ -97,7 +98,7 @@ void DecodeRows(TTIFFVars& v, TPxBitmap& bitmap, const TMaskRequest& mask_reques
                 TProgressRec& Progress) {
   TIOParamsVals& params = *v.RefParams;
   if (IsThumbnail && (v.ImageWidth > kTiffLargestThumbnail || v.ImageHeight > kTiffLargestThumbnail)) {
-    Progress.Abort();
+    Progress.Fail(Format("TIFF: a thumbnail of %d x %d is larger than any thumbnail", v.ImageWidth, v.ImageHeight));
     return;
   }
   TTiffPage page(v, bitmap, nullptr, Progress);
@@ -112,7 +113,7 @@ void DecodeRows(TTIFFVars& v, TPxBitmap& bitmap, const TMaskRequest& mask_reques
     }
   }
   if (v.ImageWidth <= 0 || v.ImageHeight <= 0) {
-    Progress.Abort();
+    Progress.Fail(Format("TIFF: the dimensions (%d x %d) are impossible", v.ImageWidth, v.ImageHeight));
     return;
   }
   if (v.BitsPerSample == 1 && v.SamplesPerPixel == 1 && v.PhotometricInterpretation == 2) {
@@ -127,16 +128,25 @@ void DecodeRows(TTIFFVars& v, TPxBitmap& bitmap, const TMaskRequest& mask_reques
     const bool fax_fits = !IsTiffFaxCompression(v.Compression) || (v.BitsPerSample == 1 && v.SamplesPerPixel == 1);
     if (page.Layout == TTiffLayout::None || !TiffRowCompressionKnown(v.Compression) || !fax_fits ||
         (v.PlanarConfiguration == 2 && (v.BitsPerSample == 1 || v.BitsPerSample == 12) && v.SamplesPerPixel > 1)) {
-      Progress.Abort();
+      Progress.Fail(Format("TIFF: pages of compression %d, photometric interpretation %d, %d samples of %d bits "
+                           "cannot be read",
+                           int(v.Compression), int(v.PhotometricInterpretation), int(v.SamplesPerPixel),
+                           int(v.BitsPerSample)));
       return;
     }
   }
 
   const TPxPixelFormat format = ChooseTiffPixelFormat(v, params.IsNativePixelFormat);
-  if (!MakeTiffBlockGrid(v, params.TIFF_GetTile(), v.ImageWidth, v.ImageHeight, page.Grid) ||
-      !PlausiblePage(page, PageBytes(v.ImageWidth, v.ImageHeight, format)) ||
-      !bitmap.Allocate(v.ImageWidth, v.ImageHeight, format)) {
-    Progress.Abort();
+  if (!MakeTiffBlockGrid(v, params.TIFF_GetTile(), v.ImageWidth, v.ImageHeight, page.Grid)) {
+    Progress.Fail("TIFF: the page lists no strips or tiles that cover it");
+    return;
+  }
+  if (!PlausiblePage(page, PageBytes(v.ImageWidth, v.ImageHeight, format))) {
+    Progress.Fail(ExceedsFileReason("TIFF", v.ImageWidth, v.ImageHeight));
+    return;
+  }
+  if (!bitmap.Allocate(v.ImageWidth, v.ImageHeight, format)) {
+    Progress.Fail(NoMemoryReason("TIFF", v.ImageWidth, v.ImageHeight));
     return;
   }
   if (IsThumbnail) bitmap.Fill(0);
@@ -172,7 +182,7 @@ void DecodeTiffPixels(TTIFFVars& Vars, TPxBitmap* Bitmap, std::unique_ptr<TPxMas
   if (Vars.Compression == cmpLzw) {
     Vars.LZWDecompFunc = params.TIFF_LZWDecompFunc() ? params.TIFF_LZWDecompFunc() : PxGlobalSettings().DefTIFF_LZWDECOMPFUNC;
     if (!Vars.LZWDecompFunc) {
-      Progress.Abort();
+      Progress.Fail("TIFF: no LZW decoder is installed");
       return;
     }
   }

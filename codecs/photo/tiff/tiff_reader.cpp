@@ -81,13 +81,13 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   } else {
     main.StreamBase = Options.RelativeOffsets ? Stream.Position() : 0;
     if (Stream.Read(head, sizeof head) != Int64(sizeof head)) {
-      Progress.Abort();
+      Progress.Fail("TIFF: the file is shorter than a TIFF header");
       return;
     }
   }
   header.Id = Word(head[0] | (head[1] << 8));
   if (header.Id != kLittleEndian && header.Id != kBigEndian) {
-    Progress.Abort();
+    Progress.Fail("TIFF: the file does not start with a TIFF byte-order mark");
     return;
   }
   main.Intel = header.Id == kLittleEndian;
@@ -106,7 +106,7 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
       // nothing to show, and the main image in its place would be the wrong picture.
       TTIFFEnv sub;
       if (!LoadLinkedDirectory(main, Cardinal(offset), main.StreamBase, sub)) {
-        Progress.Abort();
+        Progress.Fail("TIFF: the sub-image's directory cannot be read");
         return;
       }
       main.IFD = std::move(sub.IFD);
@@ -127,7 +127,7 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   const TPxGlobalSettings& settings = PxGlobalSettings();
   TTIFFVars vars;
   if (!ReadTiffVars(main, vars, params.TIFF_GetTile() != -1, settings.DefaultDPIX, settings.DefaultDPIY)) {
-    Progress.Abort();
+    Progress.Fail("TIFF: the samples of a pixel differ in their bits per sample, which is not supported");
     return;
   }
   StoreTiffMainParams(main, vars, PageCount, params);
@@ -137,7 +137,7 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   StoreTiffResolution(vars, params, settings.DefaultDPIX, settings.DefaultDPIY);
 
   if ((params.Width() == 0 || params.Height() == 0) && !Options.IsThumbnail) {
-    Progress.Abort();
+    Progress.Fail("TIFF: the page has no width or no height");
     return;
   }
   vars.RefParams = &params;

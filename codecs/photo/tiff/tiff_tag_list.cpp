@@ -32,7 +32,7 @@ Cardinal TTiffTagList::Position() {
   const Int64 pos = fStream.Position();
   // Offsets are 32 bits: a file that grows past them cannot be written.
   if (pos < 0 || pos > Int64(0xFFFFFFFF)) {
-    fProgress.Abort();
+    fProgress.Fail("TIFF: the file would grow past the 4 GB that its offsets can reach");
     return 0;
   }
   return Cardinal(pos);
