@@ -60,6 +60,8 @@ void ReadInfoHeader(TStreamReader& reader, TBmpHeaders& h) {
   if (h.compression == bcBitFields) {
     if (MasksInsideHeader(h.header_size)) {
       for (int i = 0; i < 3; ++i) h.masks[i] = PeekLE32(info + 40 + 4 * i);
+      h.has_alpha_mask = h.header_size >= 56;
+      if (h.has_alpha_mask) h.alpha_mask = PeekLE32(info + 52);
     } else {
       for (auto& m : h.masks) reader.U32LE(m);
     }

@@ -26,6 +26,9 @@ struct TBmpHeaders {
   // The palette as stored (its length is the colour count the header asks for).
   std::vector<TRGB> palette;
   Cardinal masks[3] = {};  // red, green, blue; read for bit-field compression only
+  // The alpha mask of the headers that hold one (56 bytes and more), with bit fields.
+  bool has_alpha_mask = false;
+  Cardinal alpha_mask = 0;
 
   bool IsCore() const { return header_size == 12; }
 };

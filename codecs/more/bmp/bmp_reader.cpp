@@ -7,6 +7,7 @@
 #include "codecs/more/bmp/bmp_format.h"
 #include "codecs/more/bmp/bmp_header.h"
 #include "codecs/more/bmp/bmp_rle.h"
+#include "codecs/common/signature_probe.h"
 #include "codecs/common/decode_budget.h"
 #include "codecs/common/row_progress.h"
 #include "platform/core/stream_reader.h"
@@ -154,6 +155,9 @@ void DecodePixels(TStream& stream, TPxBitmap& bitmap, const TBmpHeaders& h, Int6
       const TBmpBitFields fields(h.masks[0], h.masks[1], h.masks[2]);
       const bool by_masks = h.compression == bcBitFields && !fields.IsStandard32();
       const TBmpBitFieldsRowDecoder decoder(fields, 4);
+      // Without an alpha mask the fourth byte is the alpha, as the format's writers use it.
+      const bool alpha_by_mask = h.compression == bcBitFields && h.has_alpha_mask;
+      const TBmpChannelMask alpha_channel(h.alpha_mask);
       if (!ignore_alpha) {
         if (!alpha_mask) alpha_mask = std::make_unique<TPxMask>();
         alpha_mask->AllocateBits(width, int(h.height), 255);
@@ -173,7 +177,7 @@ void DecodePixels(TStream& stream, TPxBitmap& bitmap, const TBmpHeaders& h, Int6
           const int row = int(h.top_down ? y : h.height - 1 - y);
           Byte* a = alpha_mask->GetScanLine(row);
           for (int x = 0; x < width; ++x) {
-            a[x] = src[4 * x + 3];
+            a[x] = alpha_by_mask ? alpha_channel.Sample(PeekLE32(src + 4 * x)) : src[4 * x + 3];
             any_alpha |= a[x];
           }
         }

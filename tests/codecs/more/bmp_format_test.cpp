@@ -2,6 +2,8 @@
 // damaged headers, and the exact bytes the writer puts out.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "codecs/more/bmp/bmp_rle.h"
 #include "platform/pximage/global_settings.h"
 #include "tests/codecs/more/bmp_builder.h"
@@ -76,6 +78,56 @@ TEST(BmpReaderTest, TopDownThirtyTwoBitsMatchesItsBottomUpTwin) {
     }
   EXPECT_EQ(up.params.SamplesPerPixel(), 4);
 }
+
+// Thirty-two-bit pixels with bit fields: where the header has an alpha mask (56 bytes and
+// more), the alpha follows it wherever it puts the alpha, as it does for the colours.
+struct AlphaMaskCase {
+  const char* name;
+  uint32_t header_size;
+  uint32_t red, green, blue, alpha;
+};
+
+class BmpAlphaMaskTest : public ::testing::TestWithParam<AlphaMaskCase> {};
+
+TEST_P(BmpAlphaMaskTest, AlphaFollowsTheAlphaMask) {
+  const AlphaMaskCase& c = GetParam();
+  struct Rgba {
+    uint32_t r, g, b, a;
+  };
+  const Rgba pixels[3] = {{200, 100, 50, 0}, {10, 20, 30, 128}, {90, 91, 92, 255}};
+  const auto place = [](uint32_t value, uint32_t mask) { return mask ? value << std::countr_zero(mask) & mask : 0; };
+  BmpSpec s;
+  s.header_size = c.header_size;
+  s.width = 3;
+  s.height = 1;
+  s.bits = 32;
+  s.compression = 3;
+  s.masks = {c.red, c.green, c.blue, c.alpha};
+  for (const Rgba& p : pixels) {
+    const uint32_t v = place(p.r, c.red) | place(p.g, c.green) | place(p.b, c.blue) | place(p.a, c.alpha);
+    for (int i = 0; i < 4; ++i) s.data.push_back(Byte(v >> (8 * i)));
+  }
+  BmpRead read;
+  ReadBmpBytes(MakeBmp(s), read);
+  ASSERT_FALSE(read.progress.Aborted());
+  for (int x = 0; x < 3; ++x)
+    EXPECT_EQ(Pixel(read.bitmap, x, 0), (TRGB{Byte(pixels[x].b), Byte(pixels[x].g), Byte(pixels[x].r)})) << x;
+  if (c.alpha == 0) {
+    // No alpha mask: the pixels are opaque, whatever their spare byte holds.
+    EXPECT_EQ(read.mask, nullptr);
+    return;
+  }
+  ASSERT_NE(read.mask, nullptr);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(read.mask->GetPixel(x, 0), pixels[x].a) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, BmpAlphaMaskTest,
+    ::testing::Values(AlphaMaskCase{"alpha_low_56", 56, 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+                      AlphaMaskCase{"alpha_high_56", 56, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                      AlphaMaskCase{"alpha_low_124", 124, 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+                      AlphaMaskCase{"no_alpha_56", 56, 0x0000FF00, 0x00FF0000, 0xFF000000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpReaderTest, AllZeroAlphaOrIgnoredAlphaGivesNoMask) {
   BmpRead zero, ignored;
