@@ -23,10 +23,21 @@ namespace {
 constexpr Int64 kMaxInflateRatio = 1032;
 constexpr Int64 kInflateSlack = 1 << 20;
 
+// libpng's own size of one read of image data.
+constexpr Int64 kImageDataReadSize = 8192;
+
 struct TPngReadIo {
   TStream* stream = nullptr;
   TProgressRec* progress = nullptr;
   Int64 left = 0;  // bytes the library may still read
+  // The image data ends before its chunk does: the library is asked for no more than is
+  // left, so that the rows the data holds are decoded before the read fails.
+  bool data_cut = false;
+};
+
+struct TPngReadable {
+  Int64 length = 0;
+  bool data_cut = false;
 };
 
 // The library allocates (and clears) a buffer of the length a chunk states before it reads
@@ -34,8 +45,9 @@ struct TPngReadIo {
 // fails. The stream is therefore shown to the library only up to the first chunk, other
 // than image data (which is inflated piece by piece), that claims more bytes than the
 // stream holds: the read then fails at the same chunk, without the allocation. Answers the
-// bytes from the position to that point, the position being restored.
-Int64 ReadableLength(TStream& stream) {
+// bytes from the position to that point, the position being restored, and whether image
+// data is cut short.
+TPngReadable ReadableLength(TStream& stream) {
   const Int64 start = stream.Position();
   TStreamReader in(stream);
   const Int64 total = in.Remaining();
@@ -46,16 +58,14 @@ Int64 ReadableLength(TStream& stream) {
     char type[4] = {};
     if (!in.U32BE(length) || !in.Bytes(type, 4)) break;
     if (!in.Has(Int64(length) + 4)) {
-      if (std::memcmp(type, "IDAT", 4) != 0) {
-        in.Seek(start);
-        return at - start;
-      }
-      break;
+      in.Seek(start);
+      if (std::memcmp(type, "IDAT", 4) != 0) return {at - start, false};
+      return {total, true};
     }
     in.Skip(Int64(length) + 4);
   }
   in.Seek(start);
-  return total;
+  return {total, false};
 }
 
 void PngReadError(png_structp png, png_const_charp message) {
@@ -77,6 +87,7 @@ void PngReadData(png_structp png, png_bytep data, size_t length) {
   }
   if (got != Int64(length)) png_error(png, "the file ends early");
   io->left -= got;
+  if (io->data_cut) png_set_compression_buffer_size(png, size_t(std::clamp<Int64>(io->left, 1, kImageDataReadSize)));
 }
 
 // A bKGD value as an 8-bit sample of a file with the given depth.
@@ -122,7 +133,9 @@ class TPngReader {
 
  private:
   bool ReadInfo() {
-    io_.left = ReadableLength(stream_);
+    const TPngReadable readable = ReadableLength(stream_);
+    io_.left = readable.length;
+    io_.data_cut = readable.data_cut;
     if (setjmp(png_jmpbuf(png_))) return false;
     png_set_read_fn(png_, &io_, PngReadData);
     png_read_info(png_, info_);
@@ -130,9 +143,11 @@ class TPngReader {
     file_channels_ = png_get_channels(png_, info_);
     native_ = params_.IsNativePixelFormat && (depth_ == 8 || depth_ == 16) &&
               (color_type_ == PNG_COLOR_TYPE_GRAY || color_type_ == PNG_COLOR_TYPE_PALETTE);
+    // One-bit pixels stay packed unless a transparent colour needs them as colour and alpha.
+    packed_ = depth_ == 1 && !png_get_valid(png_, info_, PNG_INFO_tRNS);
     if (native_) {
       if (depth_ == 16) png_set_swap(png_);
-    } else if (depth_ > 1) {
+    } else if (!packed_) {
       if (color_type_ == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png_);
       if (color_type_ == PNG_COLOR_TYPE_GRAY && depth_ < 8) png_set_expand_gray_1_2_4_to_8(png_);
       if (depth_ == 16) png_set_strip_16(png_);
@@ -206,7 +221,7 @@ class TPngReader {
   bool Allocate() {
     const int w = int(width_), h = int(height_);
     TPxPixelFormat pf = px24RGB;
-    if (depth_ == 1 && color_type_ != PNG_COLOR_TYPE_PALETTE) pf = px1g;
+    if (packed_ && color_type_ != PNG_COLOR_TYPE_PALETTE) pf = px1g;
     else if (native_ && color_type_ == PNG_COLOR_TYPE_PALETTE) pf = px8p;
     else if (native_) pf = depth_ == 8 ? px8g : px16g;
     if (!bitmap_.Allocate(w, h, pf)) return false;
@@ -219,7 +234,7 @@ class TPngReader {
       bitmap_.AlphaChannel();
       bitmap_.SetFull(false);
       rows_.assign(size_t(rowbytes_) * image_rows, 0);
-    } else if (color_type_ == PNG_COLOR_TYPE_PALETTE && depth_ == 1) {
+    } else if (color_type_ == PNG_COLOR_TYPE_PALETTE && packed_) {
       // Interlaced passes add pixels to the packed rows, so those rows are kept whole.
       rows_.assign(size_t(rowbytes_) * image_rows, 0);
       const TRGB* map = params_.ColorMap();
@@ -311,6 +326,7 @@ class TPngReader {
   int file_channels_ = 0, channels_ = 0, passes_ = 1;
   size_t rowbytes_ = 0;
   bool native_ = false;
+  bool packed_ = false;
   std::vector<Byte> rows_;
   TRGB color0_, color1_;
 };

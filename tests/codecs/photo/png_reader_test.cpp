@@ -241,17 +241,6 @@ TEST(PngReader, InterlacedProgressRunsOverSevenPasses) {
   EXPECT_EQ(d.reports.size(), 70u);
 }
 
-std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> c;
-  c.reserve(12 + data.size());
-  for (int shift : {24, 16, 8, 0}) c.push_back(uint8_t(data.size() >> shift));
-  for (int i = 0; i < 4; ++i) c.push_back(uint8_t(type[i]));
-  c.insert(c.end(), data.begin(), data.end());
-  const uLong crc = crc32(crc32(0, nullptr, 0), c.data() + 4, uInt(c.size() - 4));
-  c.insert(c.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
-  return c;
-}
-
 // The chunks of a PNG file: the signature, then (length, type, data, checksum) each.
 std::vector<std::vector<uint8_t>> Chunks(const std::vector<uint8_t>& png) {
   std::vector<std::vector<uint8_t>> chunks;
@@ -279,8 +268,8 @@ TEST(PngReader, TextChunksBeforeTheImageData) {
   for (const std::vector<uint8_t>& chunk : Chunks(bwtest::ReadFileBytes(files.path("t.png")))) {
     const std::string type(chunk.begin() + 4, chunk.begin() + 8);
     std::vector<uint8_t> before, after;
-    if (type == "IDAT") before = Chunk("zTXt", ztxt);
-    if (type == "IDAT") after = Chunk("tEXt", std::vector<uint8_t>(late.begin(), late.end()));
+    if (type == "IDAT") before = pngtest::Chunk("zTXt", ztxt);
+    if (type == "IDAT") after = pngtest::Chunk("tEXt", std::vector<uint8_t>(late.begin(), late.end()));
     for (const std::vector<uint8_t>* part : std::initializer_list<const std::vector<uint8_t>*>{&before, &chunk, &after})
       png.insert(png.end(), part->begin(), part->end());
   }
@@ -305,7 +294,7 @@ TEST(PngReader, HugeImageWithLittleDataIsRefusedBeforeAllocation) {
   std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 13, 10, 26, 10};
   // 900,000 x 900,000 RGB.
   const std::vector<uint8_t> ihdr{0, 0x0D, 0xBB, 0xA0, 0, 0x0D, 0xBB, 0xA0, 8, 2, 0, 0, 0};
-  for (const auto& c : {Chunk("IHDR", ihdr), Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0, 0, 0, 1}), Chunk("IEND", {})})
+  for (const auto& c : {pngtest::Chunk("IHDR", ihdr), pngtest::Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0, 0, 0, 1}), pngtest::Chunk("IEND", {})})
     png.insert(png.end(), c.begin(), c.end());
   const pngtest::Decoded d = pngtest::DecodeBytes(png);
   EXPECT_TRUE(d.aborted);
@@ -323,9 +312,9 @@ TEST(PngReader, ChunkLongerThanTheFileFailsWhereItStands) {
   uLongf packed_size = uLongf(packed.size());
   ASSERT_EQ(compress(packed.data(), &packed_size, rows.data(), uLong(rows.size())), Z_OK);
   packed.resize(packed_size);
-  std::vector<uint8_t> huge_text = Chunk("tEXt", {'K', 0, 'v'});
+  std::vector<uint8_t> huge_text = pngtest::Chunk("tEXt", {'K', 0, 'v'});
   huge_text[0] = 0x7F;  // 2 GB claimed
-  const std::vector<uint8_t> head = Chunk("IHDR", ihdr), data = Chunk("IDAT", packed), end = Chunk("IEND", {});
+  const std::vector<uint8_t> head = pngtest::Chunk("IHDR", ihdr), data = pngtest::Chunk("IDAT", packed), end = pngtest::Chunk("IEND", {});
   for (const bool text_first : {true, false}) {
     std::vector<uint8_t> file = png;
     using Order = std::vector<const std::vector<uint8_t>*>;
