@@ -12,10 +12,6 @@
 
 namespace {
 
-// Files may claim up to 65,500 pixels a side; pixels beyond this are only a slower run of
-// the same code, so larger claims stop after the parameters.
-constexpr Int64 kMaxPixels = Int64(1) << 22;
-
 Integer Decode(TStream& stream, TIOParamsVals& params, bool preview, bool raw, bool invert, bool native,
                Integer max_rows, bool& aborted) {
   stream.SetPosition(0);
@@ -38,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIOParamsVals params;
   bool aborted = false;
   Decode(stream, params, true, false, false, false, -1, aborted);
-  if (aborted || Int64(params.Width()) * params.Height() > kMaxPixels) return 0;
+  // Every claimed size is decoded: the reader itself must refuse what the data cannot
+  // describe, within the fuzzer's allocation and memory limits.
+  if (aborted) return 0;
   // The last byte picks the variant, so the fuzzer reaches each of them.
   const uint8_t pick = size ? data[size - 1] : 0;
   TIOParamsVals full;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codecs/photo/jpeg/jpeg.h"
+#include "codecs/photo/jpeg/jpeg_budget.h"
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_source.h"
 #include "imageio/params/params.h"
@@ -227,8 +228,15 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
         info.out_color_space = target.Rows;
         bool started = false;
         try {
-          JpegGuarded(d.errors, [&] { jpeg_start_decompress(&info); });
-          started = true;
+          JpegGuarded(d.errors, [&] { jpeg_calc_output_dimensions(&info); });
+          const Int64 container = std::max<Int64>(PixelFormatRowLen(format, Int64(info.output_width)), 0) *
+                                  Int64(info.output_height);
+          if (!JpegFitsBudget(info, JpegDecodeBytes(info, container), Stream.Size() - start)) {
+            Progress.Fail(ExceedsFileReason("JPEG", info.image_width, info.image_height));
+          } else {
+            JpegGuarded(d.errors, [&] { jpeg_start_decompress(&info); });
+            started = true;
+          }
         } catch (const Exception&) {
           Progress.Abort();
         }

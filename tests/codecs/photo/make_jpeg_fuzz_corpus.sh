@@ -16,3 +16,7 @@ cjpeg -rgb -optimize -outfile "$out/rgb" "$tmp/src.ppm"
   -set comment "seed" "$out/profile_comment" 2>/dev/null || cp "$out/baseline" "$out/profile_comment"
 head -c 200 "$out/progressive" > "$out/cut_progressive"
 head -c 120 "$out/baseline" > "$out/cut_header"
+# The progressive file claiming 64,250 pixels a side: refused before anything is allocated.
+sof=$(LC_ALL=C grep -obUaP '\xff\xc2' "$out/progressive" | head -1 | cut -d: -f1)
+cp "$out/progressive" "$out/giant_progressive"
+printf '\xfa\xfa\xfa\xfa' | dd of="$out/giant_progressive" bs=1 seek=$((sof + 5)) conv=notrunc status=none

@@ -1,0 +1,37 @@
+#include "codecs/photo/jpeg/jpeg_budget.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "codecs/common/decode_budget.h"
+
+namespace {
+
+// The densest Huffman coding spends a bit on each block of 64 pixels (a zero DC difference,
+// the AC coefficients ended by runs of blocks); with the container's three bytes a pixel
+// and the coefficients kept for the whole image, a byte of data can stand for about 2,500
+// bytes of memory. Arithmetic coding goes further; the margin keeps such files readable.
+constexpr Int64 kJpegExpansion = 4096;
+// What the library allocates besides the whole-image coefficients: tables, row buffers.
+constexpr Int64 kLibraryWorkingBytes = Int64(64) << 20;
+
+Int64 RoundUp(Int64 value, Int64 step) { return step > 0 ? (value + step - 1) / step * step : value; }
+
+}  // namespace
+
+Int64 JpegDecodeBytes(const jpeg_decompress_struct& Info, Int64 ContainerBytes) {
+  Int64 bytes = std::max<Int64>(ContainerBytes, 0);
+  if (!Info.progressive_mode && !Info.buffered_image) return bytes;
+  for (int c = 0; c < Info.num_components; ++c) {
+    const jpeg_component_info& comp = Info.comp_info[c];
+    const Int64 blocks = RoundUp(comp.width_in_blocks, comp.h_samp_factor) * RoundUp(comp.height_in_blocks, comp.v_samp_factor);
+    bytes += blocks * DCTSIZE2 * Int64(sizeof(JCOEF));
+  }
+  return bytes;
+}
+
+bool JpegFitsBudget(jpeg_decompress_struct& Info, Int64 Bytes, Int64 DataBytes) {
+  if (!FitsDecodeBudget(Bytes, DataBytes, kJpegExpansion)) return false;
+  Info.mem->max_memory_to_use = long(std::min<Int64>(Bytes + kLibraryWorkingBytes, Int64(LONG_MAX)));
+  return true;
+}

@@ -1,0 +1,18 @@
+// What decoding a JPEG costs in memory, asked of the shared allocation budget before the
+// library allocates anything for the image: a header can claim 64,000 pixels a side in a
+// file of a few hundred bytes, and a progressive image keeps every coefficient of the
+// whole image while it decodes.
+#pragma once
+
+#include "codecs/photo/jpeg/jpeg_lib.h"
+#include "platform/core/types.h"
+
+// The container's bytes at the chosen output size and the coefficients the library keeps
+// for the whole image (progressive and multi-scan files), once the header has been read
+// and the output dimensions calculated.
+Int64 JpegDecodeBytes(const jpeg_decompress_struct& Info, Int64 ContainerBytes);
+
+// True when Bytes of decoding fit what DataBytes of file data can describe. The library's
+// own memory is then capped at what it needs, so that nothing it allocates later grows past
+// the budget either.
+bool JpegFitsBudget(jpeg_decompress_struct& Info, Int64 Bytes, Int64 DataBytes);
