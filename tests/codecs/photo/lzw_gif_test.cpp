@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "codecs/photo/lzw/lzw.h"
+#include "gif_test_util.h"
+#include "imageio/io/image_io.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -319,6 +321,28 @@ TEST_F(GifLzwTools, WeDecodeImageMagickGifs) {
       for (size_t c = 0; c < 3; ++c)
         ASSERT_EQ(image.palette[3 * indexes[i] + c], expected[3 * i + c]) << "pixel " << i;
   }
+}
+
+// A whole file whose coder never clears its full table, with 8-bit codes over a 256-colour
+// table: the GIF reader and the I/O object decode it as ImageMagick does.
+TEST_F(GifLzwTools, DeferredClearFileDecodesAsImageMagickReadsIt) {
+  constexpr int kWidth = 400, kHeight = 300;
+  const Bytes pixels = RandomIndexes(size_t(kWidth) * kHeight, 256, 31);
+  const Bytes file = GifFile(EncodeWithoutClearing(pixels, 8), kWidth, kHeight, 8, false);
+  const giftest::Decoded d = giftest::DecodeBytes(file, 0, true);
+  ASSERT_FALSE(d.aborted);
+  ASSERT_EQ(d.bitmap.PixelFormat(), px8p);
+  for (int y = 0; y < kHeight; ++y)
+    ASSERT_TRUE(std::equal(pixels.begin() + long(y) * kWidth, pixels.begin() + long(y + 1) * kWidth,
+                           d.bitmap.GetScanLine(y)))
+        << "row " << y;
+
+  const std::string path = dir_.file("deferred-clear.gif");
+  bwtest::WriteFileBytes(path, file);
+  TPxImageIO io;
+  io.LoadFromFile(path);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  EXPECT_EQ(bwtest::MaxRgbDifference(bwtest::BitmapFrame(*io.PxBitmap()), bwtest::MagickDecode(path)), 0);
 }
 
 }  // namespace
