@@ -11,6 +11,7 @@
 #include "app/mainwindowhandle.h"
 #include "app/options.h"
 #include "app/optionsform.h"
+#include "app/saveformsources.h"
 #include "app/updateform.h"
 #include "batch/saveform.h"
 #include "batch/woptionsform.h"
@@ -54,6 +55,7 @@ TProgramWindows::TProgramWindows(const std::vector<std::string>& parameters)
   ImportForm = new TImportForm(main_form_.get());
   OptionsForm = new TOptionsForm(main_form_.get());
   SaveForm = new TSaveForm(main_form_.get());
+  SaveForm->Sources = MainWindowSaveSources(main_form_.get());
   UpdateForm = new TUpdateForm(main_form_.get());
   WOptionsForm = new TWOptionsForm(main_form_.get());
   main_form_->show();
