@@ -41,6 +41,7 @@
 #include "app/options.h"
 #include "app/processorcount.h"
 #include "app/renderengine.h"
+#include "batch/renderthread.h"
 #include "batch/saveengine.h"
 #include "batch/watermark_engine.h"
 #include "batch/woptionsform.h"
@@ -137,15 +138,14 @@ bool IsEditControl(const QWidget* w) {
 TSingleFrame::TSingleFrame(QWidget* parent) : QFrame(parent) {
   setObjectName("SingleFrame");
   AskDeleteConfirmation = [this](const QString& text, bool& dont) { return ConfirmWithDontShowAgain(this, text, dont); };
-  AskYesNo = [this](const QString& text) { return ConfirmOkCancel(this, text); };
+  AskYesNo = [this](const QString& text) { return ConfirmYesNo(this, text); };
+  ShowError = [this](const QString& text) { ShowErrorMessage(this, text); };
   key_hook_ = new TKeyHook(this, [this](QObject* watched, QKeyEvent* key) { return KeyHook(watched, key); });
   InterfaceTimer = new QTimer(this);
   InterfaceTimer->setInterval(kRefreshDelayMs);
-  connect(InterfaceTimer, &QTimer::timeout, this, [this] {
-    InterfaceTimer->stop();
-    ShowImageEditButtons(true);
-    SingleView->Update();
-  });
+  // Precise: a coarse timer may fire a little before its 400 ms.
+  InterfaceTimer->setTimerType(Qt::PreciseTimer);
+  connect(InterfaceTimer, &QTimer::timeout, this, [this] { InterfaceTimerTick(); });
 
   BuildViewPanel();
   BuildThumbPanel();
@@ -244,79 +244,6 @@ void TSingleFrame::BuildThumbPanel() {
   ThumbPanel->installEventFilter(this);
   connect(ThumbPanel, &TRollPanel::RolledChanged, this, [this] { ThumbPanelRolled(); });
   ThumbPanel->hide();
-}
-
-QSlider* TSingleFrame::AddSlider(QWidget* parent, const char* name, const QString& label, int min, int max,
-                                 std::function<void(int)> store, std::function<QString()> hint) {
-  auto* text = new QLabel(label, parent);
-  auto* slider = new QSlider(Qt::Horizontal, parent);
-  slider->setObjectName(name);
-  slider->setRange(min, max);
-  slider->installEventFilter(this);
-  parent->layout()->addWidget(text);
-  parent->layout()->addWidget(slider);
-  slider_hints_.push_back({slider, hint});
-  connect(slider, &QSlider::valueChanged, this, [this, slider, store, hint](int value) {
-    if (!RenderEngine || RenderEngine->ChangingValues()) return;
-    store(value);
-    UpdateTimer();
-    slider->setToolTip(hint());
-  });
-  return slider;
-}
-
-QWidget* TSingleFrame::BuildEditSheet() {
-  auto* sheet = new QWidget;
-  auto* layout = new QVBoxLayout(sheet);
-  SingleEditPanel = new QWidget(sheet);
-  SingleEditPanel->setObjectName("SingleEditPanel");
-  auto* single = new QHBoxLayout(SingleEditPanel);
-  RLeftButton = Button(SingleEditPanel, "RLeftButton", "Rotate left");
-  RRightButton = Button(SingleEditPanel, "RRightButton", "Rotate Right");
-  single->addWidget(RLeftButton);
-  single->addWidget(RRightButton);
-  connect(RLeftButton, &QToolButton::clicked, this, [this] { RotateLeft(true); });
-  connect(RRightButton, &QToolButton::clicked, this, [this] { RotateRight(true); });
-  MultiEditPanel = new QWidget(sheet);
-  MultiEditPanel->setObjectName("MultiEditPanel");
-  new QVBoxLayout(MultiEditPanel);
-  MultiEditPanel->hide();
-  EPanel3 = new QWidget(sheet);
-  EPanel3->setObjectName("EPanel3");
-  new QVBoxLayout(EPanel3);
-  EPanel3->layout()->setSpacing(1);
-  const auto options = [this]() -> TRenderOptions& { return RenderEngine->RenderOptions; };
-  const QLocale locale = QLocale::system();
-  GammaBar = AddSlider(
-      EPanel3, "GammaBar", "Gamma", 30, 200, [options](int v) { options().Gamma = v / 100.0; },
-      [options, locale]() { return locale.toString(options().Gamma, 'g', QLocale::FloatingPointShortest); });
-  const auto intSlider = [&](const char* name, const QString& label, int min, int max, Integer TRenderOptions::*field) {
-    return AddSlider(
-        EPanel3, name, label, min, max, [options, field](int v) { options().*field = v; },
-        [options, field]() { return QString::number(options().*field); });
-  };
-  BrightnessBar = intSlider("BrightnessBar", "Brightness", -83, 150, &TRenderOptions::Brightness);
-  ContrastBar = intSlider("ContrastBar", "Contrast", -60, 60, &TRenderOptions::Contrast);
-  LuminanceBar = intSlider("LuminanceBar", "Luminance", -25, 25, &TRenderOptions::Luminance);
-  TemperatureBar = AddSlider(
-      EPanel3, "TemperatureBar", "Temperature", 10, 200, [options](int v) { options().Temperature = v * 100; },
-      [options]() { return QString::number(options().Temperature); });
-  TintBar = intSlider("TintBar", "Tint", -180, 180, &TRenderOptions::Tint);
-  EPanel3->layout()->addWidget(new QLabel("Colorize", EPanel3));
-  RBar = intSlider("RBar", "Red", -255, 255, &TRenderOptions::RChannel);
-  GBar = intSlider("GBar", "Green", -255, 255, &TRenderOptions::GChannel);
-  BBar = intSlider("BBar", "Blue", -255, 255, &TRenderOptions::BChannel);
-  SaturationBar = intSlider("SaturationBar", "Saturation", -100, 100, &TRenderOptions::Saturation);
-  SharpnessBar = intSlider("SharpnessBar", "Sharpness", 0, 10, &TRenderOptions::Sharpness);
-  RevertButton = Button(EPanel3, "RevertButton", "Revert");
-  RevertButton->setEnabled(false);
-  EPanel3->layout()->addWidget(RevertButton);
-  connect(RevertButton, &QToolButton::clicked, this, [this] { RevertChanges(true); });
-  layout->addWidget(SingleEditPanel);
-  layout->addWidget(MultiEditPanel);
-  layout->addWidget(EPanel3);
-  layout->addStretch(1);
-  return sheet;
 }
 
 QWidget* TSingleFrame::BuildWatermarkSheet() {
@@ -441,6 +368,10 @@ void TSingleFrame::BuildBottomBar() {
   BackButton = Button(ImagePanel, "BackButton", "Back");
   BackButton->move(4, (kBottomBarHeight - BackButton->sizeHint().height()) / 2);
   connect(BackButton, &QToolButton::clicked, this, [this] { BackToBrowser(); });
+  ExportButton = Button(ImagePanel, "ExportButton", "Export");
+  ExportButton->move(BackButton->x() + BackButton->sizeHint().width() + 6,
+                     (kBottomBarHeight - ExportButton->sizeHint().height()) / 2);
+  connect(ExportButton, &QToolButton::clicked, this, [this] { ExportButtonClick(); });
   ImageOptionsPanel = new QWidget(ImagePanel);
   ImageOptionsPanel->setObjectName("ImageOptionsPanel");
   ImageBack = Button(nullptr, "ImageBack", "\u25C0");
@@ -733,6 +664,7 @@ void TSingleFrame::ViewFinishWork() {
   SingleView->RunTransition(pxtCrossDissolve, kTransitionMs);
   if (failed) ShowLoadFailure();
   else ShowExifInfo();
+  EditsAfterLoad(failed);
 }
 
 void TSingleFrame::ShowLoadFailure() {
@@ -956,20 +888,12 @@ void TSingleFrame::UpdateProgress(bool Done) {
     }
   } else if (ProgType == ptRenderPercent) {
     SingleView->Update();
+    const std::string failure = effect_thread_ ? effect_thread_->Failure() : std::string();
+    if (!failure.empty() && ShowError) ShowError(QString::fromStdString(failure));
   }
   ProgType = ptNone;
   ProgressPanel->hide();
   SetLockedInterface(false);
-}
-
-void TSingleFrame::UpdateSaveProgress() {
-  ProgressBar->setValue(std::clamp<int>(Progress, 0, 100));
-  if (Progress < 100) return;
-  // The batch has ended: the saved file is shown as it now is, without adjustments.
-  ProgType = ptNone;
-  ProgressPanel->hide();
-  SetLockedInterface(false);
-  RevertChanges(true);
 }
 
 // --- Progress panel -------------------------------------------------------------------------
@@ -995,69 +919,6 @@ void TSingleFrame::ShowProgressPanel(const std::string& Caption, TProgressType P
   ProgressPanel->show();
   FrameResize();
   CancelAction = false;
-}
-
-// --- Editing --------------------------------------------------------------------------------
-
-void TSingleFrame::UpdateTimer() {
-  // The first change of a series starts the wait; later ones do not postpone the redraw.
-  if (!InterfaceTimer->isActive()) InterfaceTimer->start();
-}
-
-void TSingleFrame::ShowImageEditButtons(bool State) { RevertButton->setEnabled(State); }
-
-void TSingleFrame::UpdateControlsFromOptions() {
-  if (!RenderEngine) return;
-  RenderEngine->SetChangingValues(true);
-  const TRenderOptions& o = RenderEngine->RenderOptions;
-  GammaBar->setValue(int(Round(o.Gamma * 100)));
-  BrightnessBar->setValue(o.Brightness);
-  ContrastBar->setValue(o.Contrast);
-  LuminanceBar->setValue(o.Luminance);
-  SaturationBar->setValue(o.Saturation);
-  TemperatureBar->setValue(o.Temperature / 100);
-  TintBar->setValue(o.Tint);
-  RBar->setValue(o.RChannel);
-  GBar->setValue(o.GChannel);
-  BBar->setValue(o.BChannel);
-  SharpnessBar->setValue(o.Sharpness);
-  for (auto& [slider, hint] : slider_hints_) slider->setToolTip(hint());
-  RenderEngine->SetChangingValues(false);
-}
-
-void TSingleFrame::RevertChanges(bool Reload) {
-  RenderEngine->SetDefaults();
-  UpdateControlsFromOptions();
-  if (Reload) LoadImageFile(ViewFileName());
-}
-
-bool TSingleFrame::CheckChanges() {
-  if (!RenderEngine || RenderEngine->RenderOptions == RenderEngine->DefaultRender) return true;
-  if (!AskYesNo("Do you want to apply changes to image(s)?")) {
-    RevertChanges(false);
-    return true;
-  }
-  // Applying goes through the save engine; until it can write, the viewer stays with the
-  // changes it has.
-  return false;
-}
-
-void TSingleFrame::RotateLeft(bool FromButton) {
-  TRenderOptions& o = RenderEngine->RenderOptions;
-  o.RotationAngle = o.RotationAngle == 270 ? 0 : o.RotationAngle + 90;
-  TPxImageProc(&SingleView->PxBitmap()).Rotate(90, false, pxrFast, TColor(-1));
-  SingleView->Update();
-  RefitWhenFitChosen();
-  if (FromButton) ShowImageEditButtons(true);
-}
-
-void TSingleFrame::RotateRight(bool FromButton) {
-  TRenderOptions& o = RenderEngine->RenderOptions;
-  o.RotationAngle = o.RotationAngle - 90 < 0 ? 270 : o.RotationAngle - 90;
-  TPxImageProc(&SingleView->PxBitmap()).Rotate(270, false, pxrFast, TColor(-1));
-  SingleView->Update();
-  RefitWhenFitChosen();
-  if (FromButton) ShowImageEditButtons(true);
 }
 
 // --- Mouse and keys -------------------------------------------------------------------------
@@ -1144,7 +1005,9 @@ void TSingleFrame::WatermarkListMouse(QEvent* event, bool pressed) {
 }
 
 bool TSingleFrame::KeyHook(QObject* watched, QKeyEvent* key) {
-  return built_ && isVisible() && !IsEditControl(QApplication::focusWidget()) &&
+  // While an operation locks the controls the keys wait too: a load started now would
+  // replace the picture an effect thread is working on.
+  return built_ && isVisible() && !LInterface && !IsEditControl(QApplication::focusWidget()) &&
          (watched == QApplication::focusWidget() || !QApplication::focusWidget()) && window()->isActiveWindow() &&
          key->modifiers() == Qt::NoModifier && HandleKey(key->key());
 }

@@ -25,6 +25,7 @@ class QKeyEvent;
 class QListWidget;
 class QMenu;
 class QProgressBar;
+class QRadioButton;
 class QSlider;
 class QTabWidget;
 class QToolButton;
@@ -33,6 +34,7 @@ class TPxBitmap;
 class TPxImageMView;
 class TPxImageView;
 class TRenderEngine;
+class TRenderThread;
 class TWatermarkEngine;
 class TRollPanel;
 
@@ -75,7 +77,8 @@ class TSingleFrame : public QFrame {
   void Zoom(const std::string& Value);
   void UpdateZoom(double Value);
   void RefitWhenFitChosen();
-  // Asks about unapplied adjustments; True when the caller may go on.
+  // Asks about unapplied adjustments; True when the caller may go on. Yes saves them as
+  // Apply does and answers False: the save's end goes on from there.
   bool CheckChanges();
   int ImageIndex() const { return IIndex; }
   bool LockedInterface() const { return LInterface; }
@@ -88,6 +91,18 @@ class TSingleFrame : public QFrame {
   void RevertChanges(bool Reload);
   void RotateLeft(bool FromButton);
   void RotateRight(bool FromButton);
+  void AutoEnhanceClick();
+  void AutoWBClick();
+  // Black and white or sepia ticked; "None" loads the picture again.
+  void FilterEffectClick(TImageEffect Effect);
+  void FilterNoneClick();
+  // The one-shot effects chosen, done on a freshly loaded picture of the selection.
+  void ApplySelectionEffects();
+  void ApplyButtonClick();
+  void ExportButtonClick();
+  // Saves the adjustments: over the files where they can be written back as they are, else
+  // through the save dialog. False when the dialog was closed without a save.
+  bool ApplyChanges();
 
   // --- Handlers (public for the main window and for tests) ---------------------------------
   void LoadImageFile(const std::string& FileName);
@@ -117,7 +132,17 @@ class TSingleFrame : public QFrame {
   QWidget* SingleEditPanel;
   QToolButton* RLeftButton;
   QToolButton* RRightButton;
+  QToolButton* AEButton;
+  QToolButton* AWBButton;
+  QRadioButton* SNoneBox;
+  QRadioButton* SBWBox;
+  QRadioButton* SSBox;
   QWidget* MultiEditPanel;
+  QRadioButton* MNoneBox;
+  QRadioButton* MBWBox;
+  QRadioButton* MSBox;
+  QToolButton* MAEButton;
+  QToolButton* MWBButton;
   QWidget* EPanel3;
   QSlider* GammaBar;
   QSlider* BrightnessBar;
@@ -130,6 +155,7 @@ class TSingleFrame : public QFrame {
   QSlider* GBar;
   QSlider* BBar;
   QSlider* SharpnessBar;
+  QToolButton* ApplyButton;
   QToolButton* RevertButton;
   QTimer* InterfaceTimer;
   QComboBox* PresetBox;
@@ -145,6 +171,7 @@ class TSingleFrame : public QFrame {
   QLabel* ExifLabel;
   QWidget* ImagePanel;
   QToolButton* BackButton;
+  QToolButton* ExportButton;
   QWidget* ImageOptionsPanel;
   QToolButton* ImageBack;
   QToolButton* ZMinus;
@@ -186,6 +213,7 @@ class TSingleFrame : public QFrame {
   // The questions to the user; tests answer them instead.
   std::function<bool(const QString& text, bool& dont_show_again)> AskDeleteConfirmation;
   std::function<bool(const QString& text)> AskYesNo;
+  std::function<void(const QString& text)> ShowError;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -196,6 +224,17 @@ class TSingleFrame : public QFrame {
   void BuildThumbPanel();
   void BuildTabsPanel();
   QWidget* BuildEditSheet();
+  void BuildFilterBoxes(QWidget* panel, QRadioButton*& None, QRadioButton*& BW, QRadioButton*& Sepia,
+                        const char* prefix);
+  void InterfaceTimerTick();
+  void StartEffects(const std::string& Caption, const std::vector<TRenderEffect>& Effects);
+  // The end of a load: the edits that the picture on screen must show again.
+  void EditsAfterLoad(bool Failed);
+  TWatermarksArray TemplateWatermarks() const;
+  bool OpenSaveDialog(bool ShowAllFiles);
+  // After a save through the dialog: the browser lists where the files went.
+  void ShowSaveFolder();
+  void ReportSaveFailures();
   QWidget* BuildWatermarkSheet();
   // Creates the watermark template manager over the watermark sheet and points the hooks at it.
   void StartWatermarks(const std::string& TemplatesFolder);
@@ -225,6 +264,10 @@ class TSingleFrame : public QFrame {
 
   std::vector<std::pair<QSlider*, std::function<QString()>>> slider_hints_;
   bool built_ = false;
+  // The effect thread started last; valid until the next start.
+  TRenderThread* effect_thread_ = nullptr;
+  // "None" loaded the picture again: the turn and the effects still chosen are redone.
+  bool reapply_after_load_ = false;
   bool load_reported_ = false;
   QImage hourglass_image_;
   int strip_button_index_ = -1;

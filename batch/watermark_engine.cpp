@@ -1,7 +1,6 @@
 #include "batch/watermark_engine.h"
 
 #include <QComboBox>
-#include <QMessageBox>
 #include <QPointer>
 #include <algorithm>
 #include <filesystem>
@@ -36,9 +35,7 @@ TWatermarkEngine::TWatermarkEngine(const TVisualWatermarksControls& Contr, const
     : Controls(Contr), folder_(folder) {
   QWidget* parent = Controls.OptionsForm;
   ConfirmOkCancel = [parent](const QString& text) { return ::ConfirmOkCancel(parent, text); };
-  ConfirmYesNo = [parent](const QString& text) {
-    return QMessageBox::question(parent, "Confirm", text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-  };
+  ConfirmYesNo = [parent](const QString& text) { return ::ConfirmYesNo(parent, text); };
   AskTemplateName = [parent](QString& name) {
     return InputBox(parent, "Enter your template name", "Saving template", name);
   };

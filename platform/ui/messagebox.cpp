@@ -16,6 +16,11 @@ bool ConfirmOkCancel(QWidget* parent, const QString& text) {
          QMessageBox::Ok;
 }
 
+bool ConfirmYesNo(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, Title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 void ShowErrorMessage(QWidget* parent, const QString& text) { QMessageBox::critical(parent, Title(), text); }
 
 void ShowInformation(QWidget* parent, const QString& text) { QMessageBox::information(parent, Title(), text); }

@@ -7,6 +7,8 @@ class QWidget;
 
 // OK and Cancel; True for OK.
 bool ConfirmOkCancel(QWidget* parent, const QString& text);
+// Yes and No; True for Yes.
+bool ConfirmYesNo(QWidget* parent, const QString& text);
 void ShowErrorMessage(QWidget* parent, const QString& text);
 void ShowInformation(QWidget* parent, const QString& text);
 // OK and Cancel with a check box "Do not display this message again"; True for OK.

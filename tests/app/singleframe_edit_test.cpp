@@ -1,0 +1,507 @@
+// The viewer's editing side inside the main window on a generated folder: the sliders with
+// their ranges, mappings and hints, the rotation, the one-shot effects on the effect thread,
+// Revert, the Apply and Export roads into the save engine and the save dialog, the question
+// about pending changes, and the effects a selection redoes on every picture it loads.
+#include <QLineEdit>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/frameswitch.h"
+#include "app/mainform.h"
+#include "app/multiframe.h"
+#include "app/options.h"
+#include "app/renderengine.h"
+#include "app/saveformsources.h"
+#include "app/singleframe.h"
+#include "batch/saveengine.h"
+#include "batch/saveform.h"
+#include "batch/watermark_engine.h"
+#include "imageio/io/image_io.h"
+#include "platform/pximage/bitmap.h"
+#include "platform/ui/foldertree.h"
+#include "platform/ui/imagemview.h"
+#include "platform/ui/imageview.h"
+#include "tests/app/config_folder.h"
+#include "tests/batch/batch_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bwtest::Quote;
+
+using bwtest::PumpUntil;
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every pixel grey: red, green and blue alike.
+bool AllGrey(const TPxBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    const Byte* row = static_cast<const Byte*>(picture.GetScanLine(y));
+    for (int x = 0; x < picture.Width(); ++x)
+      if (row[3 * x] != row[3 * x + 1] || row[3 * x + 1] != row[3 * x + 2]) return false;
+  }
+  return true;
+}
+
+class SingleEditTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    photos_ = new bwtest::TempDir;
+    const struct {
+      const char* name;
+      const char* make;
+    } files[] = {
+        {"a.jpg", "-size 80x60 plasma:fractal -seed 3"},
+        {"b.png", "-size 64x48 gradient:red-blue"},
+        {"c.tif", "-size 40x30 gradient:green-yellow"},
+        {"d.bmp", "-size 30x20 gradient:orange-navy -type TrueColor bmp3:"},
+    };
+    for (const auto& f : files) {
+      const std::string target = std::string(f.make).back() == ':' ? "" : " ";
+      ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " " + f.make + target + Quote(photos_->file(f.name)))
+                    .exit_code,
+                0)
+          << f.name;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete photos_;
+    photos_ = nullptr;
+  }
+
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    album_ = pictures_.path() / "album";
+    out_ = pictures_.path() / "out";
+    fs::create_directories(album_);
+    fs::create_directories(out_);
+    for (const auto& entry : fs::directory_iterator(photos_->path()))
+      fs::copy_file(entry.path(), album_ / entry.path().filename());
+    TOptions* options = TOptions::GetOptions();
+    options->SetReplaceOriginalImages(false);
+    options->SetConvertImages(false);
+    options->SetResize(false);
+    options->SetSaveImagesFolder(out_.string());
+    form_ = std::make_unique<TMainForm>(std::vector<std::string>{});
+    form_->resize(1100, 760);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->StartupTimer->stop();
+    SaveForm = new TSaveForm(form_.get());
+    SaveForm->Sources = MainWindowSaveSources(form_.get());
+    browser_ = form_->MultiFrame;
+    viewer_ = form_->SingleFrame;
+    viewer_->ShowError = [this](const QString& text) { errors_ << text; };
+    browser_->FolderTree->SetSelectedFolder(album_.string());
+    ASSERT_EQ(browser_->ImagesMView->ImageCount(), 4);
+  }
+  void TearDown() override {
+    delete SaveForm;
+    form_.reset();
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
+  }
+
+  std::string Album(const char* name) const { return (album_ / name).string(); }
+  bool WaitLoaded() {
+    return PumpUntil([&] { return !viewer_->SingleView->PaintLocked() && viewer_->SingleView->IO().AsyncRunning() == 0; });
+  }
+  // Loaded, and whatever effects the load redoes have run.
+  bool WaitIdle() { return WaitLoaded() && PumpUntil([&] { return !viewer_->IsBusy(); }) && WaitLoaded(); }
+  void Open(const char* name) {
+    int index = -1;
+    for (int i = 0; i < browser_->ImagesMView->ImageCount(); ++i)
+      if (browser_->ImagesMView->ImageFileName(i) == Album(name)) index = i;
+    viewer_->ShowFrame(index);
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(viewer_->ViewFileName(), Album(name));
+  }
+  void OpenSelection(const std::vector<const char*>& names) {
+    std::vector<std::string> paths;
+    for (const char* name : names) paths.push_back(Album(name));
+    viewer_->ShowFrame(paths);
+    ASSERT_TRUE(WaitIdle());
+  }
+  // A slider moved as the user does: Apply comes on when the preview is redrawn.
+  void Move(QSlider* slider, int value) {
+    slider->setValue(value);
+    ASSERT_TRUE(PumpUntil([&] { return viewer_->ApplyButton->isEnabled(); }));
+  }
+  const TRenderOptions& Options() const { return viewer_->RenderEngine->RenderOptions; }
+  void AddTextWatermark() { viewer_->WatermarkEngine->CurrentTemplate->AddWatermark(wtText); }
+
+  // Runs act; a save dialog it opens is handed to answer, which must close it. True when the
+  // dialog opened.
+  bool DialogOpened(const std::function<void()>& act, const std::function<void(TSaveForm&)>& answer) {
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (opened || !SaveForm->isVisible()) return;
+      opened = true;
+      answer(*SaveForm);
+    });
+    watch.start();
+    act();
+    watch.stop();
+    return opened;
+  }
+  bool WaitSaved() {
+    return PumpUntil([&] { return !TSaveEngine::GetSave()->Running() && !viewer_->IsBusy() && !browser_->IsBusy(); }) &&
+           WaitLoaded();
+  }
+
+  bwtest::ConfigFolder config_;
+  bwtest::TempDir pictures_, data_;
+  fs::path album_, out_;
+  std::unique_ptr<TMainForm> form_;
+  TMultiFrame* browser_ = nullptr;
+  TSingleFrame* viewer_ = nullptr;
+  QStringList errors_;
+  static bwtest::TempDir* photos_;
+};
+bwtest::TempDir* SingleEditTest::photos_ = nullptr;
+
+// Each slider's range, and the value it stores with the hint that shows it.
+TEST_F(SingleEditTest, EverySliderStoresItsMappedValueWithItsHint) {
+  Open("b.png");
+  const struct {
+    QSlider* TSingleFrame::*slider;
+    int min, max, moved_to;
+    std::function<double(const TRenderOptions&)> field;
+    double stored;
+    QString hint;
+  } sliders[] = {
+      {&TSingleFrame::GammaBar, 30, 200, 150, [](const TRenderOptions& o) { return o.Gamma; }, 1.5, "1.5"},
+      {&TSingleFrame::BrightnessBar, -83, 150, -83, [](const TRenderOptions& o) { return o.Brightness; }, -83, "-83"},
+      {&TSingleFrame::ContrastBar, -60, 60, 60, [](const TRenderOptions& o) { return o.Contrast; }, 60, "60"},
+      {&TSingleFrame::LuminanceBar, -25, 25, -25, [](const TRenderOptions& o) { return o.Luminance; }, -25, "-25"},
+      {&TSingleFrame::SaturationBar, -100, 100, 40, [](const TRenderOptions& o) { return o.Saturation; }, 40, "40"},
+      {&TSingleFrame::TemperatureBar, 10, 200, 10, [](const TRenderOptions& o) { return o.Temperature; }, 1000, "1000"},
+      {&TSingleFrame::TintBar, -180, 180, 180, [](const TRenderOptions& o) { return o.Tint; }, 180, "180"},
+      {&TSingleFrame::RBar, -255, 255, 255, [](const TRenderOptions& o) { return o.RChannel; }, 255, "255"},
+      {&TSingleFrame::GBar, -255, 255, -255, [](const TRenderOptions& o) { return o.GChannel; }, -255, "-255"},
+      {&TSingleFrame::BBar, -255, 255, 7, [](const TRenderOptions& o) { return o.BChannel; }, 7, "7"},
+      {&TSingleFrame::SharpnessBar, 0, 10, 10, [](const TRenderOptions& o) { return o.Sharpness; }, 10, "10"},
+      // The neutral temperature is 65 hundreds of kelvin.
+      {&TSingleFrame::TemperatureBar, 10, 200, 65, [](const TRenderOptions& o) { return o.Temperature; }, 6500, "6500"},
+  };
+  for (const auto& s : sliders) {
+    QSlider* slider = viewer_->*s.slider;
+    SCOPED_TRACE(slider->objectName().toStdString());
+    EXPECT_EQ(slider->minimum(), s.min);
+    EXPECT_EQ(slider->maximum(), s.max);
+    slider->setValue(s.moved_to);
+    EXPECT_DOUBLE_EQ(s.field(Options()), s.stored);
+    EXPECT_EQ(slider->toolTip(), s.hint);
+  }
+}
+
+// Two moves within the delay redraw once, after the timer that the first started; gamma back
+// at 100 is 1.0, and the redraw leaves the picture as it is.
+TEST_F(SingleEditTest, TwoMovesRedrawOnceAndGammaOneHundredChangesNothing) {
+  Open("b.png");
+  std::vector<std::string> order;
+  QObject::connect(viewer_->InterfaceTimer, &QTimer::timeout, [&] { order.push_back("timer"); });
+  const auto composed = viewer_->SingleView->ComposeCount();
+  viewer_->GammaBar->setValue(150);
+  order.push_back("first move");
+  EXPECT_TRUE(viewer_->InterfaceTimer->isActive());
+  const int remaining = viewer_->InterfaceTimer->remainingTime();
+  viewer_->GammaBar->setValue(100);
+  order.push_back("second move");
+  // The second move did not start the wait again.
+  EXPECT_LE(viewer_->InterfaceTimer->remainingTime(), remaining);
+  EXPECT_FALSE(viewer_->ApplyButton->isEnabled());
+  ASSERT_TRUE(PumpUntil([&] { return !viewer_->InterfaceTimer->isActive(); }));
+  ASSERT_TRUE(PumpUntil([&] { return viewer_->SingleView->ComposeCount() > composed; }));
+  QTest::qWait(500);
+  EXPECT_EQ(order, (std::vector<std::string>{"first move", "second move", "timer"}));
+  EXPECT_DOUBLE_EQ(Options().Gamma, 1.0);
+  EXPECT_EQ(viewer_->GammaBar->toolTip(), QLocale::system().toString(1.0, 'g', QLocale::FloatingPointShortest));
+  EXPECT_TRUE(viewer_->ApplyButton->isEnabled());
+  EXPECT_TRUE(viewer_->RevertButton->isEnabled());
+  // Gamma 1.0 is no step at all: the redrawn picture is the photo's.
+  const TRenderRects r = viewer_->SingleView->GetRenderRectangles();
+  const TPxBitmap& photo = viewer_->SingleView->PxBitmap();
+  for (int y : {0, 20, 47})
+    EXPECT_EQ(0, std::memcmp(viewer_->SingleView->BackBuffer().GetScanLine(r.yDst + y) + 3 * r.xDst,
+                             photo.GetScanLine(y), size_t(photo.Width()) * 3))
+        << "row " << y;
+}
+
+TEST_F(SingleEditTest, RotationCyclesThroughTheQuarterTurns) {
+  Open("a.jpg");
+  const struct {
+    QToolButton* TSingleFrame::*button;
+    int angle, width;
+  } steps[] = {
+      {&TSingleFrame::RLeftButton, 90, 60},   {&TSingleFrame::RLeftButton, 180, 80},
+      {&TSingleFrame::RLeftButton, 270, 60},  {&TSingleFrame::RLeftButton, 0, 80},
+      {&TSingleFrame::RRightButton, 270, 60}, {&TSingleFrame::RRightButton, 180, 80},
+  };
+  for (const auto& step : steps) {
+    QTest::mouseClick(viewer_->*step.button, Qt::LeftButton);
+    EXPECT_EQ(Options().RotationAngle, step.angle);
+    EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), step.width);
+  }
+  EXPECT_TRUE(viewer_->ApplyButton->isEnabled());
+}
+
+// Each one-shot effect runs on the effect thread behind the progress panel, with the
+// controls locked until its end.
+TEST_F(SingleEditTest, OneShotEffectsRunOnTheEffectThreadWithTheProgressPanel) {
+  Open("a.jpg");
+  const struct {
+    std::function<void(TSingleFrame&)> start;
+    QString caption;
+    std::function<bool(const TRenderOptions&)> stored;
+    bool grey;
+    // The buttons of the effect, which go off once it is done.
+    std::vector<QToolButton* TSingleFrame::*> spent;
+  } effects[] = {
+      {[](TSingleFrame& v) { v.AEButton->click(); }, "Auto Enhancing image",
+       [](const TRenderOptions& o) { return o.AutoEnhance; }, false,
+       {&TSingleFrame::AEButton, &TSingleFrame::MAEButton}},
+      {[](TSingleFrame& v) { v.AWBButton->click(); }, "Auto White balance",
+       [](const TRenderOptions& o) { return o.AutoWB; }, false,
+       {&TSingleFrame::AWBButton, &TSingleFrame::MWBButton}},
+      {[](TSingleFrame& v) { v.SBWBox->click(); }, "Applying B&W ",
+       [](const TRenderOptions& o) { return o.ImageEffect == pxBW; }, true, {}},
+      {[](TSingleFrame& v) { v.SSBox->click(); }, "Applying Sepia ",
+       [](const TRenderOptions& o) { return o.ImageEffect == pxSepia; }, false, {}},
+  };
+  for (const auto& effect : effects) {
+    SCOPED_TRACE(effect.caption.toStdString());
+    viewer_->RevertChanges(true);
+    ASSERT_TRUE(WaitIdle());
+    effect.start(*viewer_);
+    // The worker reports through the GUI thread: until then the panel stands.
+    EXPECT_EQ(viewer_->ProgType, ptRenderPercent);
+    EXPECT_TRUE(viewer_->ProgressPanel->isVisible());
+    EXPECT_TRUE(viewer_->LockedInterface());
+    EXPECT_EQ(viewer_->ProgressBar->format(), effect.caption + " %p%");
+    EXPECT_FALSE(viewer_->CancelButton->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return !viewer_->IsBusy(); }));
+    EXPECT_FALSE(viewer_->ProgressPanel->isVisible());
+    EXPECT_FALSE(viewer_->LockedInterface());
+    EXPECT_TRUE(effect.stored(Options()));
+    EXPECT_TRUE(viewer_->ApplyButton->isEnabled());
+    EXPECT_EQ(AllGrey(viewer_->SingleView->PxBitmap()), effect.grey);
+    for (auto button : effect.spent) EXPECT_FALSE((viewer_->*button)->isEnabled());
+  }
+}
+
+// "None" loads the picture again; the turn and the effects still chosen are redone on it, so
+// that the picture shown is the one Apply saves.
+TEST_F(SingleEditTest, NoneKeepsTheTurnOnScreenAsInTheSave) {
+  Open("a.jpg");
+  viewer_->RLeftButton->click();
+  viewer_->SBWBox->click();
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(AllGrey(viewer_->SingleView->PxBitmap()));
+  viewer_->SNoneBox->click();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Options().RotationAngle, 90);
+  EXPECT_EQ(Options().ImageEffect, pxNone);
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 60);
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Height(), 80);
+  EXPECT_FALSE(AllGrey(viewer_->SingleView->PxBitmap()));
+  EXPECT_TRUE(viewer_->ApplyButton->isEnabled());
+}
+
+TEST_F(SingleEditTest, RevertPutsEveryControlBackAndReloads) {
+  Open("a.jpg");
+  viewer_->ContrastBar->setValue(20);
+  viewer_->RLeftButton->click();
+  viewer_->AEButton->click();
+  ASSERT_TRUE(WaitIdle());
+  viewer_->SSBox->click();
+  ASSERT_TRUE(WaitIdle());
+  viewer_->RevertButton->click();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Options(), TRenderOptions{});
+  EXPECT_EQ(viewer_->ContrastBar->value(), 0);
+  EXPECT_TRUE(viewer_->AEButton->isEnabled());
+  EXPECT_TRUE(viewer_->SNoneBox->isChecked());
+  EXPECT_FALSE(viewer_->ApplyButton->isEnabled());
+  EXPECT_FALSE(viewer_->RevertButton->isEnabled());
+  EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 80);
+}
+
+// Apply writes a photo over itself only in a format it can be written back in and without
+// watermarks; otherwise the dialog opens, and closing it saves nothing.
+TEST_F(SingleEditTest, ApplyWritesOverItselfOrOpensTheDialog) {
+  const struct {
+    const char* file;
+    bool watermark;
+    bool dialog;
+  } cases[] = {
+      {"b.png", false, false},
+      {"b.png", true, true},
+      {"c.tif", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.watermark ? " with a watermark" : ""));
+    Open(c.file);
+    if (c.watermark) AddTextWatermark();
+    const std::string before = FileBytes(Album(c.file));
+    Move(viewer_->BrightnessBar, 60);
+    bool all_files_offered = false;
+    const bool opened = DialogOpened([&] { viewer_->ApplyButton->click(); }, [&](TSaveForm& dialog) {
+      all_files_offered = dialog.FilesPanel->isVisible();
+      dialog.reject();
+    });
+    EXPECT_EQ(opened, c.dialog);
+    if (c.dialog) {
+      EXPECT_TRUE(all_files_offered);
+      EXPECT_FALSE(viewer_->NeedRevertBack);
+      EXPECT_EQ(Options().Brightness, 60) << "the changes wait for a save";
+      EXPECT_EQ(FileBytes(Album(c.file)), before);
+      viewer_->RevertChanges(true);
+    } else {
+      ASSERT_TRUE(WaitSaved());
+      EXPECT_NE(FileBytes(Album(c.file)), before);
+      EXPECT_EQ(Options(), TRenderOptions{});
+      EXPECT_TRUE(IsFrontFrame(viewer_));
+      EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 64);
+    }
+    ASSERT_TRUE(WaitIdle());
+    if (c.watermark) viewer_->WatermarkEngine->CurrentTemplate->DeleteCurrentWatermark();
+  }
+  EXPECT_TRUE(fs::is_empty(out_));
+}
+
+// Leaving with changes: No drops them; Yes saves as Apply does, so a template with a
+// watermark goes through the dialog rather than into the photo, and the viewer stays until
+// the save has ended.
+TEST_F(SingleEditTest, CheckChangesYesSavesAsApplyDoesAndNoDrops) {
+  const struct {
+    bool yes;
+    bool watermark;
+    bool dialog;
+    bool may_leave;
+    bool written;
+  } cases[] = {
+      {false, false, false, true, false},
+      {true, false, false, false, true},
+      {true, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.yes ? "Yes" : "No") + (c.watermark ? " with a watermark" : ""));
+    Open("b.png");
+    if (c.watermark) AddTextWatermark();
+    const std::string before = FileBytes(Album("b.png"));
+    Move(viewer_->SaturationBar, -50);
+    int asked = 0;
+    viewer_->AskYesNo = [&](const QString& text) {
+      EXPECT_EQ(text, "Do you want to apply changes to image(s)?");
+      ++asked;
+      return c.yes;
+    };
+    bool answer = false;
+    const bool opened = DialogOpened([&] { answer = viewer_->CheckChanges(); }, [](TSaveForm& d) { d.reject(); });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(opened, c.dialog);
+    EXPECT_EQ(answer, c.may_leave);
+    if (c.written) {
+      ASSERT_TRUE(WaitSaved());
+    }
+    EXPECT_EQ(FileBytes(Album("b.png")) != before, c.written);
+    EXPECT_EQ(Options() == TRenderOptions{}, !c.dialog);
+    viewer_->RevertChanges(true);
+    ASSERT_TRUE(WaitIdle());
+    if (c.watermark) viewer_->WatermarkEngine->CurrentTemplate->DeleteCurrentWatermark();
+  }
+}
+
+// A selection is written directly only when every file of it can be written back in its
+// format; a bitmap among them sends it through the dialog, whichever file is shown.
+TEST_F(SingleEditTest, ApplyToASelectionTestsEveryFile) {
+  const struct {
+    std::vector<const char*> files;
+    bool dialog;
+  } cases[] = {
+      {{"a.jpg", "d.bmp"}, true},
+      {{"a.jpg", "c.tif"}, true},
+      {{"a.jpg", "b.png"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files[1]);
+    OpenSelection(c.files);
+    const std::string bitmap = FileBytes(Album("d.bmp"));
+    Move(viewer_->TintBar, 30);
+    bool all_files_offered = true;
+    const bool opened = DialogOpened([&] { viewer_->ApplyButton->click(); }, [&](TSaveForm& dialog) {
+      all_files_offered = dialog.FilesPanel->isVisible();
+      dialog.reject();
+    });
+    EXPECT_EQ(opened, c.dialog);
+    if (opened) {
+      EXPECT_FALSE(all_files_offered);
+      viewer_->RevertChanges(true);
+    }
+    ASSERT_TRUE(WaitSaved());
+    EXPECT_EQ(FileBytes(Album("d.bmp")), bitmap);
+  }
+  // The selection of editable files went to the save folder.
+  EXPECT_TRUE(fs::exists(out_ / "a.jpg"));
+  EXPECT_TRUE(fs::exists(out_ / "b.png"));
+}
+
+// In a selection every newly loaded picture gets the effects chosen.
+TEST_F(SingleEditTest, ASelectionRedoesItsEffectsOnEveryLoad) {
+  OpenSelection({"a.jpg", "b.png"});
+  EXPECT_TRUE(viewer_->MultiEditPanel->isVisibleTo(viewer_));
+  viewer_->MBWBox->click();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(AllGrey(viewer_->SingleView->PxBitmap()));
+  QString caption;
+  const auto report = viewer_->SingleView->OnFinishWork;
+  viewer_->SingleView->OnFinishWork = [&, report] {
+    report();
+    caption = viewer_->ProgressBar->format();
+  };
+  viewer_->ShowNextImage();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(caption, "Applying effects to image %p%");
+  EXPECT_EQ(viewer_->ViewFileName(), Album("b.png"));
+  EXPECT_TRUE(AllGrey(viewer_->SingleView->PxBitmap()));
+}
+
+// Export goes through the dialog; after the save the browser shows the folder it went to.
+TEST_F(SingleEditTest, ExportEndsInTheBrowserOnTheSaveFolder) {
+  Open("a.jpg");
+  Move(viewer_->LuminanceBar, 10);
+  const fs::path target = pictures_.path() / "exported";
+  EXPECT_TRUE(DialogOpened([&] { viewer_->ExportButton->click(); }, [&](TSaveForm& dialog) {
+    EXPECT_FALSE(dialog.WatermarkPanel->isVisible());
+    dialog.SaveToBox->click();
+    dialog.SaveEdit->setText(QString::fromStdString(target.string()));
+    dialog.ConvertBox->setChecked(true);
+    dialog.ImageFormatBox->setCurrentIndex(ifPNG);
+    dialog.StartButton->click();
+  }));
+  ASSERT_TRUE(WaitSaved());
+  ASSERT_TRUE(PumpUntil([&] { return IsFrontFrame(browser_) && browser_->ImagesMView->ImageCount() == 1; }));
+  EXPECT_EQ(browser_->FolderTree->SelectedFolder(), target.string());
+  EXPECT_EQ(browser_->ImagesMView->ImageFileName(0), (target / "a.png").string());
+  EXPECT_EQ(Options(), TRenderOptions{});
+  EXPECT_FALSE(viewer_->NeedRevertBack);
+}
+
+}  // namespace
