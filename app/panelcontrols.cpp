@@ -1,17 +1,19 @@
 #include "app/panelcontrols.h"
 
+#include <QApplication>
 #include <QLabel>
 
 namespace {
 
-const QColor kEnabledLabel(0xD8, 0xDA, 0xDB);
-const QColor kDisabledLabel(0x3D, 0x3D, 0x3D);
-
+// The desktop's own text colours: a label of a panel that goes off reads as the style's
+// disabled text, and as its normal text when the panel comes on again.
 void RecolorLabel(QWidget* widget, bool enabled) {
   auto* label = qobject_cast<QLabel*>(widget);
   if (!label) return;
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, enabled ? kEnabledLabel : kDisabledLabel);
+  const QPalette desktop = QApplication::palette(label);
+  palette.setColor(QPalette::WindowText,
+                   desktop.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   label->setPalette(palette);
   label->update();
 }

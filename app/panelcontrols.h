@@ -1,4 +1,5 @@
-// Enables or disables a panel with everything on it, the labels recoloured to match.
+// Enables or disables a panel with everything on it, the labels recoloured to match in the
+// desktop's colours.
 #pragma once
 
 class QWidget;

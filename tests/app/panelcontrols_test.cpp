@@ -1,5 +1,6 @@
 #include "app/panelcontrols.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QSpinBox>
@@ -18,7 +19,9 @@ TEST(PanelControls, EverythingOnThePanelFollowsAndLabelsAreRecoloured) {
     EXPECT_EQ(panel.isEnabled(), enabled);
     EXPECT_EQ(spin->isEnabled(), enabled);
     EXPECT_EQ(frame_label->isEnabled(), enabled);
-    const QColor expected = enabled ? QColor(0xD8, 0xDA, 0xDB) : QColor(0x3D, 0x3D, 0x3D);
+    // The desktop's text colours, which stay readable on its own background.
+    const QColor expected =
+        QApplication::palette(label).color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), expected);
     EXPECT_EQ(frame_label->palette().color(QPalette::WindowText), expected);
   }
