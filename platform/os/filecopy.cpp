@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +25,7 @@ class TFd {
   TFd(const TFd&) = delete;
   TFd& operator=(const TFd&) = delete;
   int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
   int Close() {
     int rc = 0;
     if (fd_ >= 0) rc = ::close(fd_);
@@ -76,9 +78,10 @@ std::string TemporaryNameBeside(const std::string& target) {
       .string();
 }
 
-bool CommitTemporaryFile(int fd, const std::string& temporary, const std::string& target, std::string& reason) {
+bool CommitTemporaryFile(int fd, const std::string& temporary, const std::string& target, std::string& reason,
+                         bool flushed) {
   bool ok = true;
-  if (::fsync(fd) != 0) {
+  if (!flushed && ::fsync(fd) != 0) {
     reason = ErrorText("Cannot flush \"" + target + "\"", errno);
     ok = false;
   }
@@ -90,8 +93,50 @@ bool CommitTemporaryFile(int fd, const std::string& temporary, const std::string
   return ok;
 }
 
-TFileCopyResult CopyFileChunked(const std::string& source, const std::string& target,
-                                const TCopyProgressRoutine& progress, const std::atomic<bool>* cancel) {
+TPendingCopy::TPendingCopy(int fd, std::string temporary, std::string target)
+    : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {
+  // Start the write-back now; Commit's flush then mostly waits for what is already on its way.
+  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+TPendingCopy::TPendingCopy(TPendingCopy&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), temporary_(std::move(other.temporary_)), target_(std::move(other.target_)) {}
+
+TPendingCopy& TPendingCopy::operator=(TPendingCopy&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = std::exchange(other.fd_, -1);
+    temporary_ = std::move(other.temporary_);
+    target_ = std::move(other.target_);
+  }
+  return *this;
+}
+
+TPendingCopy::~TPendingCopy() { Discard(); }
+
+void TPendingCopy::Discard() {
+  if (fd_ < 0) return;
+  ::close(std::exchange(fd_, -1));
+  ::unlink(temporary_.c_str());
+}
+
+bool TPendingCopy::Commit(std::string& reason, bool flushed) {
+  if (fd_ < 0) {
+    reason = "Nothing was copied to \"" + target_ + "\"";
+    return false;
+  }
+  TFd out(std::exchange(fd_, -1));
+  if (!CommitTemporaryFile(out.get(), temporary_, target_, reason, flushed)) return false;
+  if (out.Close() != 0) {
+    reason = ErrorText("Cannot write \"" + target_ + "\"", errno);
+    return false;
+  }
+  return true;
+}
+
+TFileCopyResult CopyFileToTemporary(const std::string& source, const std::string& target, TPendingCopy& pending,
+                                    const TCopyProgressRoutine& progress, const std::atomic<bool>* cancel) {
+  pending.Discard();
   TFileCopyResult result;
   TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat source_stat {};
@@ -142,12 +187,15 @@ TFileCopyResult CopyFileChunked(const std::string& source, const std::string& ta
 
   const struct timespec times[2] = {source_stat.st_atim, source_stat.st_mtim};
   ::futimens(out.get(), times);
-  std::string reason;
-  if (!CommitTemporaryFile(out.get(), temporary, target, reason)) return fail(reason, false);
-  if (out.Close() != 0) {
-    result.Reason = ErrorText("Cannot write \"" + target + "\"", errno);
-    return result;
-  }
+  pending = TPendingCopy(out.Release(), temporary, target);
   result.Copied = true;
+  return result;
+}
+
+TFileCopyResult CopyFileChunked(const std::string& source, const std::string& target,
+                                const TCopyProgressRoutine& progress, const std::atomic<bool>* cancel) {
+  TPendingCopy pending;
+  TFileCopyResult result = CopyFileToTemporary(source, target, pending, progress, cancel);
+  if (result.Copied && !pending.Commit(result.Reason)) result.Copied = false;
   return result;
 }

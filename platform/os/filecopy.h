@@ -24,6 +24,43 @@ struct TFileCopyResult {
   std::string Reason;  // why it failed, for the user
 };
 
+// A copy whose bytes all lie in a hidden temporary file beside its target, not yet flushed
+// nor named. The device starts writing it at once, so a caller that copies many files can
+// copy the next while this one reaches the disk, and commit this one after.
+class TPendingCopy {
+ public:
+  TPendingCopy() = default;
+  TPendingCopy(int fd, std::string temporary, std::string target);
+  TPendingCopy(TPendingCopy&& other) noexcept;
+  TPendingCopy& operator=(TPendingCopy&& other) noexcept;
+  ~TPendingCopy();  // discards a copy never committed
+
+  bool Empty() const { return fd_ < 0; }
+  const std::string& Target() const { return target_; }
+  // The descriptor of the temporary file, for a caller that flushes copies on another thread
+  // ahead of Commit (whose own flush then finds nothing left to write).
+  int Descriptor() const { return fd_; }
+  // Flushes the copy to the device and renames it over the target (replacing a file of that
+  // name). False with a reason on failure, when the temporary file is gone and an existing
+  // target is as it was. flushed: the caller has already flushed the copy's whole file system
+  // without error since the copy was written (a flush per file costs the device a cache flush
+  // each).
+  bool Commit(std::string& reason, bool flushed = false);
+  void Discard();
+
+ private:
+  int fd_ = -1;
+  std::string temporary_;
+  std::string target_;
+};
+
+// The first half of CopyFileChunked: every byte of source in a temporary file beside target,
+// checked against the source's size, with the source's permissions and modification time.
+// On success *pending holds it; on failure or cancel nothing is left behind.
+TFileCopyResult CopyFileToTemporary(const std::string& source, const std::string& target, TPendingCopy& pending,
+                                    const TCopyProgressRoutine& progress = nullptr,
+                                    const std::atomic<bool>* cancel = nullptr);
+
 // Copies source to target: the bytes go to a hidden temporary file beside target, which is
 // flushed to the device, checked against the source's size and only then renamed over
 // target (replacing a file of that name). The source's permissions and modification time
@@ -33,9 +70,11 @@ TFileCopyResult CopyFileChunked(const std::string& source, const std::string& ta
                                 const TCopyProgressRoutine& progress = nullptr,
                                 const std::atomic<bool>* cancel = nullptr);
 
-// Flushes a file that was written through fd and renames temporary over target; on any
-// failure removes temporary. Shared by every writer of a whole file under a temporary name.
-bool CommitTemporaryFile(int fd, const std::string& temporary, const std::string& target, std::string& reason);
+// Flushes a file that was written through fd (unless the caller has flushed it) and renames
+// temporary over target; on any failure removes temporary. Shared by every writer of a whole
+// file under a temporary name.
+bool CommitTemporaryFile(int fd, const std::string& temporary, const std::string& target, std::string& reason,
+                         bool flushed = false);
 
 // A private name beside target for a file on its way there: hidden, unique per process and call.
 std::string TemporaryNameBeside(const std::string& target);

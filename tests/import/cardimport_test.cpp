@@ -2,6 +2,7 @@
 // that two folders share, deletion of what arrived only, and cancel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/import/import_fixture.h"
@@ -124,6 +125,44 @@ TEST_F(CardImport, AFolderThatCannotBeMadeIsReportedAndNothingIsCopied) {
   EXPECT_EQ(messages_[0], "Cant create directory with such name!\r" + target_.path().string() + "/Holiday");
   EXPECT_EQ(bwtest::FilesBelow(card_).size(), 12u);
   EXPECT_EQ(progress_seen_.back(), 201);
+}
+
+// A card of many photos is copied and flushed in several groups: each photo still arrives
+// whole, is counted once and in order, and only then leaves the card.
+using LargeCardImport = bwtest::ImportWorld;
+
+TEST_F(LargeCardImport, ACardOfManyPhotosArrivesWholeInOrderGroupAfterGroup) {
+  const fs::path card = Card("BIG_CARD");
+  std::vector<std::vector<uint8_t>> originals;
+  for (int i = 0; i < 70; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "DCIM/100BIG/IMG_%04d.JPG", i);
+    fs::create_directories((card / name).parent_path());
+    bwtest::WriteFileBytes((card / name).string(), bwtest::PhotoBytes(20000 + 100 * i, unsigned(i + 1)));
+    originals.push_back(bwtest::ReadFileBytes((card / name).string()));
+  }
+  import_->UpdateDevicesList();
+  SelectDevice("BIG_CARD");
+  import_->SetD_DownloadPath(target_.path().string());
+  import_->SetD_CreateSubfolder(false);
+  import_->SetD_DeleteAfterImport(true);
+  import_->StartImport();
+  WaitForImport();
+
+  std::vector<Integer> copy_progress;
+  for (Integer value : progress_seen_)
+    if (value > 100 && value < 201) copy_progress.push_back(value);
+  std::vector<Integer> expected;
+  for (int i = 1; i < 70; ++i) expected.push_back(Integer(Round(i / 70.0 * 100)) + 100);
+  EXPECT_EQ(copy_progress, expected);
+  EXPECT_EQ(progress_seen_.back(), 201);
+  for (int i = 0; i < 70; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+    EXPECT_EQ(bwtest::ReadFileBytes((target_.path() / name).string()), originals[size_t(i)]) << name;
+  }
+  EXPECT_EQ(bwtest::FilesBelow(target_.path()).size(), 70u);
+  EXPECT_TRUE(bwtest::FilesBelow(card / "DCIM").empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -26,6 +27,11 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string FileText(const std::string& path) {
+  const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(FileCopy, CopiesByteForByteKeepingTimeAndReportingEveryChunk) {
@@ -89,6 +95,53 @@ TEST(FileCopy, CancelAndFailureLeaveNoPartialFileAndTheOldTargetWhole) {
     EXPECT_FALSE(result.Reason.empty());
     EXPECT_EQ(FolderNames(dir.path() / "to"), std::vector<std::string>({"kept.jpg"}));
     EXPECT_EQ(bwtest::ReadFileBytes(dir.file("to/kept.jpg")).size(), 17u);
+  }
+}
+
+// A copy held for a later, grouped flush takes the target's name only when committed; one
+// never committed (dropped, or discarded by a cancel) leaves nothing behind and an old
+// target as it was.
+TEST(FileCopy, APendingCopyIsNamedOnlyWhenCommitted) {
+  bwtest::TempDir dir;
+  const std::vector<uint8_t> bytes = RandomBytes(300000);
+  bwtest::WriteFileBytes(dir.file("IMG_0001.JPG"), bytes);
+  fs::create_directories(dir.path() / "to");
+  bwtest::WriteFileText(dir.file("to/OLD.JPG"), "the user's own file");
+  const std::string source = dir.file("IMG_0001.JPG");
+
+  enum class End { Commit, CommitAfterOwnFlush, Discard, Drop };
+  for (End end : {End::Commit, End::CommitAfterOwnFlush, End::Discard, End::Drop}) {
+    SCOPED_TRACE(int(end));
+    const std::string target = dir.file("to/OLD.JPG");
+    {
+      TPendingCopy pending;
+      ASSERT_TRUE(CopyFileToTemporary(source, target, pending).Copied);
+      ASSERT_FALSE(pending.Empty());
+      EXPECT_EQ(FileText(target), "the user's own file");
+      std::string reason;
+      switch (end) {
+        case End::Commit:
+          EXPECT_TRUE(pending.Commit(reason)) << reason;
+          break;
+        case End::CommitAfterOwnFlush:
+          ASSERT_EQ(::fdatasync(pending.Descriptor()), 0);
+          EXPECT_TRUE(pending.Commit(reason, true)) << reason;
+          break;
+        case End::Discard:
+          pending.Discard();
+          break;
+        case End::Drop:
+          break;
+      }
+      EXPECT_TRUE(pending.Empty() || end == End::Drop);
+    }
+    EXPECT_EQ(FolderNames(dir.path() / "to"), std::vector<std::string>({"OLD.JPG"}));
+    if (end == End::Commit || end == End::CommitAfterOwnFlush) {
+      EXPECT_EQ(bwtest::ReadFileBytes(target), bytes);
+      bwtest::WriteFileText(target, "the user's own file");
+    } else {
+      EXPECT_EQ(FileText(target), "the user's own file");
+    }
   }
 }
 
