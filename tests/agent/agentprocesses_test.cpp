@@ -7,6 +7,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -125,9 +127,19 @@ TEST_F(AgentProcesses, ASecondAgentEndsAtOnceAndTheUninstallersWordEndsTheFirst)
 
 TEST_F(AgentProcesses, ACameraArrivingStartsTheMainProgramWithItsNameAsOneArgument) {
   Settings(false, true);
+  // A camera is an arrival only after the agent's first look, which reads the camera list
+  // last: its reading, seen through inotify, ends that look however slowly the camera library
+  // starts on a loaded machine.
+  bwtest::WriteFileText(cameras_.file("list"), "");
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, cameras_.file("list").c_str(), IN_CLOSE_NOWRITE), 0);
   QProcess* agent = StartAgent();
-  // The agent's first look at the cameras comes at once; a camera after it is an arrival.
-  QThread::msleep(1500);
+  ASSERT_TRUE(WaitUntil([&] {
+    alignas(inotify_event) char events[4096];
+    return ::read(watch, events, sizeof events) > 0;
+  }, 20000));
+  ::close(watch);
   const std::string name = "Cam \"Pro\" 5 'D' $HOME";
   fs::create_directories(cameras_.path() / "one" / "DCIM");
   bwtest::WriteFileText(cameras_.file("list"), name + "\t" + (cameras_.path() / "one").string() + "\n");
