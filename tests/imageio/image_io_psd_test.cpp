@@ -1,0 +1,62 @@
+// Photoshop files through the I/O object: loaded by content and by extension with a single
+// layer's transparency, saved by extension, their parameters read without the pixels, and a
+// damaged file's reason offered.
+#include <gtest/gtest.h>
+
+#include "imageio/io/image_io.h"
+#include "imageio/registry/file_types.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(ImageIOPsd, LoadsSavesAndReadsParameters) {
+  bwtest::TempDir dir;
+  const std::string theirs = dir.file("layer.psd");
+  // ImageMagick stores a transparent picture as one layer and the merged image.
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 40x20 xc:'rgb(10,200,30)' -alpha set -channel A "
+                        "-fx 'i < 20 ? 1 : 0.25' +channel -density 150 -units PixelsPerInch " + bwtest::Quote(theirs))
+                .exit_code, 0);
+  TPxImageIO io;
+  io.LoadFromFile(theirs);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  EXPECT_EQ(io.Params().FileType(), ftPSD);
+  TPxBitmap& b = *io.PxBitmap();
+  ASSERT_EQ(b.Width(), 40);
+  ASSERT_TRUE(b.HasAlphaChannel());
+  EXPECT_EQ(b.AlphaChannel().GetScanLine(5)[3], 255);
+  EXPECT_NEAR(b.AlphaChannel().GetScanLine(5)[30], 64, 1);
+  EXPECT_EQ(reinterpret_cast<const TRGB*>(b.GetScanLine(5))[3], (TRGB{30, 200, 10}));
+
+  TPxImageIO params_only;
+  params_only.ParamsFromFile(theirs);
+  EXPECT_FALSE(params_only.Aborting());
+  EXPECT_EQ(params_only.Params().FileType(), ftPSD);
+  EXPECT_EQ(params_only.Params().Width(), 40);
+  EXPECT_EQ(params_only.Params().Height(), 20);
+  EXPECT_EQ(params_only.Params().DpiX(), 150);
+  EXPECT_TRUE(params_only.PxBitmap()->IsEmpty());
+
+  const std::string ours = dir.file("ours.psd");
+  io.SaveToFile(ours);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  EXPECT_EQ(bwtest::Run("/usr/bin/identify -format '%w %h %[colorspace]' " + bwtest::Quote(ours)).out, "40 20 sRGB");
+  TPxImageIO back;
+  back.LoadFromFilePSD(ours);
+  ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
+  EXPECT_EQ(back.Params().DpiX(), 150);
+  EXPECT_EQ(reinterpret_cast<const TRGB*>(back.PxBitmap()->GetScanLine(5))[3], (TRGB{30, 200, 10}));
+  ASSERT_TRUE(back.PxBitmap()->HasAlphaChannel());
+  EXPECT_NEAR(back.PxBitmap()->AlphaChannel().GetScanLine(5)[30], 64, 1);
+
+  // Cut inside its image data: the load fails and says why.
+  std::vector<uint8_t> bytes = bwtest::ReadFileBytes(ours);
+  bytes.resize(bytes.size() - 50);
+  const std::string cut = dir.file("cut.psd");
+  bwtest::WriteFileBytes(cut, bytes);
+  TPxImageIO damaged;
+  damaged.LoadFromFile(cut);
+  EXPECT_TRUE(damaged.Aborting());
+  EXPECT_NE(damaged.LastFailureReason().find("PSD"), std::string::npos) << damaged.LastFailureReason();
+}
+
+}  // namespace
