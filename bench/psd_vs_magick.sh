@@ -12,10 +12,10 @@ convert rose: -filter triangle -resize 6000x4000! -attenuate 0.15 +noise Gaussia
 uptime
 seconds() {
   local start end
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
 ours=() theirs=()
 "$build/bench/bw_open_image" photo.psd >/dev/null 2>&1  # warm the caches
@@ -28,4 +28,4 @@ a=$(median "${ours[@]}")
 b=$(median "${theirs[@]}")
 echo "ours: ${ours[*]}"
 echo "ImageMagick: ${theirs[*]}"
-echo "medians: ours $a s, ImageMagick $b s, ImageMagick / ours $(echo "scale=2; $b / $a" | bc)"
+echo "medians: ours $a s, ImageMagick $b s, ImageMagick / ours $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", b / a }')"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/core/types.h"
 #include "platform/pximage/pixel_format.h"
@@ -58,4 +59,12 @@ inline void PokeBE32(Byte* p, Cardinal v) {
   p[1] = Byte(v >> 16);
   p[2] = Byte(v >> 8);
   p[3] = Byte(v);
+}
+inline void AppendBE16(std::vector<Byte>& out, Word v) {
+  out.push_back(Byte(v >> 8));
+  out.push_back(Byte(v));
+}
+inline void AppendBE32(std::vector<Byte>& out, Cardinal v) {
+  AppendBE16(out, Word(v >> 16));
+  AppendBE16(out, Word(v));
 }

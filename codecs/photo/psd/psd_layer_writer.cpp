@@ -9,21 +9,11 @@
 
 namespace {
 
-void PutBE16(std::vector<Byte>& out, Word v) {
-  Byte b[2];
-  PokeBE16(b, v);
-  out.insert(out.end(), b, b + 2);
-}
-void PutBE32(std::vector<Byte>& out, Cardinal v) {
-  Byte b[4];
-  PokeBE32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
 void PutRect(std::vector<Byte>& out, const TPxLayer& layer, const TPxBitmap& bitmap) {
-  PutBE32(out, Cardinal(layer.PosY));
-  PutBE32(out, Cardinal(layer.PosX));
-  PutBE32(out, Cardinal(layer.PosY + bitmap.Height()));
-  PutBE32(out, Cardinal(layer.PosX + bitmap.Width()));
+  AppendBE32(out, Cardinal(layer.PosY));
+  AppendBE32(out, Cardinal(layer.PosX));
+  AppendBE32(out, Cardinal(layer.PosY + bitmap.Height()));
+  AppendBE32(out, Cardinal(layer.PosX + bitmap.Width()));
 }
 
 struct TLayerData {
@@ -57,10 +47,10 @@ bool EncodeLayer(TProgressRec& progress, const TPxBitmap& bitmap, const TPxBitma
 void PutRecord(std::vector<Byte>& out, const TPxLayer& layer, const TPxBitmap& bitmap, const TPxLayer* mask,
                const TLayerData& data) {
   PutRect(out, layer, bitmap);
-  PutBE16(out, Word(data.channels.size()));
+  AppendBE16(out, Word(data.channels.size()));
   for (size_t i = 0; i < data.channels.size(); ++i) {
-    PutBE16(out, Word(int16_t(data.channels[i])));
-    PutBE32(out, Cardinal(data.lengths[i]));
+    AppendBE16(out, Word(int16_t(data.channels[i])));
+    AppendBE32(out, Cardinal(data.lengths[i]));
   }
   out.insert(out.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm'});
   out.push_back(Byte(std::clamp(layer.Opacity, 0.0, 1.0) * 255));
@@ -69,19 +59,19 @@ void PutRecord(std::vector<Byte>& out, const TPxLayer& layer, const TPxBitmap& b
   out.push_back(0);
   std::vector<Byte> extra;
   if (mask) {
-    PutBE32(extra, 20);
+    AppendBE32(extra, 20);
     PutRect(extra, *mask, mask->Bitmap);
     extra.insert(extra.end(), {0, 0, 0, 0});
   } else {
-    PutBE32(extra, 0);
+    AppendBE32(extra, 0);
   }
-  PutBE32(extra, 0);
+  AppendBE32(extra, 0);
   // The name is Latin-1 in its one length byte; longer names are cut.
   std::string name = Utf8ToLatin1(layer.Name).substr(0, 255);
   extra.push_back(Byte(name.size()));
   extra.insert(extra.end(), name.begin(), name.end());
   while (extra.size() % 4) extra.push_back(1);
-  PutBE32(out, Cardinal(extra.size()));
+  AppendBE32(out, Cardinal(extra.size()));
   out.insert(out.end(), extra.begin(), extra.end());
 }
 
@@ -96,7 +86,7 @@ bool WritePsdLayers(TStream& stream, TProgressRec& progress, const TPxLayerList&
     if (!layers[i]->IsMask) order.push_back(i);
   std::vector<TLayerData> data(order.size());
   std::vector<Byte> records;
-  PutBE16(records, Word(order.size()));
+  AppendBE16(records, Word(order.size()));
   for (size_t k = 0; k < order.size(); ++k) {
     const size_t i = order[k];
     const TPxLayer* mask = i + 1 < layers.size() && layers[i + 1]->IsMask ? layers[i + 1].get() : nullptr;
@@ -109,8 +99,8 @@ bool WritePsdLayers(TStream& stream, TProgressRec& progress, const TPxLayerList&
   const bool pad = info % 2 != 0;  // the layer information keeps an even length
   info += pad ? 1 : 0;
   std::vector<Byte> head;
-  PutBE32(head, Cardinal(4 + info + 4));
-  PutBE32(head, Cardinal(info));
+  AppendBE32(head, Cardinal(4 + info + 4));
+  AppendBE32(head, Cardinal(info));
   if (!SafeStreamWrite(stream, progress, head.data(), Int64(head.size())) ||
       !SafeStreamWrite(stream, progress, records.data(), Int64(records.size())))
     return false;

@@ -46,24 +46,14 @@ void Handle(Word id, const std::vector<Byte>& data, TIOParamsVals& params, TPsdR
   }
 }
 
-void PutBE16(std::vector<Byte>& out, Word v) {
-  Byte b[2];
-  PokeBE16(b, v);
-  out.insert(out.end(), b, b + 2);
-}
-void PutBE32(std::vector<Byte>& out, Cardinal v) {
-  Byte b[4];
-  PokeBE32(b, v);
-  out.insert(out.end(), b, b + 4);
-}
 
 // One block: signature, id, the empty name, size, data and its pad byte.
 void PutBlock(std::vector<Byte>& out, Word id, const Byte* data, size_t size) {
   if (out.size() % 2) out.push_back(0);
   out.insert(out.end(), {'8', 'B', 'I', 'M'});
-  PutBE16(out, id);
-  PutBE16(out, 0);
-  PutBE32(out, Cardinal(size));
+  AppendBE16(out, id);
+  AppendBE16(out, 0);
+  AppendBE32(out, Cardinal(size));
   out.insert(out.end(), data, data + size);
   if (size % 2) out.push_back(0);
 }
@@ -127,14 +117,14 @@ std::vector<Byte> BuildPsdThumbnail(const TPxBitmap& thumbnail) {
   if (aborting.load()) return {};
   const Cardinal w = Cardinal(source->Width()), h = Cardinal(source->Height());
   std::vector<Byte> out;
-  PutBE32(out, 1);
-  PutBE32(out, w);
-  PutBE32(out, h);
-  PutBE32(out, w * 3);
-  PutBE32(out, w * h * 3);
-  PutBE32(out, Cardinal(jpeg.Size()));
-  PutBE16(out, 24);
-  PutBE16(out, 1);
+  AppendBE32(out, 1);
+  AppendBE32(out, w);
+  AppendBE32(out, h);
+  AppendBE32(out, w * 3);
+  AppendBE32(out, w * h * 3);
+  AppendBE32(out, Cardinal(jpeg.Size()));
+  AppendBE16(out, 24);
+  AppendBE16(out, 1);
   out.insert(out.end(), jpeg.Memory(), jpeg.Memory() + jpeg.Size());
   return out;
 }
