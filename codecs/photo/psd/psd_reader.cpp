@@ -101,8 +101,18 @@ bool ReadMerged(TStreamReader& reader, const TPsdHeader& h, TPxPixelFormat pf, i
 
 }  // namespace
 
-void DecodePhotoshop(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+void DecodePhotoshop(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Caller,
                      Boolean LoadLayers, TPxLayerList* Layers) {
+  // The layers and the merged image each count from 0; a percentage goes out only when it
+  // changes, so a view that takes 0 for the start of a load sees one start.
+  TProgressRec Progress = Caller;
+  Integer last = -1;
+  if (Caller.fOnProgress)
+    Progress.fOnProgress = [&last, &Caller](void* sender, Integer per) {
+      if (per == last) return;
+      last = per;
+      Caller.fOnProgress(sender, per);
+    };
   Progress.Report(0);
   TStreamReader reader(Stream);
   Byte raw[kPsdHeaderSize];

@@ -3,6 +3,8 @@
 // ways with exiftool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/codecs/more/codec_harness.h"
 #include "tests/codecs/photo/psd_test_util.h"
 #include "imageio/cms/cms_builtin_cmyk.h"
@@ -80,6 +82,11 @@ TEST_F(PsdTools, TheirFilesDecodeToTheirPixels) {
     const std::string reference = t.reference ? Files().path(t.reference) : path;
     const Decoded d = Decode(bwtest::ReadFileBytes(path));
     ASSERT_FALSE(d.aborted) << t.name << ": " << d.reason;
+    // One start and one end, though a single layer and the merged image are both read.
+    EXPECT_EQ(std::count(d.reports.begin(), d.reports.end(), 0), 1) << t.name;
+    ASSERT_FALSE(d.reports.empty());
+    EXPECT_EQ(d.reports.back(), 100) << t.name;
+    EXPECT_TRUE(std::is_sorted(d.reports.begin(), d.reports.end())) << t.name;
     const bwtest::PnmImage alpha = Theirs(reference, 0, "-alpha extract");
     EXPECT_LE(bwtest::MaxDiff(AlphaOf(d.bitmap), alpha), t.tolerance) << t.name;
     // Colours under transparency are stored matted with white, and ImageMagick's own
