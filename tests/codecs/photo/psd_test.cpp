@@ -56,6 +56,23 @@ TEST(PsdReader, EmptyResourceBlockDoesNotEndTheWalk) {
   EXPECT_EQ(d.bitmap.GetScanLine(1)[3 * 2], 18);
 }
 
+// Gray, multichannel, duotone and the two modes the format leaves unnamed all read as gray
+// with the second channel as transparency; a duotone's colour data is not a colour table.
+TEST(PsdReader, GrayTypeModesReadAsGray) {
+  for (unsigned mode : {1u, 5u, 6u, 7u, 8u}) {
+    Bytes image = RawGray(3, 2);
+    for (int i = 0; i < 6; ++i) image.push_back(uint8_t(200 + i));
+    const Bytes colors = mode == 8 ? Bytes(20, 7) : Bytes{};
+    const Decoded d = Decode(File(Header(2, 2, 3, 8, mode), colors, {}, {}, image), {.native = true});
+    ASSERT_FALSE(d.aborted) << mode << ": " << d.reason;
+    ASSERT_EQ(d.bitmap.PixelFormat(), px8g) << mode;
+    EXPECT_EQ(d.bitmap.GetScanLine(1)[2], 18) << mode;
+    ASSERT_TRUE(d.bitmap.HasAlphaChannel()) << mode;
+    EXPECT_EQ(d.bitmap.AlphaChannelIfAny()->GetScanLine(1)[2], 205) << mode;
+    EXPECT_EQ(d.params->ColorMapCount(), 0) << mode;
+  }
+}
+
 // One layer record: its rectangle, channels (id and data length), blend data, the mask
 // record as given, no blending ranges, the name.
 Bytes LayerRecord(int top, int left, int bottom, int right, const std::vector<std::pair<int, uint32_t>>& channels,

@@ -50,6 +50,7 @@ class PsdTools : public bwtest::ToolFileSuite<PsdTools> {
       if (t.reference) c.push_back({t.reference, t.make});
     }
     c.push_back({"cmyk.psd", "/usr/bin/convert src.png -alpha off -colorspace CMYK %s"});
+    c.push_back({"cmyk16.psd", "/usr/bin/convert src.png -alpha off -colorspace CMYK -depth 16 %s"});
     c.push_back({"layers.psd", "/usr/bin/convert src.png \\( -size 10x8 xc:yellow -repage +5+3 \\) "
                                "\\( -size 12x6 xc:'rgba(0,0,255,0.5)' -repage +20+9 \\) -type truecolor %s"});
     return c;
@@ -102,27 +103,30 @@ TEST_F(PsdTools, TheirFilesDecodeToTheirPixels) {
 // CMYK as stored: ImageMagick gives ink amounts, the container keeps 255 minus the ink.
 TEST_F(PsdTools, TheirCmykKeepsItsInks) {
   ASSERT_TRUE(Files().made()) << Files().failure();
-  const std::string path = Files().path("cmyk.psd");
-  const Decoded d = Decode(bwtest::ReadFileBytes(path), {.native = true});
-  ASSERT_FALSE(d.aborted) << d.reason;
-  ASSERT_EQ(d.bitmap.PixelFormat(), pxCMYK);
-  const std::string raw = dir.file("inks.cmyk");
-  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " " + Quote(path + "[0]") + " -depth 8 " + Quote("cmyk:" + raw))
-                .exit_code, 0);
-  const Bytes inks = bwtest::ReadFileBytes(raw);
-  ASSERT_EQ(inks.size(), size_t(d.bitmap.Width()) * d.bitmap.Height() * 4);
-  int worst = 0;
-  for (int y = 0; y < d.bitmap.Height(); ++y)
-    for (int x = 0; x < d.bitmap.Width() * 4; ++x)
-      worst = std::max(worst, std::abs(255 - d.bitmap.GetScanLine(y)[x] - inks[size_t(y) * d.bitmap.Width() * 4 + x]));
-  EXPECT_EQ(worst, 0);
-  // Shown in 24-bit colour through the container's CMYK conversion (ImageMagick uses plain
-  // formulas instead, so its colours are not the measure here).
-  const Decoded shown = Decode(bwtest::ReadFileBytes(path));
-  ASSERT_FALSE(shown.aborted) << shown.reason;
-  TPxBitmap converted;
-  ASSERT_TRUE(PxConvertBitmap(d.bitmap, converted, px24RGB));
-  EXPECT_EQ(bwtest::MaxDiff(bwtest::RgbOf(shown.bitmap), bwtest::RgbOf(converted)), 0);
+  for (const char* name : {"cmyk.psd", "cmyk16.psd"}) {
+    const std::string path = Files().path(name);
+    const Decoded d = Decode(bwtest::ReadFileBytes(path), {.native = true});
+    ASSERT_FALSE(d.aborted) << d.reason;
+    ASSERT_EQ(d.bitmap.PixelFormat(), pxCMYK);
+    const std::string raw = dir.file("inks.cmyk");
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " " + Quote(path + "[0]") + " -depth 8 " + Quote("cmyk:" + raw))
+                  .exit_code, 0);
+    const Bytes inks = bwtest::ReadFileBytes(raw);
+    ASSERT_EQ(inks.size(), size_t(d.bitmap.Width()) * d.bitmap.Height() * 4);
+    int worst = 0;
+    for (int y = 0; y < d.bitmap.Height(); ++y)
+      for (int x = 0; x < d.bitmap.Width() * 4; ++x)
+        worst = std::max(worst, std::abs(255 - d.bitmap.GetScanLine(y)[x] - inks[size_t(y) * d.bitmap.Width() * 4 + x]));
+    // Sixteen-bit inks keep their high byte; ImageMagick rounds.
+    EXPECT_LE(worst, std::string(name) == "cmyk16.psd" ? 1 : 0) << name;
+    // Shown in 24-bit colour through the container's CMYK conversion (ImageMagick uses plain
+    // formulas instead, so its colours are not the measure here).
+    const Decoded shown = Decode(bwtest::ReadFileBytes(path));
+    ASSERT_FALSE(shown.aborted) << shown.reason;
+    TPxBitmap converted;
+    ASSERT_TRUE(PxConvertBitmap(d.bitmap, converted, px24RGB));
+    EXPECT_EQ(bwtest::MaxDiff(bwtest::RgbOf(shown.bitmap), bwtest::RgbOf(converted)), 0) << name;
+  }
 }
 
 TEST_F(PsdTools, TheirLayersDecodeToTheirPixels) {
