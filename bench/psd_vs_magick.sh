@@ -10,6 +10,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 ab=$(cd "$(dirname "$0")" && pwd)/ab.sh
 cd "$work"
-convert rose: -filter triangle -resize 6000x4000! -attenuate 0.15 +noise Gaussian -depth 8 -type truecolor photo.psd
+convert rose: -filter triangle -resize 6000x4000! -attenuate 0.15 +noise Gaussian -depth 8 -type truecolor -compress RLE photo.psd
 uptime
 "$ab" "$build/bench/bw_open_image photo.psd" "/usr/bin/convert photo.psd null:"

@@ -123,8 +123,9 @@ bool ReadChannel(TStreamReader& r, const TChannel& ch, TPxBitmap& bitmap, int de
     return false;
   }
   TPsdChannelReader rows(r, bitmap.Width(), depth);
+  planes.Prepare(c);
   return rows.Read(counts.empty() ? nullptr : counts.data(), height,
-                   [&](int y, const Byte* row) { planes.Store(c, y, row); }, why);
+                   [&](int y, const Byte* row) { planes.Store(c, y, row); }, nullptr, why);
 }
 
 bool Allocate(TPxBitmap& bitmap, const TRect& rect, TPxPixelFormat pf, Int64 data_bytes, Int64& spent,

@@ -24,6 +24,10 @@ bool TPsdPlanes::IsAlpha(int c) const { return has_alpha_slot_ && (c == -1 || c 
 
 bool TPsdPlanes::Known(int c) const { return (c >= 0 && c < colors_) || IsAlpha(c); }
 
+void TPsdPlanes::Prepare(int c) {
+  if (IsAlpha(c) || (c == 0 && bitmap_.PixelFormat() == px8p && transparent_index_ >= 0)) bitmap_.AlphaChannel();
+}
+
 void TPsdPlanes::Store(int c, int y, const Byte* row) {
   const int width = bitmap_.Width();
   if (IsAlpha(c)) {

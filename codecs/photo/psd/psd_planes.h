@@ -18,6 +18,9 @@ class TPsdPlanes {
   // Whether channel c is the transparency.
   bool IsAlpha(int c) const;
 
+  // Makes what channel c is stored into (the transparency is made on first use), so that
+  // Store can then run for different rows on several threads.
+  void Prepare(int c);
   // Stores one file row of channel c into row y.
   void Store(int c, int y, const Byte* row);
   // With an index 0 to 255, pixels of that palette index become transparent and the others

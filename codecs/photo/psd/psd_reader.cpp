@@ -88,10 +88,10 @@ bool ReadMerged(TStreamReader& reader, const TPsdHeader& h, TPxPixelFormat pf, i
       continue;
     }
     const Int64 done = Int64(c) * height;
-    const bool ok = rows.Read(channel_counts, int(height), [&](int y, const Byte* row) {
-      planes.Store(c, y, row);
-      report.Done(done + y + 1);
-    }, why);
+    planes.Prepare(c);
+    const bool ok = rows.Read(
+        channel_counts, int(height), [&](int y, const Byte* row) { planes.Store(c, y, row); },
+        [&](int rows_done) { report.Done(done + rows_done); }, why);
     if (!ok) return false;
     if (progress.Aborted()) return false;
   }

@@ -292,6 +292,37 @@ TEST(PsdWriter, EveryFormatReadsBackAsWritten) {
   EXPECT_TRUE(SamePixels(d.bitmap, full));
 }
 
+// Rows are unpacked by bands on several threads: a tall picture comes back whole, and one
+// cut short keeps the rows before the cut and fails.
+TEST(PsdReader, TallPicturesDecodeWholeOrUpToTheirCut) {
+  TPxBitmap picture = Pattern(40, 3000, px24RGB);
+  for (int y = 0; y < 3000; ++y)
+    for (int x = 0; x < 40; ++x) picture.AlphaChannel().GetScanLine(y)[x] = Byte(x + y);
+  TIOParamsVals params;
+  const Encoded e = Encode(picture, params);
+  ASSERT_FALSE(e.aborted) << e.reason;
+  const Decoded d = Decode(e.bytes, {.native = true});
+  ASSERT_FALSE(d.aborted) << d.reason;
+  EXPECT_TRUE(SamePixels(d.bitmap, picture));
+  EXPECT_TRUE(SamePixels(*d.bitmap.AlphaChannelIfAny(), picture.AlphaChannel()));
+
+  // The last channel (the transparency) loses its second half.
+  Bytes cut = e.bytes;
+  size_t last_half = 0;
+  for (int y = 1500; y < 3000; ++y) {
+    const Byte* row = picture.AlphaChannel().GetScanLine(y);
+    Bytes packed(PackBitsBound(40));
+    last_half += PackBitsRow(row, 40, packed.data());
+  }
+  cut.resize(cut.size() - last_half);
+  const Decoded part = Decode(cut, {.native = true});
+  EXPECT_TRUE(part.aborted);
+  EXPECT_NE(part.reason.find("ends early"), std::string::npos) << part.reason;
+  EXPECT_TRUE(SamePixels(part.bitmap, picture));
+  EXPECT_EQ(part.bitmap.AlphaChannelIfAny()->GetScanLine(1499)[7], Byte(7 + 1499));
+  EXPECT_EQ(part.bitmap.AlphaChannelIfAny()->GetScanLine(1500)[7], 255);
+}
+
 TEST(PsdWriter, FormatsWithoutAModeWriteNothing) {
   for (TPxPixelFormat pf : {pxnull, px32f}) {
     TPxBitmap b;
