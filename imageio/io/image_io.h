@@ -135,6 +135,21 @@ class TPxImageIO : public TIOParamsOwner {
   // Windows metafiles have no renderer here: a clean failure.
   void MergeMetafile(const std::string& FileName, Integer x, Integer y, Integer Width, Integer Height);
 
+  // --- Metadata written into existing files from Params, the pixels never decoded. They run
+  // on the calling thread whatever AsyncMode says. The file forms replace the file only
+  // with a whole new one (written beside it, flushed, renamed over it): on False the file is
+  // as it was. A file that cannot be read raises. ------------------------------------------
+  // The IPTC resource of the file's APP13 becomes Params' IPTC_Info; other resources stay.
+  bool InjectJpegIPTC(const std::string& FileName);
+  bool InjectJpegIPTCStream(TStream& InputStream, TStream& OutputStream);
+  // The file's EXIF block becomes one made from Params' EXIF fields.
+  bool InjectJpegEXIF(const std::string& FileName);
+  bool InjectJpegEXIFStream(TStream& InputStream, TStream& OutputStream);
+  // The EXIF tags of page pageIndex of a TIFF become Params' EXIF fields.
+  bool InjectTIFFEXIF(const std::string& FileName, Integer pageIndex);
+  bool InjectTIFFEXIF(const std::string& InputFileName, const std::string& OutputFileName, Integer pageIndex);
+  bool InjectTIFFEXIF(TStream& InputStream, TStream& OutputStream, Integer pageIndex);
+
   // --- Reading parameters only: Params is filled, the pixels are not decoded --------------
   // The outcome is Params().FileType(): 0 after any failure.
   virtual void ParamsFromFile(const std::string& FileName);
@@ -308,6 +323,11 @@ class TPxImageIO : public TIOParamsOwner {
   // Before the end of work: a cancel becomes the reason when none was given, and a failure
   // with a reason goes to the log.
   void NoteEndOfWork();
+
+  // The file forms of the JPEG metadata injections: the whole file through Inject, progress
+  // to this object, the end of work signalled also when the file cannot be read.
+  bool RewriteJpegFile(const std::string& FileName,
+                       const std::function<bool(TStream&, TStream&, TProgressRec&)>& Inject);
 
   // --- Parameters-object callbacks --------------------------------------------------------
   TPxBitmap* ParamsOwnerBitmap() override { return fPxBitmap; }
