@@ -73,6 +73,14 @@ int ReplaceFileContents(const std::string& file_name, const void* data, size_t s
   return error;
 }
 
+bool FlushFileToDisk(const std::string& file_name) {
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 TFileLock::TFileLock(const std::string& file_name) {
   const std::string lock_name = file_name + ".lock";
   fd_ = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -17,6 +17,10 @@ bool ReplaceFileAtomically(const std::string& file_name, const std::string& cont
 // being replaced: EACCES for a folder that may not be written, ENOSPC for a full disk.
 int ReplaceFileContents(const std::string& file_name, const void* data, size_t size);
 
+// Flushes a closed file's data to the disk (before it is renamed into place, or before its
+// source is removed); False when it cannot be opened or flushed.
+bool FlushFileToDisk(const std::string& file_name);
+
 // Holds an exclusive lock on "<file_name>.lock" for its lifetime (waiting for it). The
 // lock file stays in place: deleting it would let two processes lock different files.
 class TFileLock {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/core/atomic_file.h"
+
 namespace {
 
 bool RenameNoReplace(const std::string& source, const std::string& target, int& error) {
@@ -23,15 +25,24 @@ bool RenameNoReplace(const std::string& source, const std::string& target, int& 
   return true;
 }
 
-// Across file systems: copy beside the target under a private name, then claim the target's
-// name without replacing, then drop the source.
+// Whether two files hold the same bytes; the copy is read back from the disk's cache, which
+// is what the next reader sees. The copy was flushed before.
+bool SameContents(const std::string& a, const std::string& b) {
+  std::string first, second;
+  return ReadWholeFile(a, first) == 0 && ReadWholeFile(b, second) == 0 && first == second;
+}
+
+// Across file systems: copy beside the target under a private name, flush it and check it
+// against the source, then claim the target's name without replacing, and only then drop
+// the source.
 bool CopyAcross(const std::string& source, const std::string& target) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_regular_file(source, ec) || fs::exists(fs::symlink_status(target, ec))) return false;
   const fs::path temporary = fs::path(target).parent_path() / (".moving-" + std::to_string(::getpid()) + "-" +
                                                                fs::path(target).filename().string());
-  if (!fs::copy_file(source, temporary, fs::copy_options::none, ec)) {
+  if (!fs::copy_file(source, temporary, fs::copy_options::none, ec) || !FlushFileToDisk(temporary.string()) ||
+      !SameContents(source, temporary.string())) {
     fs::remove(temporary, ec);
     return false;
   }

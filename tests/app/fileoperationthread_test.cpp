@@ -6,6 +6,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "app/movethread.h"
 #include "platform/core/owned_workers.h"
 #include "tests/support/test_support.h"
+
+using bwtest::Quote;
 
 namespace {
 
@@ -123,6 +128,68 @@ TEST_F(FileOperationTest, MovingOntoATakenNameLeavesTheFile) {
   EXPECT_TRUE(std::filesystem::exists(files[0]));
   EXPECT_EQ(std::filesystem::file_size(dir_.file("to/f0.jpg")), 5u);
   EXPECT_TRUE(reports_.back().Done);
+}
+
+// The samples a file decodes to, as ImageMagick writes them.
+std::string Pixels(const std::string& file) {
+  const bwtest::CommandResult r = bwtest::Run(std::string(bwtest::kConvert) + " " + Quote(file) + "[0] -depth 8 ppm:-");
+  EXPECT_EQ(r.exit_code, 0) << file;
+  return r.out;
+}
+
+void MustRun(const std::string& command) {
+  const bwtest::CommandResult r = bwtest::Run(command, true);
+  ASSERT_EQ(r.exit_code, 0) << command << "\n" << r.out;
+}
+
+TEST_F(FileOperationTest, RotatingTurnsJpegLosslesslyOthersByRewritingAndSkipsWhatItCannotTurnWhole) {
+  const std::string jpg = dir_.file("a.jpg"), png = dir_.file("b.png"), tif = dir_.file("pages.tif"),
+                    gif = dir_.file("anim.gif"), bad = dir_.file("bad.png");
+  MustRun(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue -sampling-factor 2x2 " + Quote(jpg));
+  MustRun("exiftool -q -overwrite_original -Orientation#=6 " + Quote(jpg));
+  MustRun(std::string(bwtest::kConvert) + " -size 40x30 gradient:green-yellow -depth 8 " + Quote(png));
+  MustRun(std::string(bwtest::kConvert) + " -size 40x30 xc:red xc:blue " + Quote(tif));
+  MustRun(std::string(bwtest::kConvert) + " -delay 10 -size 40x30 xc:red xc:blue " + Quote(gif));
+  bwtest::WriteFileText(bad, "not a picture");
+  MustRun("jpegtran -rotate 270 -trim -outfile " + Quote(dir_.file("ref.jpg")) + " " + Quote(jpg));
+  MustRun(std::string(bwtest::kConvert) + " " + Quote(png) + " -rotate -90 " + Quote(dir_.file("ref.png")));
+  const auto tif_bytes = bwtest::ReadFileBytes(tif), gif_bytes = bwtest::ReadFileBytes(gif),
+             bad_bytes = bwtest::ReadFileBytes(bad);
+
+  RunToEnd(std::make_unique<TImageActionsThread>(std::vector<std::string>{bad, tif, jpg, gif, png}, iaRotateLeft,
+                                                 &progress_, &cancel_, Recorder()));
+  const std::vector<TReport> expected = {{0, false}, {20, false}, {40, false}, {60, false}, {80, false}, {100, true}};
+  EXPECT_EQ(reports_, expected);
+  EXPECT_TRUE(Pixels(jpg) == Pixels(dir_.file("ref.jpg"))) << "turned in the DCT domain, as jpegtran does";
+  EXPECT_EQ(bwtest::Run("exiftool -s3 -n -Orientation " + Quote(jpg)).out, "1\n");
+  EXPECT_TRUE(Pixels(png) == Pixels(dir_.file("ref.png"))) << "turned a quarter to the left";
+  EXPECT_EQ(bwtest::ReadFileBytes(tif), tif_bytes) << "a multi-page file is not cut to one page";
+  EXPECT_EQ(bwtest::ReadFileBytes(gif), gif_bytes) << "an animation is not cut to one frame";
+  EXPECT_EQ(bwtest::ReadFileBytes(bad), bad_bytes);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".turning"), std::string::npos) << entry.path();
+}
+
+TEST_F(FileOperationTest, MovingToAnotherFileSystemCopiesChecksAndThenRemoves) {
+  // /dev/shm is a memory file system of its own, apart from the scratch folder's disk.
+  ASSERT_TRUE(std::filesystem::is_directory("/dev/shm"));
+  struct stat shm, scratch;
+  ASSERT_EQ(::stat("/dev/shm", &shm), 0);
+  ASSERT_EQ(::stat(dir_.path().c_str(), &scratch), 0);
+  ASSERT_NE(shm.st_dev, scratch.st_dev) << "the move must cross file systems";
+  const std::string target = "/dev/shm/bw-move-" + std::to_string(::getpid()) + "/";
+  std::filesystem::create_directories(target);
+  const auto files = MakeFiles(3);
+  bwtest::WriteFileText(target + "f1.jpg", "taken");
+  RunToEnd(std::make_unique<TMoveThread>(files, target, &progress_, &cancel_, Recorder()));
+  EXPECT_TRUE(reports_.back().Done);
+  EXPECT_FALSE(std::filesystem::exists(files[0]));
+  EXPECT_EQ(bwtest::ReadFileBytes(target + "f0.jpg"), std::vector<uint8_t>{'x'});
+  EXPECT_TRUE(std::filesystem::exists(files[1])) << "its name is taken there";
+  EXPECT_EQ(bwtest::ReadFileBytes(target + "f1.jpg"), (std::vector<uint8_t>{'t', 'a', 'k', 'e', 'n'}));
+  EXPECT_FALSE(std::filesystem::exists(files[2]));
+  EXPECT_TRUE(std::filesystem::exists(target + "f2.jpg"));
+  std::filesystem::remove_all(target);
 }
 
 }  // namespace
