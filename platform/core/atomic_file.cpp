@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 
 namespace {
 
@@ -51,7 +52,14 @@ bool ReplaceFileAtomically(const std::string& file_name, const std::string& cont
   return ReplaceFileContents(file_name, contents.data(), contents.size()) == 0;
 }
 
-int ReplaceFileContents(const std::string& file_name, const void* data, size_t size) {
+int ReplaceFileContents(const std::string& link_or_file, const void* data, size_t size) {
+  // A name that is a link to another place stays a link; its target is replaced.
+  std::error_code ec;
+  std::string file_name = link_or_file;
+  if (std::filesystem::is_symlink(link_or_file, ec)) {
+    const auto resolved = std::filesystem::weakly_canonical(link_or_file, ec);
+    if (!ec) file_name = resolved.string();
+  }
   // Created with O_EXCL and mode 0666 so that the user's umask applies to a new file, as it
   // does to any file the user creates.
   static std::atomic<unsigned> counter{0};

@@ -10,7 +10,8 @@
 int ReadWholeFile(const std::string& file_name, std::string& contents);
 
 // Writes contents to a new file beside file_name and renames it over file_name, keeping
-// the old file's permissions. Answers False, leaving the old file as it was, on any
+// the old file's permissions; where file_name is a link, the file it leads to is replaced
+// and the link stays. Answers False, leaving the old file as it was, on any
 // failure (a missing folder, a full disk).
 bool ReplaceFileAtomically(const std::string& file_name, const std::string& contents);
 // The same for a block of bytes; answers 0, or the error (errno) that kept the file from

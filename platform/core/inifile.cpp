@@ -2,8 +2,6 @@
 
 #include <errno.h>
 
-#include <filesystem>
-
 #include "platform/core/atomic_file.h"
 #include "platform/core/text.h"
 
@@ -113,13 +111,7 @@ bool TIniFile::UpdateFile() {
   current.Parse(text);
   for (const Change& change : changes_) Apply(current, change);
   // A settings file that is a link to another place stays a link; the target is replaced.
-  std::error_code ec;
-  std::string target = file_name_;
-  if (std::filesystem::is_symlink(file_name_, ec)) {
-    const auto resolved = std::filesystem::weakly_canonical(file_name_, ec);
-    if (!ec) target = resolved.string();
-  }
-  if (!ReplaceFileAtomically(target, current.Text())) return false;
+  if (!ReplaceFileAtomically(file_name_, current.Text())) return false;
   changes_.clear();
   doc_ = std::move(current);
   return true;

@@ -78,6 +78,16 @@ TEST_F(JpegFileOperations, TurningInPlaceGivesJpegtransPixelsAndLeavesNoTemporar
   EXPECT_EQ(tags.out, "Maker\n1\n");
 }
 
+TEST_F(JpegFileOperations, APhotoReachedThroughALinkIsTurnedWhereItLivesAndTheLinkStays) {
+  fs::create_directories(dir_.path() / "album");
+  const std::string link = dir_.file("album/photo.jpg");
+  fs::create_symlink(photo_, link);
+  ASSERT_TRUE(TransformJpegFileInPlace(link, jtRotate180, false, jmCopyAll, TRect{}, false));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(bwtest::ReadFileBytes(photo_), original_) << "the file the link leads to is turned";
+  EXPECT_EQ(fs::directory_iterator(dir_.path() / "album")->path().filename(), "photo.jpg");
+}
+
 TEST_F(JpegFileOperations, RefusedTransformsLeaveTheFileAsItWas) {
   // The same file as input and output, under its own name and through a second link.
   fs::create_hard_link(photo_, dir_.file("link.jpg"));
