@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Turning a 24-megapixel 4:2:0 photo a quarter turn clockwise without decoding it, as the
 # browser's rotate command does (markers copied, edges trimmed), one whole process per
-# turn, against jpegtran doing the same work, alternating A B A B (farm-bench). The second
-# pair adds our EXIF refresh (orientation and a new thumbnail), which jpegtran does not do.
+# turn, against jpegtran doing the same work, in turn A B A B (bench/ab.sh). The second pair
+# adds our EXIF refresh (orientation and a new thumbnail), which jpegtran does not do.
 # Usage: bench/turn_jpeg_vs_jpegtran.sh BUILD_DIR
 set -euo pipefail
-build=${1:?usage: bench/turn_jpeg_vs_jpegtran.sh BUILD_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: bench/turn_jpeg_vs_jpegtran.sh BUILD_DIR}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -13,8 +14,7 @@ cd "$work"
   -sampling-factor 2x2 -quality 92 photo.jpg
 exiftool -q -overwrite_original -Make=Maker -Orientation#=6 photo.jpg
 uptime
-farm-bench -n 7 --timeout 600 --vs "jpegtran -rotate 90 -trim -copy all -outfile theirs.jpg photo.jpg" \
-  -- "$build/bench/bw_turn_jpeg" photo.jpg ours.jpg
-farm-bench -n 7 --timeout 600 --vs "jpegtran -rotate 90 -trim -copy all -outfile theirs.jpg photo.jpg" \
-  -- "$build/bench/bw_turn_jpeg" --exif photo.jpg ours.jpg
+theirs="jpegtran -rotate 90 -trim -copy all -outfile theirs.jpg photo.jpg"
+"$here/ab.sh" -n 7 "$build/bench/bw_turn_jpeg photo.jpg ours.jpg" "$theirs"
+"$here/ab.sh" -n 7 "$build/bench/bw_turn_jpeg --exif photo.jpg ours.jpg" "$theirs"
 uptime
