@@ -39,7 +39,9 @@ bool TPsdChannelReader::Read(const Word* counts, int height, const TPsdRowSink& 
       ++rows;
     } while (y + rows < height && need < kBlockBytes);
     const Int64 got = std::min(need, reader_.Remaining());
-    if (!reader_.Block(block_, got)) {
+    // The block only grows: zeroing it again for every block cost as much as unpacking.
+    if (block_.size() < size_t(got)) block_.resize(size_t(got));
+    if (!reader_.Bytes(block_.data(), got)) {
       why = kEndsEarly;
       return false;
     }

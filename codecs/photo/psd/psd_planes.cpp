@@ -12,6 +12,23 @@ int ByteOffset(TPxPixelFormat pf, int c) { return pf == px24RGB ? 2 - c : c; }
 // Lab's a and b are stored around 128; the container keeps them as signed bytes.
 bool Shifted(TPxPixelFormat pf, int c) { return pf == pxCIELab && c > 0; }
 
+// Eight-bit samples into every stride-th byte; the strides of photos get loops of their own,
+// which the compiler unrolls.
+template <int kStride>
+void SpreadBy(Byte* out, const Byte* row, int width) {
+  for (int x = 0; x < width; ++x) out[x * kStride] = row[x];
+}
+
+void Spread(Byte* out, const Byte* row, int width, int stride) {
+  switch (stride) {
+    case 1: std::memcpy(out, row, size_t(width)); return;
+    case 3: return SpreadBy<3>(out, row, width);
+    case 4: return SpreadBy<4>(out, row, width);
+    default:
+      for (int x = 0; x < width; ++x) out[x * stride] = row[x];
+  }
+}
+
 }  // namespace
 
 TPsdPlanes::TPsdPlanes(TPxBitmap& bitmap, int depth)
@@ -65,6 +82,7 @@ void TPsdPlanes::Store(int c, int y, const Byte* row) {
       const int sample = depth_ == 16 ? 2 : 1;  // the high byte of deep samples
       const Byte flip = Shifted(pf, c) ? 0x80 : 0;
       Byte* out = line + ByteOffset(pf, c);
+      if (sample == 1 && flip == 0) return Spread(out, row, width, stride);
       for (int x = 0; x < width; ++x) out[x * stride] = Byte(row[x * sample] ^ flip);
       return;
     }
