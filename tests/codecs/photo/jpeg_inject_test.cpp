@@ -145,6 +145,22 @@ TEST_F(JpegInject, AFileWithoutApp0OrApp1GetsExifAfterItsStart) {
   }
 }
 
+TEST_F(JpegInject, ProgressRisesWithTheInputAndEndsAtTheEndOfImage) {
+  const std::vector<uint8_t> input = WithMarkers({{0xE0, kJfif}, {0xFE, "c"}});
+  for (const auto& [name, inject] : {std::pair{"IPTC", IptcInjector()}, std::pair{"EXIF", ExifInjector()}}) {
+    TMemoryStream in, out;
+    in.Write(input.data(), Int64(input.size()));
+    in.SetPosition(0);
+    std::vector<Integer> seen;
+    TProgressRec progress;
+    progress.fOnProgress = [&seen](void*, Integer per) { seen.push_back(per); };
+    ASSERT_TRUE(inject(in, out, progress)) << name;
+    ASSERT_GE(seen.size(), 3u) << name;
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << name << ": each share once";
+    EXPECT_EQ(seen.back(), 100) << name;
+  }
+}
+
 TEST_F(JpegInject, FillBytesBeforeMarkersArePassedOver) {
   std::vector<uint8_t> input = WithMarkers({{0xE0, kJfif}});
   // Padding before the APP0 and before the segment after it.
