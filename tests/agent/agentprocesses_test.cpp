@@ -149,11 +149,13 @@ TEST_F(AgentProcesses, ACameraArrivingStartsTheMainProgramWithItsNameAsOneArgume
 }
 
 // Mounts two cards in the agent's own mount namespace: one with an empty picture folder,
-// then one with a photo, each filled before it appears.
+// then one with a photo, each filled before it appears. The agent listens on its channel
+// only after its first look at the mounts, so the cards come after that look however slowly
+// a loaded machine starts the agent. "mounted" says both are in place.
 constexpr const char* kCardScript = R"script(set -u
 mount -t tmpfs none /media
 "$AGENT" & agent=$!
-sleep 2
+while [ ! -e "$SOCKET" ]; do sleep 0.1; done
 for card in EMPTY CARD; do
   mkdir -p "$STAGE/$card" "/media/$card"
   mount -t tmpfs none "$STAGE/$card"
@@ -161,8 +163,9 @@ for card in EMPTY CARD; do
   [ "$card" = CARD ] && echo photo > "$STAGE/$card/DCIM/100TEST/IMG_0001.JPG"
   [ "$card" = EMPTY ] && rmdir "$STAGE/$card/DCIM/100TEST"
   mount --move "$STAGE/$card" "/media/$card"
-  sleep 2.5
+  sleep 1.5
 done
+touch "$STAGE/../mounted"
 wait $agent
 )script";
 
@@ -175,10 +178,14 @@ TEST_F(AgentProcesses, ACardWithPhotosMountedWhileTheAgentRunsStartsTheMainProgr
     std::ofstream(stage.file("cards.sh")) << kCardScript;
     fs::create_directories(stage.path() / "mnt");
     QProcess* shell = Start("unshare", {"-m", "--propagation", "private", "sh", QString::fromStdString(stage.file("cards.sh"))},
-                            {{"AGENT", bin_.file("BrackwaterAgent")}, {"STAGE", (stage.path() / "mnt").string()}});
-    ASSERT_TRUE(WaitUntil([] { return fs::exists(HandOverSocketPath(kAgentChannel)); }, 10000));
-    // Both cards are in place after 2 + 2 × 2.5 seconds.
-    QThread::msleep(7500);
+                            {{"AGENT", bin_.file("BrackwaterAgent")},
+                             {"STAGE", (stage.path() / "mnt").string()},
+                             {"SOCKET", HandOverSocketPath(kAgentChannel)}});
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(stage.path() / "mounted"); }, 30000));
+    // The agent looks at the mounts every second: a start comes within a few looks, and with
+    // detection off none comes in as many.
+    if (detect) ASSERT_TRUE(WaitUntil([&] { return !Starts().empty() && !Starts()[0].empty(); }, 15000));
+    else QThread::msleep(3000);
     ASSERT_TRUE(SendHandOver(kAgentChannel, u"setupuninstall", 5000));
     ASSERT_TRUE(shell->waitForFinished(10000));
     EXPECT_EQ(shell->exitCode(), 0) << shell->readAll().toStdString();
