@@ -617,8 +617,10 @@ void TSingleFrame::LoadImageFile(const std::string& FileName) {
 }
 
 void TSingleFrame::ViewProgress(Integer per) {
-  // A reader reports its first rows as 0 % on a large picture; a small one may start above.
-  if (per == 0 || !load_reported_) {
+  // The first report of a load locks the view until the load ends, whatever its value: a
+  // small picture may start above 0 %, and a reader that reports 0 % for many rows (every
+  // row of a Targa picture) would lock it once per report and leave it black for good.
+  if (!load_reported_) {
     load_reported_ = true;
     SingleView->LockUpdate();
     if (ShowIOPr) {

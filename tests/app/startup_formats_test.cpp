@@ -61,6 +61,14 @@ const TMadeFile kEveryKind[] = {
     {"grey.pgm", "-size 64x48 gradient:black-white"},
     {"bilevel.pbm", "-size 64x48 pattern:checkerboard"},
     {"cmyk.jpg", "-size 64x48 'xc:rgb(200,80,40)' -colorspace CMYK -quality 100"},
+    {"photo.jpg", "-size 64x48 plasma:fractal -seed 6"},
+    {"targa.tga", "-size 64x48 plasma:fractal -seed 7"},
+    {"targa_rle.tga", "-size 64x48 plasma:fractal -seed 8 -compress RLE"},
+    {"paint.pcx", "-size 64x48 plasma:fractal -seed 9"},
+    {"pages.dcx", "-size 64x48 plasma:fractal -seed 10"},
+    {"photo.jp2", "-size 64x48 plasma:fractal -seed 11"},
+    {"layers.psd", "-size 64x48 plasma:fractal -seed 12"},
+    {"phone.wbmp", "-size 64x48 pattern:checkerboard"},
 };
 
 class StartupFormatsTest : public ::testing::Test {
@@ -122,6 +130,22 @@ TEST_F(StartupFormatsTest, EveryReadableKindShowsInTheGridAndTheViewer) {
     EXPECT_FALSE(viewer->SingleView->IO().Aborting());
     EXPECT_FALSE(viewer->FailureLabel->isVisible()) << viewer->FailureLabel->text().toStdString();
     EXPECT_FALSE(viewer->SingleView->PxBitmap().IsEmpty());
+
+    // What the screen shows is the picture: its centre pixel at 100 %, not a view left locked
+    // and black (a reader that reports its progress often did that).
+    ASSERT_TRUE(SpinUntil([&] {
+      return !viewer->SingleView->PaintLocked() && !viewer->SingleView->TransitionRunning();
+    }));
+    QCoreApplication::processEvents();
+    if (fs::path(file).filename() != "gif_animated.gif") {
+      TPxBitmap loaded(viewer->SingleView->PxBitmap());
+      loaded.SetPixelFormat(px24RGB);
+      const Byte* centre = loaded.GetScanLine(loaded.Height() / 2) + 3 * (loaded.Width() / 2);
+      const TRenderRects r = viewer->SingleView->GetRenderRectangles();
+      const QImage shot = viewer->SingleView->viewport()->grab().toImage();
+      EXPECT_EQ(shot.pixelColor(r.xDst + loaded.Width() / 2, r.yDst + loaded.Height() / 2),
+                QColor(centre[2], centre[1], centre[0]));
+    }
     if (fs::path(file).filename() != "cmyk.jpg") continue;
 
     // The shown pixel is the file's ink through the built-in profile.
