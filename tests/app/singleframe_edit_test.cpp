@@ -386,6 +386,27 @@ TEST_F(SingleEditTest, ApplyWritesOverItselfOrOpensTheDialog) {
   EXPECT_TRUE(fs::is_empty(out_));
 }
 
+// A photo that cannot be written back stays as it was, and the user is told which and why.
+TEST_F(SingleEditTest, ASaveThatFailsSaysWhy) {
+  Open("b.png");
+  const std::string before = FileBytes(Album("b.png"));
+  {
+    const bwtest::FilePermissionsApply as_any_user;
+    fs::permissions(album_, fs::perms::owner_read | fs::perms::owner_exec);
+    Move(viewer_->BrightnessBar, 40);
+    viewer_->ApplyButton->click();
+    const bool saved = WaitSaved();
+    fs::permissions(album_, fs::perms::owner_all);
+    ASSERT_TRUE(saved);
+  }
+  EXPECT_EQ(FileBytes(Album("b.png")), before);
+  ASSERT_EQ(errors_.size(), 1);
+  EXPECT_TRUE(errors_[0].startsWith("Some images could not be saved:\n" + QString::fromStdString(Album("b.png")) + ": "))
+      << errors_[0].toStdString();
+  EXPECT_FALSE(viewer_->IsBusy());
+  errors_.clear();
+}
+
 // Leaving with changes: No drops them; Yes saves as Apply does, so a template with a
 // watermark goes through the dialog rather than into the photo, and the viewer stays until
 // the save has ended.
