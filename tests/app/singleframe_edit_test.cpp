@@ -306,6 +306,28 @@ TEST_F(SingleEditTest, OneShotEffectsRunOnTheEffectThreadWithTheProgressPanel) {
   }
 }
 
+// While an effect works on the picture the keys wait: a step to the next photo would load it
+// into the picture the effect thread is writing. Once it has ended they work again.
+TEST_F(SingleEditTest, KeysWaitWhileAnEffectRuns) {
+  Open("a.jpg");
+  int asked = 0;
+  viewer_->AskYesNo = [&](const QString&) { return ++asked, false; };
+  viewer_->SingleView->setFocus();
+  viewer_->SBWBox->click();
+  ASSERT_TRUE(viewer_->IsBusy());
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Right);
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Escape);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(viewer_->ViewFileName(), Album("a.jpg"));
+  EXPECT_TRUE(IsFrontFrame(viewer_));
+  EXPECT_TRUE(AllGrey(viewer_->SingleView->PxBitmap()));
+  EXPECT_EQ(asked, 0);
+  viewer_->SingleView->setFocus();
+  QTest::keyClick(viewer_->SingleView, Qt::Key_Escape);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(IsFrontFrame(browser_));
+}
+
 // "None" loads the picture again; the turn and the effects still chosen are redone on it, so
 // that the picture shown is the one Apply saves.
 TEST_F(SingleEditTest, NoneKeepsTheTurnOnScreenAsInTheSave) {
