@@ -2,7 +2,7 @@
 // the TIFF defaults set the shared orientation to 1, and the EXIF reset that follows puts
 // the EXIF side back to 0 while the TIFF side keeps 1.
 #include "imageio/metadata/app_segments.h"
-#include "imageio/image_io_unit.h"
+#include "imageio/setup/image_io_unit.h"
 #include "imageio/params/params.h"
 #include "platform/core/datetime.h"
 #include "platform/pximage/global_settings.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imageio/image_io_unit.h"
+#include "imageio/setup/image_io_unit.h"
 #include "imageio/registry/registry_storage.h"
 
 void BuiltinReadMarker(TStream&, TPxBitmap&, TIOParamsVals&, TProgressRec&, Boolean) {}
