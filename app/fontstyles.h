@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/types.h"
-#include "platform/ui/font_style.h"
+#include "platform/widgets/font_style.h"
 
 // 1 bold, 2 italic, 4 underline, 8 strike-out.
 Byte FontStylesToByte(TFontStyles style);

@@ -30,8 +30,8 @@
 #include "platform/os/handover.h"
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
-#include "platform/ui/messagebox.h"
-#include "platform/ui/rollpanel.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/rollpanel.h"
 
 TMainForm* MainForm = nullptr;
 

@@ -37,9 +37,9 @@
 #include "platform/pximage/bitmap.h"
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
-#include "platform/ui/messagebox.h"
 #include "platform/ui/pximage_qimage.h"
-#include "platform/ui/rollpanel.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/rollpanel.h"
 
 namespace {
 

@@ -52,9 +52,9 @@
 #include "platform/pximage/image_proc.h"
 #include "platform/ui/imagemview.h"
 #include "platform/ui/imageview.h"
-#include "platform/ui/messagebox.h"
 #include "platform/ui/pximage_qimage.h"
-#include "platform/ui/rollpanel.h"
+#include "platform/widgets/messagebox.h"
+#include "platform/widgets/rollpanel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "batch/watermark_file.h"
 #include "batch/woptionsform.h"
 #include "platform/core/exception.h"
-#include "platform/ui/messagebox.h"
+#include "platform/widgets/messagebox.h"
 
 namespace {
 

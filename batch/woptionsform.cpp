@@ -17,9 +17,9 @@
 #include <filesystem>
 
 #include "imageio/io/image_io.h"
-#include "platform/ui/captionpanel.h"
 #include "platform/ui/colorbutton.h"
 #include "platform/ui/imageview.h"
+#include "platform/widgets/captionpanel.h"
 
 TWOptionsForm* WOptionsForm = nullptr;
 

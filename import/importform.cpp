@@ -14,7 +14,7 @@
 
 #include "import/importmanager.h"
 #include "platform/core/datetime.h"
-#include "platform/ui/messagebox.h"
+#include "platform/widgets/messagebox.h"
 
 TImportForm* ImportForm = nullptr;
 

@@ -19,7 +19,7 @@
 #include "app/singleframe.h"
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
-#include "platform/ui/rollpanel.h"
+#include "platform/widgets/rollpanel.h"
 #include "platform/core/inifile.h"
 #include "tests/app/config_folder.h"
 

@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 #include "app/watermarkdefaults.h"
-#include "platform/ui/captionpanel.h"
+#include "platform/widgets/captionpanel.h"
 
 namespace {
 

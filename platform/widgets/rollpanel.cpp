@@ -1,4 +1,4 @@
-#include "platform/ui/rollpanel.h"
+#include "platform/widgets/rollpanel.h"
 
 #include <QApplication>
 #include <QStyleHints>

@@ -1,4 +1,4 @@
-#include "platform/ui/captionpanel.h"
+#include "platform/widgets/captionpanel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

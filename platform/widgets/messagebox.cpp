@@ -1,4 +1,4 @@
-#include "platform/ui/messagebox.h"
+#include "platform/widgets/messagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>
