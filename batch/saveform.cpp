@@ -24,7 +24,7 @@
 #include "batch/pngframe.h"
 #include "batch/saveengine.h"
 #include "batch/tiffframe.h"
-#include "platform/ui/messagebox.h"
+#include "platform/widgets/messagebox.h"
 
 TSaveForm* SaveForm = nullptr;
 

@@ -36,7 +36,7 @@
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
 #include "platform/ui/imageview.h"
-#include "platform/ui/rollpanel.h"
+#include "platform/widgets/rollpanel.h"
 #include "tests/app/config_folder.h"
 #include "tests/batch/batch_test_support.h"
 
