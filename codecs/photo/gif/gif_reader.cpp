@@ -7,6 +7,7 @@
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
 #include "codecs/common/buffered_read_source.h"
+#include "codecs/common/decode_budget.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/core/exception.h"
@@ -16,8 +17,7 @@ namespace {
 // A code of 12 bits names at most 4,096 pixels, and the strings defined between two clear
 // codes hold at most 4,096 x 4,097 / 2 pixels together; a frame that claims more pixels
 // than its data can name is refused before its buffer is allocated.
-constexpr Int64 kMaxPixelsPerDataByte = 2731;
-constexpr Int64 kMaxPixelsOfOneTable = 4096LL * 4097 / 2;
+constexpr TDecodeBudget kIndexesBudget{.expansion = 2731, .overhead = 4096LL * 4097 / 2, .floor = 0};
 // The old guard against giant frames that end the file: kept, as files were judged by it.
 constexpr int kGiantSide = 65000;
 constexpr Int64 kGiantTail = 2000;
@@ -208,7 +208,7 @@ class TGifFrameReader {
       progress_.Fail("GIF: the frame is empty (width or height 0)");
       return false;
     }
-    if (pixels > data * kMaxPixelsPerDataByte + kMaxPixelsOfOneTable) {
+    if (!FitsDecodeBudget(pixels, data, kIndexesBudget)) {
       progress_.Fail(ExceedsFileReason("GIF", d.Width(), d.Height()));
       return false;
     }

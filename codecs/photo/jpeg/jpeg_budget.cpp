@@ -7,11 +7,6 @@
 
 namespace {
 
-// The densest Huffman coding spends a bit on each block of 64 pixels (a zero DC difference,
-// the AC coefficients ended by runs of blocks); with the container's three bytes a pixel
-// and the coefficients kept for the whole image, a byte of data can stand for about 2,500
-// bytes of memory. Arithmetic coding goes further; the margin keeps such files readable.
-constexpr Int64 kJpegExpansion = 4096;
 // What the library allocates besides the whole-image coefficients: tables, row buffers.
 constexpr Int64 kLibraryWorkingBytes = Int64(64) << 20;
 

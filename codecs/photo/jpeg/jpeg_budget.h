@@ -7,6 +7,12 @@
 #include "codecs/photo/jpeg/jpeg_lib.h"
 #include "platform/core/types.h"
 
+// The densest Huffman coding spends a bit on each block of 64 pixels (a zero DC difference,
+// the AC coefficients ended by runs of blocks); with the container's three bytes a pixel
+// and the coefficients kept for the whole image, a byte of data can stand for about 2,500
+// bytes of memory. Arithmetic coding goes further; the margin keeps such files readable.
+inline constexpr Int64 kJpegExpansion = 4096;
+
 // The container's bytes at the chosen output size and the coefficients the library keeps
 // for the whole image (progressive and multi-scan files), once the header has been read
 // and the output dimensions calculated.

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "codecs/common/buffered_read_source.h"
+#include "codecs/common/decode_budget.h"
 #include "codecs/photo/png/png.h"
 #include "platform/core/exception.h"
 #include "platform/core/stream_reader.h"
@@ -20,8 +21,7 @@ namespace {
 
 // Deflate expands at most about 1,032 times; an image that needs far more filtered bytes
 // than the rest of the stream could hold is refused before anything is allocated for it.
-constexpr Int64 kMaxInflateRatio = 1032;
-constexpr Int64 kInflateSlack = 1 << 20;
+constexpr TDecodeBudget kFilteredRowsBudget{.expansion = 1032, .overhead = 1 << 20, .floor = 0};
 
 // libpng's own size of one read of image data.
 constexpr Int64 kImageDataReadSize = 8192;
@@ -215,7 +215,7 @@ class TPngReader {
   bool Plausible() {
     const Int64 file_row = (Int64(width_) * depth_ * file_channels_ + 7) / 8 + 1;
     const Int64 remaining = std::max<Int64>(0, stream_.Size() - stream_.Position());
-    return file_row * Int64(height_) <= remaining * kMaxInflateRatio + kInflateSlack;
+    return FitsDecodeBudget(file_row * Int64(height_), remaining, kFilteredRowsBudget);
   }
 
   bool Allocate() {

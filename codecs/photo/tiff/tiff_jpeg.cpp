@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/common/decode_budget.h"
 #include "codecs/photo/jpeg/jpeg.h"
+#include "codecs/photo/jpeg/jpeg_budget.h"
 #include "codecs/photo/tiff/tiff_page.h"
 #include "imageio/params/params.h"
 #include "platform/core/text.h"
@@ -105,6 +107,16 @@ void DecodeTiffJpegBlocks(TTiffPage& Page) {
     if (raw_rgb) SwapRedBlue(decoded);
     PlaceBlock(Page, decoded, x, y, Integer(std::min<Int64>(g.BlockHeight, Page.Height() - y)));
   }
+}
+
+std::string TiffOldJpegPageRefusal(const TTIFFVars& v) {
+  if (v.ImageWidth <= 0 || v.ImageHeight <= 0) return {};  // refused as impossible where decoded
+  const Int64 pixels = Int64(v.ImageWidth) * v.ImageHeight;
+  if (pixels > kLargestJpegPixels) return Format("TIFF: no room for a JPEG page of %d x %d", v.ImageWidth, v.ImageHeight);
+  // The container's three bytes a pixel and the mask's one, from whatever the file holds.
+  if (!FitsDecodeBudget(pixels * 4, v.Stream->Size(), kJpegExpansion))
+    return ExceedsFileReason("TIFF", v.ImageWidth, v.ImageHeight);
+  return {};
 }
 
 void DecodeTiffOldJpeg(TTiffPage& Page) {

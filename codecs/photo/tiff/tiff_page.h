@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "codecs/photo/tiff/tiff_buffer.h"
@@ -80,3 +81,7 @@ void DecodeTiffJpegBlocks(TTiffPage& Page);
 // Pages in the first form of JPEG inside TIFF: one JPEG stream for the page, or one per
 // strip sharing the page's JPEG header.
 void DecodeTiffOldJpeg(TTiffPage& Page);
+// Why such a page is refused before anything is allocated for it (its container, its mask):
+// larger than the reader takes, or more than the file's data can describe. Empty when it
+// may be decoded.
+std::string TiffOldJpegPageRefusal(const TTIFFVars& v);

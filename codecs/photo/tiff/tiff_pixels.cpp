@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codecs/common/decode_budget.h"
 #include "codecs/photo/tiff/tiff_layouts.h"
 #include "codecs/photo/tiff/tiff_page.h"
 #include "codecs/photo/tiff/tiff_row_decoder.h"
@@ -16,9 +17,8 @@ namespace {
 // Pages are refused past these sizes: the container, and the work of decoding tiles wider
 // or taller than the page, stay bounded whatever a directory claims.
 constexpr Int64 kLargestPage = (Int64(1) << 30) - (Int64(1) << 20);
-// Below this size a page is decoded whatever its data; above it, the data must be able to
-// expand to the page (no compression here expands more than about 1:1400).
-constexpr Int64 kSmallPage = Int64(64) << 20;
+// Strip and tile data must be able to expand to the page (no compression here but fax
+// expands more than about 1:1400).
 constexpr Int64 kMostExpansion = 2048;
 
 Int64 PageBytes(Integer width, Integer height, TPxPixelFormat pf) {
@@ -54,8 +54,9 @@ bool PlausiblePage(const TTiffPage& page, Int64 bitmap_bytes) {
   const long double work = row_bytes * rows * blocks * g.Planes;
   if (bitmap_bytes > kLargestPage || work > 2.0L * kLargestPage) return false;
   const Int64 decoded = std::max(bitmap_bytes, Int64(work));
-  if (decoded <= kSmallPage || IsTiffFaxCompression(v.Compression)) return true;
-  return AvailableData(page) * kMostExpansion >= decoded;
+  // A fax row the same as the one above codes in a bit: only the bounds above hold for fax.
+  if (IsTiffFaxCompression(v.Compression)) return true;
+  return FitsDecodeBudget(decoded, AvailableData(page), kMostExpansion);
 }
 
 // The mask follows the image when the page is turned upright.
@@ -105,9 +106,12 @@ void DecodeRows(TTIFFVars& v, TPxBitmap& bitmap, const TMaskRequest& mask_reques
   page.IsThumbnail = IsThumbnail;
   if (v.Compression == cmpOldJpeg || (v.JPEGInterchangeFormat != 0 && v.Compression != cmpLzw)) {
     if (v.JPEGProc < 2) {
+      if (const std::string refusal = TiffOldJpegPageRefusal(v); !refusal.empty()) {
+        Progress.Fail(refusal);
+        return;
+      }
       // These pages carry no alpha; a mask asked for stays fully opaque.
-      if (v.ImageWidth > 0 && v.ImageHeight > 0 && Int64(v.ImageWidth) * v.ImageHeight <= kLargestPage)
-        v.AlphaChannel = mask_request.Prepare(v.ImageWidth, v.ImageHeight);
+      if (v.ImageWidth > 0 && v.ImageHeight > 0) v.AlphaChannel = mask_request.Prepare(v.ImageWidth, v.ImageHeight);
       DecodeTiffOldJpeg(page);
       return;
     }

@@ -96,4 +96,35 @@ TEST_F(TiffOldJpeg, StripsSharingTheHeader) {
   EXPECT_EQ(tifftest::Rgb8(d->bitmap), expected);
 }
 
+// A page header claiming far more than a few hundred bytes of JPEG data can describe is
+// refused with its reason before its container or mask is allocated; one the reader takes
+// at no size is refused as too large.
+TEST(TiffOldJpegBudget, APageBeyondItsDataIsRefusedBeforeAnythingIsAllocated) {
+  struct TCase {
+    uint32_t width, height;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {16000, 16000, "TIFF: the dimensions (16000 x 16000) exceed what the file holds"},
+      {6000, 6000, "TIFF: the dimensions (6000 x 6000) exceed what the file holds"},
+      {20000, 20000, "TIFF: no room for a JPEG page of 20000 x 20000"},
+  };
+  const Bytes data(300, 0x55);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.reason);
+    for (const bool strips : {false, true}) {
+      bwtest::TiffBuilder b;
+      const uint32_t at = b.AddData(data);
+      auto& page = b.Page().Long(256, c.width).Long(257, c.height).Shorts(258, {8, 8, 8}).Short(259, 6)
+                       .Short(262, 6).Short(277, 3).Long(513, at).Long(514, uint32_t(data.size()));
+      if (strips) page.Long(278, 16).Long(273, at).Long(279, uint32_t(data.size()));
+      const auto d = tifftest::DecodeBytes(b.Build(), false);
+      EXPECT_TRUE(d->aborted);
+      EXPECT_EQ(d->reason, c.reason);
+      EXPECT_TRUE(d->bitmap.IsEmpty());
+      EXPECT_EQ(d->mask, nullptr);
+    }
+  }
+}
+
 }  // namespace

@@ -25,10 +25,13 @@ std::unique_ptr<Decoded> DecodeBytes(const std::vector<uint8_t>& file, bool nati
   if (setup) setup(d->params);
   TPxMemStream stream(file.data(), Int64(file.size()));
   TAbortFlag abort{false};
+  TFailureReason reason;
   TProgressRec progress;
   progress.Aborting = &abort;
+  progress.Reason = &reason;
   DecodeTiff(&d->bitmap, stream, d->pages, &d->params, progress, d->mask, {.IgnoreAlpha = ignore_alpha});
   d->aborted = abort;
+  d->reason = reason.Text();
   return d;
 }
 

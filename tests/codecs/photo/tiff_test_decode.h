@@ -16,6 +16,7 @@ namespace tifftest {
 
 struct Decoded {
   bool aborted = false;
+  std::string reason;  // the first reason the reader gave
   Integer pages = 0;
   TPxBitmap bitmap;
   std::unique_ptr<TPxMask> mask;
