@@ -33,8 +33,7 @@ TEST_F(RegistryTest, BuiltInTableIsInRegistrationOrder) {
                                       ftVectorObjects, ftLayers, ftLayersAndObjects, ftHDPhoto};
   std::vector<Integer> got;
   for (const auto& info : FileFormats()) got.push_back(info->FileType);
-  // HD Photo is last and present only where its codec library loads.
-  if (got.size() == expected.size() - 1) got.push_back(ftHDPhoto);
+  // HD Photo comes last; its codec library is one the build requires, so it always loads.
   EXPECT_EQ(got, expected);
   for (const auto& info : FileFormats()) {
     EXPECT_TRUE(info->InternalFormat);
