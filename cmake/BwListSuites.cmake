@@ -19,11 +19,20 @@ string(REPLACE ";" " " listing "${listing}")
 string(REPLACE "[" " " listing "${listing}")
 string(REPLACE "]" " " listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
+# Suites with a test under a real X server (its name holds "Xvfb") take turns: xvfb-run
+# keeps its cookies in one file of the working folder, which every test of the run shares,
+# and two servers starting at once race for one display number.
+set(name "")
 foreach(line IN LISTS lines)
   # "Suite." or "Prefix/Suite/0.  # TypeParam = ..." at the start of a line; tests are indented.
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.")
     set(name "${bw_prefix}:${CMAKE_MATCH_1}")
     add_test("${name}" "${bw_exe}" "--gtest_filter=${CMAKE_MATCH_1}.*")
     set_tests_properties("${name}" PROPERTIES TIMEOUT ${bw_timeout})
+    if(CMAKE_MATCH_1 MATCHES "Xvfb")
+      set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK xvfb)
+    endif()
+  elseif(name AND line MATCHES "^ +[A-Za-z0-9_/]*Xvfb")
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK xvfb)
   endif()
 endforeach()
