@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "platform/pximage/pixel_convert.h"
+#include "platform/pximage/pixel_memory.h"
+
+void TPxBitmap::FreeBytes::operator()(Byte* p) const { FreePixelMemory(p, size); }
 
 TPxBitmap::TPxBitmap() = default;
 
@@ -45,10 +48,10 @@ void TPxBitmap::CopyImage(const TPxBitmap& other) {
   FreeImage();
   format_ = other.format_;
   if (other.pixels_) {
-    Byte* p = static_cast<Byte*>(std::malloc(other.size_));
-    if (!p) return;  // short of memory: an empty copy
-    std::memcpy(p, other.pixels_.get(), other.size_);
-    pixels_.reset(p);
+    Pixels copy(AllocatePixelMemory(other.size_), FreeBytes{other.size_});
+    if (!copy) return;  // short of memory: an empty copy
+    std::memcpy(copy.get(), other.pixels_.get(), other.size_);
+    pixels_ = std::move(copy);
     size_ = other.size_;
     width_ = other.width_;
     height_ = other.height_;
@@ -65,12 +68,12 @@ bool TPxBitmap::Allocate(int width, int height, TPxPixelFormat pf) {
   }
   // rowlen and height are both below 2^31, so the product cannot overflow.
   const size_t size = size_t(rowlen) * size_t(height);
-  Byte* p = static_cast<Byte*>(std::calloc(size, 1));
-  if (!p) {
+  Pixels fresh(AllocatePixelMemory(size), FreeBytes{size});
+  if (!fresh) {
     FreeImage();
     return false;
   }
-  pixels_.reset(p);
+  pixels_ = std::move(fresh);
   size_ = size;
   width_ = width;
   height_ = height;
@@ -113,7 +116,7 @@ bool TPxBitmap::ChangeSize(int w, int h) {
   const Int64 rowlen = PixelFormatRowLen(format_, w);
   if (w <= 0 || h <= 0 || rowlen <= 0) return false;
   const size_t size = size_t(rowlen) * size_t(h);
-  Pixels fresh(static_cast<Byte*>(std::calloc(size, 1)));
+  Pixels fresh(AllocatePixelMemory(size), FreeBytes{size});
   if (!fresh) return false;
   const int bits = BitCount();
   const int keep_w = std::min(w, width_), keep_h = std::min(h, height_);

@@ -98,10 +98,13 @@ class TPxBitmap {
   size_t BitsSize() const { return size_; }
 
  private:
+  // Zeroed storage (pixel_memory.h): pages of a large image are only committed when written.
   struct FreeBytes {
-    void operator()(Byte* p) const { std::free(p); }
+    FreeBytes() noexcept : size(0) {}
+    explicit FreeBytes(size_t bytes) noexcept : size(bytes) {}
+    void operator()(Byte* p) const;
+    size_t size;
   };
-  // Zeroed storage from calloc: pages of a large image are only committed when written.
   using Pixels = std::unique_ptr<Byte[], FreeBytes>;
   void TakeImage(TPxBitmap& other);
   void CopyImage(const TPxBitmap& other);
