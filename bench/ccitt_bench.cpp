@@ -1,12 +1,10 @@
 // Speed of the CCITT row coders on a fax-like page (text lines of short runs between white
-// margins), with libtiff decoding the same Group 4 strip in the same run for comparison.
-// Rates are pixels per second.
+// margins). Rates are pixels per second. A whole Group 4 page read against libtiff's, in
+// turn, is tools/vs_library.cpp.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <vector>
 
-#include "bench/libtiff_loader.h"
 #include "codecs/photo/ccitt/ccitt.h"
 
 namespace {
@@ -117,25 +115,5 @@ void BM_CcittDecodeMH(benchmark::State& state) {
   SetPixels(state);
 }
 BENCHMARK(BM_CcittDecodeMH)->Unit(benchmark::kMillisecond);
-
-// libtiff reads our Group 4 strip from the (cached) file and decodes it in one call.
-void BM_LibtiffDecodeG4(benchmark::State& state) {
-  const LibTiff& lib = LibTiff::Get();
-  const std::string file = (std::filesystem::temp_directory_path() / "bw_ccitt_bench.tif").string();
-  if (!lib.Loaded() ||
-      !lib.WriteRawStrip(file, {kWidth, kHeight, 1, 1, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE}, EncodeG4())) {
-    state.SkipWithError("libtiff.so.6 not usable");
-    return;
-  }
-  std::vector<uint8_t> out;
-  for (auto _ : state) {
-    if (lib.DecodeFirstStrip(file, out) != int64_t(kRowBytes * kHeight)) {
-      state.SkipWithError("libtiff could not decode the strip");
-      return;
-    }
-  }
-  SetPixels(state);
-}
-BENCHMARK(BM_LibtiffDecodeG4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,17 +1,12 @@
-// JPEG decoding of a 24-megapixel photo, full size and at 1/8, against djpeg over the same
-// library in the same run. djpeg writes its pixels to /dev/null; ours land in a container
-// that is kept between runs, as a viewer's container is between images of one size.
-// Both sides are timed by the CPU time they use (ours: this thread's; djpeg: the child
-// process's, start-up included), so that on a shared machine the time spent waiting for a
-// core, which differs between a running thread and a fresh process, is left out.
-// Compare the "MP/s" counters of the matching pairs.
+// JPEG decoding of a 24-megapixel photo, full size and at 1/8, into a container kept
+// between runs, as a viewer's container is between images of one size; timed by this
+// thread's CPU time. Comparisons with the reference decoder run ours and the peer in turn:
+// tools/vs_library.cpp (the library's own loop, in one process) and tools/open_image.cpp
+// (one whole process against djpeg's).
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -74,37 +69,10 @@ void OurDecode(benchmark::State& state, TIOJPEGScale scale, int denominator) {
   SetMegapixels(state, denominator);
 }
 
-// Started without a shell, so that only djpeg's own CPU time is counted.
-bool RunDjpeg(int denominator) {
-  const std::string scale = "1/" + std::to_string(denominator);
-  const char* argv[] = {"djpeg", "-scale", scale.c_str(), "-outfile", "/dev/null", PhotoFile().c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void Djpeg(benchmark::State& state, int denominator) {
-  PhotoFile();
-  for (auto _ : state) {
-    const double before = ChildCpuSeconds();
-    if (!RunDjpeg(denominator)) {
-      state.SkipWithError("djpeg failed");
-      break;
-    }
-    state.SetIterationTime(ChildCpuSeconds() - before);
-  }
-  SetMegapixels(state, denominator);
-}
-
 void BM_JpegDecodeFull_Ours(benchmark::State& s) { OurDecode(s, ioJPEG_FULLSIZE, 1); }
-void BM_JpegDecodeFull_Djpeg(benchmark::State& s) { Djpeg(s, 1); }
 void BM_JpegDecodeEighth_Ours(benchmark::State& s) { OurDecode(s, ioJPEG_EIGHTH, 8); }
-void BM_JpegDecodeEighth_Djpeg(benchmark::State& s) { Djpeg(s, 8); }
 
 BENCHMARK(BM_JpegDecodeFull_Ours)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_JpegDecodeFull_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(BM_JpegDecodeEighth_Ours)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-BENCHMARK(BM_JpegDecodeEighth_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 }  // namespace
