@@ -50,6 +50,8 @@ class TSaveBatch {
   const TRenderOptions RenderOptions;
   const bool HaveEffects;
   const bool ApplyAll;
+  // JPEG files may be decoded at a reduced scale when they are reduced anyway.
+  bool ScaledJpegDecoding = true;
   const TWatermarksArray& Watermarks() const { return *watermarks_; }
 
  private:

@@ -73,6 +73,7 @@ void TSaveEngine::StartBatch(const std::vector<std::string>& FilesList) {
   batch_ = std::make_shared<TSaveBatch>(std::move(jobs), settings, effects ? RenderOptions : TRenderOptions{},
                                         effects, effects && ApplyAll,
                                         std::make_shared<const TWatermarksArray>(WatermarksArray), PTerminated);
+  batch_->ScaledJpegDecoding = ScaledJpegDecoding;
   const Integer processors = ThreadCount > 0 ? ThreadCount : Integer(ProcessorCount());
   const Integer count = std::min(processors, FCount);
   running_ += count;

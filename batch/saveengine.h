@@ -62,6 +62,9 @@ class TSaveEngine {
 
   // Save threads per batch; 0 takes one per processor. Never more than the batch's files.
   Integer ThreadCount = 0;
+  // A JPEG reduced to half its size or less is decoded by the library at 1/2, 1/4 or 1/8 of
+  // its size, as far as that still holds the result's pixels.
+  bool ScaledJpegDecoding = true;
 
   std::atomic<Integer>* Progress = nullptr;
   std::atomic<bool>* PTerminated = nullptr;

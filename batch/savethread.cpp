@@ -75,7 +75,8 @@ void TSaveThread::LoadUpright(const std::string& FileName) {
   params.SetEnableAdjustOrientation(true);
   // A JPEG that is reduced to half its size or less may be decoded by the library at 1/2,
   // 1/4 or 1/8 of its size, as long as that still holds the pixels of the result.
-  const TResampleSize floor = batch_->ApplyAll ? TResampleSize{0, 0} : BatchDecodeFloor(batch_->Settings());
+  const bool scaled = batch_->ScaledJpegDecoding && !batch_->ApplyAll;
+  const TResampleSize floor = scaled ? BatchDecodeFloor(batch_->Settings()) : TResampleSize{0, 0};
   params.SetJPEG_Scale(floor.Width > 0 ? ioJPEG_AUTOCALC : ioJPEG_FULLSIZE);
   params.SetWidth(floor.Width);
   params.SetHeight(floor.Height);

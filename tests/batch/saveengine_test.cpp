@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cmath>
 #include <random>
 
 #include "app/options.h"
@@ -319,6 +320,49 @@ TEST_F(SaveEngineTest, ADamagedTemplateSavesNothingAndSaysWhy) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].FileName, "Broken");
   EXPECT_NE(failures[0].Reason.find("many"), std::string::npos) << failures[0].Reason;
+}
+
+// A JPEG fitted into a box of half its size or less is decoded by the library at a reduced
+// scale: the output stays within one grey level, on average, of the full decode's.
+TEST_F(SaveEngineTest, ScaledDecodingStaysWithinOneGreyLevelOfTheFullDecode) {
+  fs::create_directories(dir_.path() / "in");
+  {
+    TPxBitmap photo(2400, 1800, px24RGB);
+    for (int y = 0; y < photo.Height(); ++y) {
+      Byte* row = static_cast<Byte*>(photo.GetScanLine(y));
+      for (int x = 0; x < photo.Width(); ++x)
+        for (int c = 0; c < 3; ++c)
+          row[3 * x + c] = Byte(128 + 60 * std::sin(x / (37.0 + 11 * c)) * std::cos(y / 53.0) + 30 * std::sin((x + y) / 7.0));
+    }
+    auto io = TPxImageIO::CreateFromBitmap(&photo);
+    io->Params().SetJPEG_Quality(92);
+    io->SaveToFile(dir_.file("in/photo.jpg"));
+  }
+  options_->SetResize(true);
+  options_->SetResizeSizeMode(rtPixels);
+  options_->SetResizeKeepRatio(true);
+  options_->SetResizeWidth(560);
+  options_->SetResizeHeight(560);
+  options_->SetResizeFilter(rfLanczos3);
+  TPxBitmap roads[2];
+  for (bool scaled : {false, true}) {
+    engine_->ScaledJpegDecoding = scaled;
+    reports_.clear();
+    RunBatch([&] { engine_->SaveFiles({dir_.file("in/photo.jpg")}, ""); });
+    TPxImageIO::CreateFromBitmap(&roads[scaled])->LoadFromFile(dir_.file("out/photo.png"));
+  }
+  ASSERT_EQ(roads[0].Width(), 560);
+  ASSERT_EQ(roads[1].Width(), 560);
+  ASSERT_EQ(roads[1].Height(), roads[0].Height());
+  double sum = 0;
+  for (int y = 0; y < roads[0].Height(); ++y) {
+    const Byte* a = static_cast<const Byte*>(roads[0].GetScanLine(y));
+    const Byte* b = static_cast<const Byte*>(roads[1].GetScanLine(y));
+    for (int i = 0; i < roads[0].Width() * 3; ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  }
+  const double mean = sum / (3.0 * roads[0].Width() * roads[0].Height());
+  EXPECT_LE(mean, 1.0);
+  EXPECT_GT(mean, 0.0) << "the scaled road ran";
 }
 
 // The queue hands each file to whichever thread asks next: a thread held up by one large
