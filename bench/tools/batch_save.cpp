@@ -2,12 +2,13 @@
 // 1024 x 1024 with Lanczos 3, a text watermark in the bottom-right corner, JPEG quality 80,
 // into a folder, on as many save threads as asked. One whole process, to time against a
 // reference tool's processes doing the same job. Settings live in a throw-away folder.
-//   batch_save [--full-decode] OUT_FOLDER THREADS FILE...
+//   bw_batch_save [--full-decode] OUT_FOLDER THREADS FILE...
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   for (const TSaveFailure& f : engine->Failures()) std::fprintf(stderr, "%s: %s\n", f.FileName.c_str(), f.Reason.c_str());
   TSaveEngine::FreeSave();
   TOptions::FreeOptions();
-  std::system(("rm -rf '" + std::string(config) + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(config, ignored);
   return failed == 0 ? 0 : 1;
 }
