@@ -141,11 +141,7 @@ TSingleFrame::TSingleFrame(QWidget* parent) : QFrame(parent) {
   AskYesNo = [this](const QString& text) { return ConfirmYesNo(this, text); };
   ShowError = [this](const QString& text) { ShowErrorMessage(this, text); };
   key_hook_ = new TKeyHook(this, [this](QObject* watched, QKeyEvent* key) { return KeyHook(watched, key); });
-  InterfaceTimer = new QTimer(this);
-  InterfaceTimer->setInterval(kRefreshDelayMs);
-  // Precise: a coarse timer may fire a little before its 400 ms.
-  InterfaceTimer->setTimerType(Qt::PreciseTimer);
-  connect(InterfaceTimer, &QTimer::timeout, this, [this] { InterfaceTimerTick(); });
+  InterfaceTimer = new TDelayTimer(kRefreshDelayMs, [this] { InterfaceTimerTick(); }, this);
 
   BuildViewPanel();
   BuildThumbPanel();

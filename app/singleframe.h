@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/delaytimer.h"
 #include "app/imptypes.h"
 #include "platform/core/owned_workers.h"
 
@@ -157,7 +158,7 @@ class TSingleFrame : public QFrame {
   QSlider* SharpnessBar;
   QToolButton* ApplyButton;
   QToolButton* RevertButton;
-  QTimer* InterfaceTimer;
+  TDelayTimer* InterfaceTimer;
   QComboBox* PresetBox;
   QToolButton* TempSaveButton;
   QToolButton* TempDeleteButton;

@@ -189,11 +189,10 @@ QWidget* TSingleFrame::BuildEditSheet() {
 
 void TSingleFrame::UpdateTimer() {
   // The first change of a series starts the wait; later ones do not postpone the redraw.
-  if (!InterfaceTimer->isActive()) InterfaceTimer->start();
+  if (!InterfaceTimer->IsActive()) InterfaceTimer->Start();
 }
 
 void TSingleFrame::InterfaceTimerTick() {
-  InterfaceTimer->stop();
   ShowImageEditButtons(true);
   SingleView->Update();
 }

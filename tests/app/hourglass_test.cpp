@@ -24,15 +24,12 @@ TEST(HourGlass, LoadedBesideTheProgramAndScaledToASquare) {
   picture.fill(QColor(10, 200, 30));
   ASSERT_TRUE(picture.save(QString::fromStdString(file), "BMP"));
   {
-    // The placeholder is read by the BMP reader of the image layer; without it there is
-    // nothing of ours to check.
+    // The placeholder is read by the BMP reader of the image layer, which is built.
     TPxBitmap probe;
     auto io = TPxImageIO::CreateFromBitmap(&probe);
     io->LoadFromFile(file);
-    if (io->Aborting() || probe.IsEmpty()) {
-      std::filesystem::remove(file);
-      GTEST_SKIP() << "BMP files cannot be read yet";
-    }
+    EXPECT_FALSE(io->Aborting()) << io->LastFailureReason();
+    EXPECT_FALSE(probe.IsEmpty());
   }
   try {
     LoadHourGlass(bitmap, 32);

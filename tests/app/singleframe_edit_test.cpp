@@ -215,22 +215,21 @@ TEST_F(SingleEditTest, EverySliderStoresItsMappedValueWithItsHint) {
 // at 100 is 1.0, and the redraw leaves the picture as it is.
 TEST_F(SingleEditTest, TwoMovesRedrawOnceAndGammaOneHundredChangesNothing) {
   Open("b.png");
-  std::vector<std::string> order;
-  QObject::connect(viewer_->InterfaceTimer, &QTimer::timeout, [&] { order.push_back("timer"); });
+  // The wait runs on a clock the test advances: no event is delivered from here on.
+  viewer_->InterfaceTimer->UseManualClock();
   const auto composed = viewer_->SingleView->ComposeCount();
   viewer_->GammaBar->setValue(150);
-  order.push_back("first move");
-  EXPECT_TRUE(viewer_->InterfaceTimer->isActive());
-  const int remaining = viewer_->InterfaceTimer->remainingTime();
+  EXPECT_TRUE(viewer_->InterfaceTimer->IsActive());
+  viewer_->InterfaceTimer->AdvanceClock(100);
   viewer_->GammaBar->setValue(100);
-  order.push_back("second move");
-  // The second move did not start the wait again.
-  EXPECT_LE(viewer_->InterfaceTimer->remainingTime(), remaining);
+  // The second move did not start the wait again: it ends 400 ms after the first.
+  viewer_->InterfaceTimer->AdvanceClock(299);
+  EXPECT_TRUE(viewer_->InterfaceTimer->IsActive());
+  EXPECT_EQ(viewer_->SingleView->ComposeCount(), composed);
   EXPECT_FALSE(viewer_->ApplyButton->isEnabled());
-  ASSERT_TRUE(PumpUntil([&] { return !viewer_->InterfaceTimer->isActive(); }));
-  ASSERT_TRUE(PumpUntil([&] { return viewer_->SingleView->ComposeCount() > composed; }));
-  QTest::qWait(500);
-  EXPECT_EQ(order, (std::vector<std::string>{"first move", "second move", "timer"}));
+  viewer_->InterfaceTimer->AdvanceClock(1);
+  EXPECT_FALSE(viewer_->InterfaceTimer->IsActive());
+  EXPECT_EQ(viewer_->SingleView->ComposeCount(), composed + 1);
   EXPECT_DOUBLE_EQ(Options().Gamma, 1.0);
   EXPECT_EQ(viewer_->GammaBar->toolTip(), QLocale::system().toString(1.0, 'g', QLocale::FloatingPointShortest));
   EXPECT_TRUE(viewer_->ApplyButton->isEnabled());

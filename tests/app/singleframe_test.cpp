@@ -353,32 +353,39 @@ TEST_F(SingleFrameTest, APictureWithoutExifSaysSo) {
   EXPECT_EQ(form_->windowTitle(), "b.png (64 px X 48 px)");
 }
 
-// Two sliders moved within 400 ms redraw once, 400 ms after the first move.
+// Two sliders moved within 400 ms redraw once, 400 ms after the first move. The wait runs on
+// a clock the test advances, so a busy machine cannot move a redraw across the line.
 TEST_F(SingleFrameTest, SliderChangesRedrawOnceAfterTheirDelay) {
   Open("b.png");
   EXPECT_FALSE(viewer_->RevertButton->isEnabled());
-  // The load's own redraws may still be queued on a busy machine: count from a view that
-  // has been still for 300 ms, so that only the sliders' redraw is counted.
-  uint64_t before = viewer_->SingleView->ComposeCount();
-  for (int still = 0; still < 3;) {
-    QTest::qWait(100);
-    const uint64_t now = viewer_->SingleView->ComposeCount();
-    still = now == before ? still + 1 : 0;
-    before = now;
-  }
-  QElapsedTimer clock;
-  clock.start();
+  EXPECT_EQ(viewer_->InterfaceTimer->Interval(), 400);
+  viewer_->InterfaceTimer->UseManualClock();
+  EXPECT_FALSE(viewer_->InterfaceTimer->IsActive());
+  // No event is delivered from here on: every redraw counted is the timer's own.
+  const uint64_t before = viewer_->SingleView->ComposeCount();
   viewer_->GammaBar->setValue(150);
-  QTest::qWait(100);
+  viewer_->InterfaceTimer->AdvanceClock(100);
   viewer_->BrightnessBar->setValue(30);
   EXPECT_DOUBLE_EQ(viewer_->RenderEngine->RenderOptions.Gamma, 1.5);
   EXPECT_EQ(viewer_->RenderEngine->RenderOptions.Brightness, 30);
   EXPECT_EQ(viewer_->GammaBar->toolTip(), "1.5");
-  ASSERT_TRUE(SpinUntil([&] { return viewer_->SingleView->ComposeCount() > before; }, 3000));
-  EXPECT_GE(clock.elapsed(), 380);
-  QTest::qWait(450);
-  EXPECT_EQ(viewer_->SingleView->ComposeCount(), before + 1);
-  EXPECT_TRUE(viewer_->RevertButton->isEnabled());
+  struct Step {
+    int advance_ms;  // the clock moves on by this much
+    uint64_t redraws;
+    bool revert;
+  };
+  const Step steps[] = {
+      {0, 0, false},    // the moves themselves draw nothing
+      {299, 0, false},  // 399 ms after the first move: still waiting, the second move did not restart it
+      {1, 1, true},     // 400 ms: one redraw, and the changes can be reverted
+      {1000, 1, true},  // nothing more comes of the two moves
+  };
+  for (const Step& s : steps) {
+    const int at = int(&s - steps);
+    viewer_->InterfaceTimer->AdvanceClock(s.advance_ms);
+    EXPECT_EQ(viewer_->SingleView->ComposeCount(), before + s.redraws) << at;
+    EXPECT_EQ(viewer_->RevertButton->isEnabled(), s.revert) << at;
+  }
   // The preview shows the change: the picture's pixels are no longer the photo's.
   const TRenderRects r = viewer_->SingleView->GetRenderRectangles();
   const TPxBitmap& photo = viewer_->SingleView->PxBitmap();

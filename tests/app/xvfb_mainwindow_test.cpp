@@ -11,10 +11,6 @@
 
 namespace {
 
-bool HaveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string ReadAll(const std::string& file) {
   std::ifstream in(file);
   std::stringstream text;
@@ -39,8 +35,7 @@ int RunAndPhotograph(const bwtest::TempDir& config, const bwtest::TempDir& runti
 }
 
 TEST(XvfbMainWindow, TheMainWindowAppearsWithItsMenuButton) {
-  for (const char* tool : {"xvfb-run", "xwininfo", "/usr/bin/import"})
-    if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import"}));
   bwtest::TempDir config, runtime;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
   const std::string artifacts = BW_BINARY_DIR "/artifacts";
@@ -59,8 +54,7 @@ TEST(XvfbMainWindow, TheMainWindowAppearsWithItsMenuButton) {
 }
 
 TEST(XvfbMainWindow, TheBrowserShowsAFolderOfRealPhotos) {
-  for (const char* tool : {"xvfb-run", "xwininfo", "/usr/bin/import"})
-    if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import"}));
   // The desktop's own background photos where a package brought them, else made ones.
   bwtest::TempDir config, runtime, photos;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);

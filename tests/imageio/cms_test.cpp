@@ -44,7 +44,7 @@ TEST_F(Cms, BuiltinProfileIsAVersion2PrinterProfileOfOurOwn) {
   ASSERT_TRUE(LoadBuiltinCmykProfile());
   const auto bytes = BuiltinBytes();
   EXPECT_EQ(bytes.size(), kBuiltinCmykProfileSize);
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool needed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   bwtest::TempDir dir;
   const std::string file = dir.file("builtin.icc");
   bwtest::WriteFileBytes(file, bytes);
@@ -81,7 +81,7 @@ TEST_F(Cms, FormulasWhenTheProfileIsOff) {
 
 // The profile path against ImageMagick converting the same inks with the same profiles.
 TEST_F(Cms, ProfilePathMatchesImageMagick) {
-  if (!bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "ImageMagick needed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert}));
   bwtest::TempDir dir;
   const std::string cmyk_icc = dir.file("cmyk.icc"), srgb_icc = dir.file("srgb.icc");
   bwtest::WriteFileBytes(cmyk_icc, BuiltinBytes());

@@ -52,7 +52,7 @@ std::vector<Byte> SmallProfile(const std::string& desc, const std::string& cprt)
 }
 
 TEST(IccProfile, HeaderFieldsAgreeWithExiftool) {
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool needed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   bwtest::TempDir dir;
   const std::string file = dir.file("builtin.icc");
   bwtest::WriteFileBytes(file, BuiltinBytes());
@@ -238,7 +238,7 @@ TEST(IccProfile, ConvertBitmapThatConvertsNoRowAnswersFalseAndKeepsTheImage) {
 
 // CMYK rows through the built-in profile into sRGB, ours against ImageMagick's.
 TEST(IccProfile, CmykBitmapToSrgbMatchesImageMagick) {
-  if (!bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "ImageMagick needed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert}));
   bwtest::TempDir dir;
   const auto bytes = BuiltinBytes();
   const std::string cmyk_icc = dir.file("cmyk.icc"), srgb_icc = dir.file("srgb.icc");

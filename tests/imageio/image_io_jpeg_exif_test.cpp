@@ -29,7 +29,7 @@ class ImageIOJpegExif : public bwtest::ToolFileSuite<ImageIOJpegExif, testing::T
 
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "exiftool or ImageMagick missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
     ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
     path = Files().path(std::string(GetParam()) + ".jpg");
   }

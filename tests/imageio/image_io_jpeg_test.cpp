@@ -221,7 +221,7 @@ std::string ExifTag(const std::string& path, const std::string& tag) {
 }
 
 TEST_F(ImageIOJpeg, ChangedIptcIsWrittenAsExactlyOneApp13) {
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   const std::string in = MakeTaggedJpeg(dir, "iptc.jpg", "-IPTC:ObjectName=Before -IPTC:Keywords=one");
   TPxImageIO edit;
   edit.LoadFromFile(in);
@@ -244,7 +244,7 @@ TEST_F(ImageIOJpeg, ChangedIptcIsWrittenAsExactlyOneApp13) {
 }
 
 TEST_F(ImageIOJpeg, ExifReadWithTheImageIsKeptWhenNotRewritten) {
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   const std::string in = MakeTaggedJpeg(dir, "exif.jpg", "-EXIF:Artist=Someone");
   TPxImageIO edit;
   edit.LoadFromFile(in);
@@ -258,7 +258,7 @@ TEST_F(ImageIOJpeg, ExifReadWithTheImageIsKeptWhenNotRewritten) {
 }
 
 TEST_F(ImageIOJpeg, XmpPacketIsReplacedOrDropped) {
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   const std::string in = MakeTaggedJpeg(dir, "xmp.jpg", "-XMP-dc:Title=Old");
   TPxImageIO edit;
   edit.LoadFromFile(in);
@@ -330,7 +330,7 @@ TEST(JpegResolutionMarker, PatchesTheResolutionBlockOnlyWhenItLiesWhollyInside) 
 }
 
 TEST_F(ImageIOJpeg, SavedResolutionReachesThePhotoshopBlock) {
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   // A file whose APP13 holds the resolution block, as image editors write it.
   bwtest::JpegParts parts;
   bwtest::SplitJpeg(bwtest::ReadFileBytes(MakeTaggedJpeg(dir, "plain.jpg", "")), parts);
@@ -355,7 +355,7 @@ TEST_F(ImageIOJpeg, SavedResolutionReachesThePhotoshopBlock) {
 // --- Parameters only --------------------------------------------------------------------
 
 TEST_F(ImageIOJpeg, ParamsFromFileReadsSizeResolutionAndMetadataWithoutPixels) {
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   const std::string path = MakeTaggedJpeg(dir, "params.jpg", "-IPTC:ObjectName=Title -XResolution=200 -YResolution=100 -ResolutionUnit=inches -JFIF:XResolution=200 -JFIF:YResolution=100 -JFIF:ResolutionUnit=inches");
   TPxImageIO reader;
   iotest::FillPicture(*reader.PxBitmap(), 5, 4);

@@ -61,7 +61,7 @@ TEST_F(ImageIOMembers, PpmFilesKeepSixteenBitSamplesStreamsGetEight) {
   io.PxBitmap()->SetPixelFormat(px48RGB);
   const std::string path = dir.file("deep.ppm");
   io.SaveToFile(path);
-  if (io.Aborting()) GTEST_SKIP() << "no PPM writer yet";
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
   EXPECT_EQ(io.PxBitmap()->PixelFormat(), px48RGB);
   EXPECT_NE(bwtest::Run("head -c 20 " + bwtest::Quote(path)).out.find("65535"), std::string::npos);
 
@@ -107,11 +107,9 @@ TEST_F(ImageIOMembers, ReplacingATiffPageNeverLosesIt) {
   io.PxBitmap()->Allocate(5, 5, px24RGB);
   io.Params().SetTIFF_ImageIndex(1);
   const Integer pages = io.ReplaceFileTIFF(path);
-  if (io.Aborting()) {
-    // The insert failed: the page it was to replace is still there, the file as it was.
-    EXPECT_EQ(bwtest::ReadFileBytes(path), before);
-    return;
-  }
+  // A replacement that fails is the next test's case; this one must succeed.
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  EXPECT_NE(bwtest::ReadFileBytes(path), before);
   EXPECT_EQ(pages, 3);
   EXPECT_EQ(bwtest::Run("identify -format '%w;' " + bwtest::Quote(path)).out, "8;5;10;");
 }

@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageIOAbortMatrix, testing::ValuesIn(kAbortCase
                          });
 
 TEST_F(ImageIOProtocol, FullDiskFailsTheSave) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
   TPxImageIO io;
   ASSERT_TRUE(io.PxBitmap()->Allocate(64, 64, px24RGB));
   io.SaveToFile("/dev/full", fakecodec::FileType());

@@ -2,7 +2,8 @@
 // type number and extension (first group wins), the loads by extension, type and content,
 // the stream saves by type. Each row is checked twice: the table names the right member,
 // and the generic operation reaches that member's codec (its file type, its output, or,
-// for a codec not written yet, a clean failure that leaves no file behind).
+// for a codec on the list of those not built yet, a clean failure that leaves no file
+// behind). A writer off that list that fails is a failure of the test.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +19,12 @@
 #include "platform/core/text.h"
 #include "tests/imageio/image_io_test_picture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unbuilt_formats.h"
 
 namespace {
+
+using bwtest::CodecSide;
+using bwtest::NotBuiltYet;
 
 using FileMember = void (TPxImageIO::*)(const std::string&);
 using StreamMember = void (TPxImageIO::*)(TStream&);
@@ -116,8 +121,9 @@ TEST_F(ImageIORoutes, SaveTableFirstGroupWins) {
       continue;
     }
     EXPECT_EQ(io.Params().FileType(), row.type) << name;
+    ASSERT_EQ(io.Aborting(), NotBuiltYet(row.type, CodecSide::kWrite)) << name << ": " << io.LastFailureReason();
     if (io.Aborting()) {
-      // A codec not written yet (or one that refused the image) leaves no file behind.
+      // A codec not built yet leaves no file behind.
       EXPECT_FALSE(std::filesystem::exists(path)) << name;
       continue;
     }
@@ -130,7 +136,7 @@ TEST_F(ImageIORoutes, SaveTableFirstGroupWins) {
 }
 
 TEST_F(ImageIORoutes, SaveDoesNotTouchAnExistingFileWhenTheWriterWritesNothing) {
-  // A writer that fails before its first byte (a codec not written yet) leaves the file as
+  // A writer that fails before its first byte (a codec not built yet) leaves the file as
   // it was; one that wrote has replaced it.
   for (const SaveRow& row : kSaveRows) {
     if (!row.member) continue;
@@ -139,6 +145,7 @@ TEST_F(ImageIORoutes, SaveDoesNotTouchAnExistingFileWhenTheWriterWritesNothing) 
     TPxImageIO io;
     iotest::FillPicture(*io.PxBitmap(), 8, 8);
     io.SaveToFile(path, row.image_format);
+    EXPECT_EQ(io.Aborting(), NotBuiltYet(row.type, CodecSide::kWrite)) << row.name << ": " << io.LastFailureReason();
     if (io.Aborting()) {
       EXPECT_EQ(bwtest::ReadFileBytes(path).size(), 7u) << row.name;
     } else {
@@ -158,7 +165,8 @@ TEST_F(ImageIORoutes, SavedFilesLoadBackThroughTheReaderOfTheirType) {
     iotest::FillPicture(*io.PxBitmap(), 24, 16);
     const std::string path = dir.file(std::string("back-") + row.name);
     io.SaveToFile(path, -1);
-    if (io.Aborting()) continue;  // no writer here yet (shown by the save table above)
+    ASSERT_EQ(io.Aborting(), NotBuiltYet(row.type, CodecSide::kWrite)) << row.name << ": " << io.LastFailureReason();
+    if (io.Aborting()) continue;
     if (!BuiltinFileLoad(row.type, false)) continue;  // written, never read
     // Icons are written at the sizes of the icon size list.
     const int width = row.type == ftICO ? io.Params().ICO_Sizes[0].Width : 24;
@@ -173,10 +181,12 @@ TEST_F(ImageIORoutes, SavedFilesLoadBackThroughTheReaderOfTheirType) {
         [&](TPxImageIO& o) { o.LoadFromFileAuto(path); },
         [&](TPxImageIO& o) { o.LoadFromBuffer(bytes.data(), Integer(bytes.size()), row.type); },
     };
+    const bool readable = !NotBuiltYet(row.type, CodecSide::kRead);
     for (const auto& load : loads) {
       TPxImageIO back;
       load(back);
-      EXPECT_FALSE(back.Aborting()) << row.name;
+      EXPECT_EQ(back.Aborting(), !readable) << row.name << ": " << back.LastFailureReason();
+      if (!readable) continue;
       EXPECT_EQ(back.Params().FileType(), row.type) << row.name;
       EXPECT_EQ(back.PxBitmap()->Width(), width) << row.name;
       EXPECT_EQ(back.PxBitmap()->Height(), height) << row.name;
@@ -285,6 +295,7 @@ TEST_F(ImageIORoutes, StreamSaveTableAndItsCodecs) {
     iotest::FillPicture(*io.PxBitmap(), 24, 16);
     TMemoryStream stream;
     io.SaveToStream(stream, types[i]);
+    EXPECT_EQ(io.Aborting(), NotBuiltYet(types[i], CodecSide::kWrite)) << types[i] << ": " << io.LastFailureReason();
     if (io.Aborting() || !Detectable(types[i])) continue;
     stream.SetPosition(0);
     EXPECT_EQ(DetectStreamFileType(stream), types[i]) << types[i];

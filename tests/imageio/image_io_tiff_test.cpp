@@ -18,7 +18,7 @@ namespace {
 class ImageIOTiff : public testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool(bwtest::kConvert) || !bwtest::HaveTool("tiffcp")) GTEST_SKIP() << "ImageMagick or tiffcp missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert, "tiffcp"}));
     // Three pages of different sizes and forms: RGB, grey, RGB with alpha; LZW coded.
     const std::string plain = dir.file("plain.tif");
     Tool(std::string(bwtest::kConvert) + " -size 31x17 -seed 4 plasma:fractal -depth 8 " +

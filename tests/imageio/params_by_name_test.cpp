@@ -20,7 +20,7 @@ class ParamsByName : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     saved_ = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, GetParam())) GTEST_SKIP() << "locale " << GetParam() << " is not installed";
+    ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr) << "locale " << GetParam() << " is missing (scripts/deps generates it)";
     owner_.Bitmap.Allocate(2, 2, px24RGB);
     p_.fColorMap = {TRGB{1, 2, 3}, TRGB{4, 5, 6}};
   }

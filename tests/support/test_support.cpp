@@ -67,6 +67,15 @@ bool HaveTool(const std::string& name) {
   return Run("command -v " + Quote(name) + " >/dev/null 2>&1").exit_code == 0;
 }
 
+testing::AssertionResult ToolsInstalled(std::initializer_list<std::string> tools) {
+  std::string missing;
+  for (const std::string& tool : tools)
+    if (!HaveTool(tool)) missing += (missing.empty() ? "" : ", ") + tool;
+  if (missing.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "reference tools missing: " << missing
+                                     << " (scripts/deps installs them; run the tests through scripts/test)";
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,7 +1,10 @@
 // Helpers shared by the test suites: scratch folders, running reference tools, reading files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <cstdint>
 #include <vector>
@@ -35,6 +38,9 @@ std::string Quote(const std::string& text);
 std::string TestNamePart(const std::string& text);
 // True when an executable is found on the PATH (or is an existing absolute path).
 bool HaveTool(const std::string& name);
+// The reference tools are installed by scripts/deps, which scripts/test runs: a test that
+// needs one that is missing fails and names it, instead of passing without having looked.
+testing::AssertionResult ToolsInstalled(std::initializer_list<std::string> tools);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

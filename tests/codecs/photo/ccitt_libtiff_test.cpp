@@ -51,8 +51,7 @@ std::vector<Bytes> DecodePage(const bwtest::MiniTiffPage& page) {
 class CcittLibtiff : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("tiffcp") || !bwtest::HaveTool(bwtest::kConvert))
-      GTEST_SKIP() << "libtiff tools or ImageMagick missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"tiffcp", bwtest::kConvert}));
     source_ = dir_.file("bilevel.tif");
     const auto r = bwtest::Run(std::string(bwtest::kConvert) +
                                    " -size 411x157 plasma:fractal -seed 6 -threshold 50% -depth 1 -type bilevel"

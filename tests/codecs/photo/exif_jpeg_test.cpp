@@ -26,8 +26,7 @@ using bwtest::Quote;
 class ExifJpeg : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert))
-      GTEST_SKIP() << "exiftool or ImageMagick missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
   }
   // Our JPEG of a small picture carrying the parameters' EXIF.
   std::string Save(const std::string& name, const std::function<void(TIOParamsVals&)>& fill, int width = 64,

@@ -163,7 +163,7 @@ TEST(IptcInfoList, AnyBytesParseWithoutReadingOutsideTheBuffer) {
 class IptcFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "exiftool and ImageMagick needed";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
     base_ = dir_.file("base.jpg");
     ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 8x8 xc:gray " + Quote(base_)).exit_code, 0);
   }

@@ -112,7 +112,7 @@ TEST(JpegReader, ExifResolutionStandsInOnlyForAMissingJfifResolution) {
 // Files whose resolution exiftool set in the JFIF header and the EXIF block: the EXIF one
 // stands in only when the JFIF header gives no real resolution.
 TEST(JpegReader, ExifResolutionOfAnExiftoolFileReplacesOnlyAnAspectRatio) {
-  if (!bwtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool needed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   struct Case {
     const char* name;
     const char* tags;

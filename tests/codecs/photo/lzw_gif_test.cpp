@@ -273,8 +273,7 @@ bool FindFirstImage(const Bytes& f, GifImage& image) {
 class GifLzwTools : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("gif2rgb") || !bwtest::HaveTool(bwtest::kConvert))
-      GTEST_SKIP() << "giflib tools or ImageMagick missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"gif2rgb", bwtest::kConvert}));
   }
   bwtest::TempDir dir_;
 };

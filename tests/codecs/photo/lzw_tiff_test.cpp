@@ -230,8 +230,7 @@ TEST(TiffLzwDecode, FillOrderTwoReadsBitReversedBytes) {
 class TiffLzwLibtiff : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("tiffcp") || !bwtest::HaveTool(bwtest::kConvert))
-      GTEST_SKIP() << "libtiff tools or ImageMagick missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"tiffcp", bwtest::kConvert}));
   }
   std::string MakeTiff(const std::string& name, const std::string& options) {
     const std::string path = dir_.file(name);

@@ -42,7 +42,7 @@ std::string ExifTool(const std::string& args) { return bwtest::Run("exiftool " +
 class MarkerFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "exiftool and ImageMagick needed";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
     base_ = dir_.file("base.jpg");
     ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 16x8 gradient:red-blue " + Quote(base_)).exit_code, 0);
   }

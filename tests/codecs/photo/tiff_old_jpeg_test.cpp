@@ -18,8 +18,7 @@ using Bytes = std::vector<uint8_t>;
 class TiffOldJpeg : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("cjpeg") || !bwtest::HaveTool("djpeg") || !bwtest::HaveTool(bwtest::kConvert))
-      GTEST_SKIP() << "libjpeg tools or ImageMagick missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"cjpeg", "djpeg", bwtest::kConvert}));
   }
 
   // A baseline JPEG of a 32 x 16 picture (seeded, so each seed differs) with standard tables.

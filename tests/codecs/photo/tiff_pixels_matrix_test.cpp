@@ -114,8 +114,7 @@ class TiffMatrix : public bwtest::ToolFileSuite<TiffMatrix, ::testing::TestWithP
 
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("tiffcp") || !bwtest::HaveTool("tiff2rgba") || !bwtest::HaveTool(bwtest::kConvert))
-      GTEST_SKIP() << "libtiff tools or ImageMagick missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"tiffcp", "tiff2rgba", bwtest::kConvert}));
     ASSERT_TRUE(Files().made()) << "the tools failed on " << Files().failure();
   }
 

@@ -16,8 +16,8 @@ constexpr char kProfile[] = "/usr/share/color/icc/ghostscript/srgb.icc";
 class TiffExiftool : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert) || !std::filesystem::exists(kProfile))
-      GTEST_SKIP() << "exiftool, ImageMagick or the sample profile missing";
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+    ASSERT_TRUE(std::filesystem::exists(kProfile)) << kProfile << " is missing (scripts/deps installs it)";
   }
   bwtest::TempDir dir_;
 };

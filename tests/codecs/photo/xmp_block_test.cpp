@@ -56,7 +56,7 @@ TEST(XmpBlock, EncodeThenDecodeGivesTheSameText) {
 }
 
 TEST(XmpBlock, PacketIsPreservedByteForByteThroughExiftoolFiles) {
-  if (!bwtest::HaveTool("exiftool") || !bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "exiftool and ImageMagick needed";
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
   bwtest::TempDir dir;
   const std::string base = dir.file("base.jpg"), theirs = dir.file("theirs.jpg"), ours = dir.file("ours.jpg");
   ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 8x8 xc:white " + Quote(base)).exit_code, 0);

@@ -29,7 +29,7 @@ class CommaLocale {
 
 TEST(Text, DecimalsUseAPointWhateverTheLocale) {
   CommaLocale comma;
-  if (!comma.Active()) GTEST_SKIP() << "no German locale installed";
+  ASSERT_TRUE(comma.Active()) << "the German locale is missing (scripts/deps generates it)";
   char probe[16];
   snprintf(probe, sizeof probe, "%.1f", 2.5);
   ASSERT_STREQ(probe, "2,5") << "the locale should really use a comma";

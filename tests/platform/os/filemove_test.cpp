@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,9 +33,12 @@ TEST(FileMove, MovesOnlyIntoAFreeName) {
 }
 
 TEST(FileMove, CrossesFileSystemsByCopying) {
-  // /dev/shm is a file system of its own on Linux; without it there is nothing to cross.
-  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system";
+  // /dev/shm is a file system of its own on Linux, apart from the scratch folder's.
   bwtest::TempDir dir;
+  struct stat shm {}, scratch {};
+  ASSERT_EQ(::stat("/dev/shm", &shm), 0);
+  ASSERT_EQ(::stat(dir.path().c_str(), &scratch), 0);
+  ASSERT_NE(shm.st_dev, scratch.st_dev) << "the scratch folder is on /dev/shm: nothing to cross";
   const std::string target = "/dev/shm/bw-filemove-" + std::to_string(::getpid()) + ".jpg";
   bwtest::WriteFileText(dir.file("a.jpg"), "payload");
   const bool moved = MoveFileNoReplace(dir.file("a.jpg"), target);

@@ -106,7 +106,7 @@ TEST(Orientation, EveryFormatAndTheAlphaChannelTurnTogether) {
 
 // ImageMagick's own reading of the tags as the reference.
 TEST(Orientation, AgreesWithImageMagickAutoOrient) {
-  if (!bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert}));
   const char* names[] = {"", "TopLeft", "TopRight", "BottomRight", "BottomLeft",
                          "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
   bwtest::TempDir dir;

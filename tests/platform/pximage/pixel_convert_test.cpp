@@ -304,7 +304,7 @@ TEST(PixelConvert, CmykFormulasMatchTheirDefinition) {
 
 // ImageMagick's CIELab (D65) as the reference for the sRGB to Lab conversion.
 TEST(PixelConvert, LabAgreesWithImageMagick) {
-  if (!bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert}));
   const TRGB colours[] = {{0, 0, 255}, {200, 100, 10}, {30, 20, 10}, {240, 250, 5}, {128, 128, 128}};
   for (const TRGB& c : colours) {
     char spec[64];

@@ -111,7 +111,7 @@ double MeanSquaredError(const TPxBitmap& a, const TPxBitmap& b) {
 
 // ImageMagick's colour reduction (without dithering) sets the bar for the median cut.
 TEST(Quantizer, ReducedPaletteIsAsGoodAsImageMagicks) {
-  if (!bwtest::HaveTool(bwtest::kConvert)) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert}));
   bwtest::TempDir dir;
   const TPxBitmap picture = Picture(160, 120);
   for (int n : {16, 64, 256}) {
