@@ -6,6 +6,8 @@
 #include "codecs/more/jpeg2000/jpeg2000_size.h"
 #include "codecs/more/jpeg2000/jpeg2000_stream.h"
 #include "codecs/more/jpeg2000/jpeg2000_ycc.h"
+#include "imageio/params/progress.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -117,7 +119,12 @@ Int64 DecodedBytes(const opj_image_t& img) {
   return total;
 }
 
-void Fail(TProgressRec& progress) { progress.Abort(); }
+void Fail(TProgressRec& progress, const std::string& why) { progress.Fail("JPEG 2000: " + why); }
+
+// OpenJPEG's own first error where it gave one, else what the step was.
+std::string LibraryReason(const TOpjMessages& messages, const char* step) {
+  return messages.FirstError().empty() ? std::string(step) : messages.FirstError();
+}
 
 }  // namespace
 
@@ -125,23 +132,24 @@ void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
                     Boolean Preview, std::unique_ptr<TPxMask>& AlphaMask) {
   AlphaMask.reset();
   const bool jp2 = IsJp2Stream(Stream);
-  if (!jp2 && !IsJ2kStream(Stream)) return Fail(Progress);
+  if (!jp2 && !IsJ2kStream(Stream)) return Fail(Progress, "the file is neither a JP2 file nor a code stream");
   std::string reason;
-  if (!J2kSizeIsPlausible(Stream, reason)) return Fail(Progress);
+  if (!J2kSizeIsPlausible(Stream, reason)) return Fail(Progress, reason);
   const Int64 data_bytes = Stream.Size() - Stream.Position();
   TOpjCodec codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   TOpjStream in = OpenOpjReadStream(Stream);
-  if (!codec || !in) return Fail(Progress);
+  if (!codec || !in) return Fail(Progress, "the decoder cannot be set up");
   TOpjMessages messages;
   messages.Attach(codec.get());
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   opj_image_t* raw = nullptr;
   if (!opj_setup_decoder(codec.get(), &parameters) || !opj_read_header(in.get(), codec.get(), &raw))
-    return Fail(Progress);
+    return Fail(Progress, LibraryReason(messages, "the header cannot be read"));
   TOpjImage image(raw);
   TJ2kLayout layout;
-  if (image->x1 <= image->x0 || image->y1 <= image->y0 || !ChooseLayout(*image, layout)) return Fail(Progress);
+  if (image->x1 <= image->x0 || image->y1 <= image->y0) return Fail(Progress, "the image is empty");
+  if (!ChooseLayout(*image, layout)) return Fail(Progress, "the image's components make no known picture");
   SetParams(*image, layout, IOParams);
   if (Preview) return;
 
@@ -150,20 +158,21 @@ void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
   const TPxPixelFormat pf = bits ? px1g : px24RGB;
   if (!FitsDecodeBudget(DecodedBytes(*image), data_bytes, kSampleExpansion) ||
       !FitsDecodeBudget(PixelFormatRowLen(pf, width) * height, data_bytes, kSampleExpansion))
-    return Fail(Progress);
+    return Progress.Fail(ExceedsFileReason("JPEG 2000", width, height));
   opj_codec_set_threads(codec.get(), OpjThreadCount());
   if (!opj_decode(codec.get(), in.get(), image.get()) || !opj_end_decompress(codec.get(), in.get()))
-    return Fail(Progress);
+    return Fail(Progress, LibraryReason(messages, "the image data cannot be decoded"));
   // The container's colour description is applied while decoding: the layout is chosen
   // again from what the image turned out to be.
   TJ2kLayout decoded;
-  if (!ChooseLayout(*image, decoded) || decoded.colors != layout.colors) return Fail(Progress);
+  if (!ChooseLayout(*image, decoded) || decoded.colors != layout.colors)
+    return Fail(Progress, "the decoded components differ from those the header described");
   layout = decoded;
   for (OPJ_UINT32 i = 0; i < image->numcomps; ++i)
     if (!image->comps[i].data || image->comps[i].prec < 1 || image->comps[i].prec > 31 ||
         image->comps[i].w == 0 || image->comps[i].h == 0)
-      return Fail(Progress);
-  if (!Bitmap.Allocate(width, height, pf)) return Fail(Progress);
+      return Fail(Progress, Format("component %u was not decoded into usable samples", unsigned(i)));
+  if (!Bitmap.Allocate(width, height, pf)) return Progress.Fail(NoMemoryReason("JPEG 2000", width, height));
 
   const int colours = layout.colors == TJ2kColors::Gray ? 1 : 3;
   std::vector<TComponentMap> maps;
@@ -172,7 +181,7 @@ void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
   if (layout.alpha >= 0) {
     alpha = MapComponent(*image, image->comps[layout.alpha], width, height);
     AlphaMask = std::make_unique<TPxMask>();
-    if (!AlphaMask->AllocateBits(width, height)) return Fail(Progress);
+    if (!AlphaMask->AllocateBits(width, height)) return Progress.Fail(NoMemoryReason("JPEG 2000", width, height));
   }
   const TJ2kYccTables& ycc = J2kYccTables();
   std::vector<Byte> planes(size_t(width) * 3);

@@ -5,6 +5,7 @@
 #include "codecs/common/le_bytes.h"
 #include "codecs/more/pcx/pcx.h"
 #include "platform/core/stream_reader.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ Integer CountDcxFrames(TStream& Stream) {
 void DecodeDcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                Boolean Preview) {
   if (!IsDcxStream(Stream)) {
-    Progress.Abort();
+    Progress.Fail("DCX: the file does not start with the DCX signature");
     return;
   }
   TStreamReader reader(Stream);
@@ -57,7 +58,7 @@ void DecodeDcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   reader.Skip(4);
   const std::vector<Int64> offsets = ReadDcxDirectory(reader);
   if (offsets.empty()) {
-    Progress.Abort();
+    Progress.Fail("DCX: the page directory lists no page");
     return;
   }
   const Integer n = Integer(offsets.size());
@@ -65,7 +66,7 @@ void DecodeDcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   IOParams.SetImageIndex(index);
   const Int64 size = DcxPageSizes(offsets, reader.Size() - start)[size_t(index)];
   if (!reader.Seek(start + offsets[size_t(index)])) {
-    Progress.Abort();
+    Progress.Fail(Format("DCX: page %d lies beyond the end of the file", int(index)));
     return;
   }
   DecodePcx(Stream, Bitmap, IOParams, Integer(std::min<Int64>(size, INT32_MAX)), Progress, Preview);

@@ -6,7 +6,9 @@
 #include "codecs/more/pcx/pcx.h"
 #include "codecs/more/pcx/pcx_header.h"
 #include "codecs/more/pcx/pcx_rle.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream_reader.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -128,14 +130,18 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
   const Int64 block = std::min<Int64>(std::max<Int64>(BlockDim, 0), reader.Remaining());
   Byte raw[kPcxHeaderSize];
   TPcxHeader h;
-  if (block < kPcxHeaderSize || !reader.Bytes(raw, kPcxHeaderSize) || !ParsePcxHeader(raw, h)) {
-    Progress.Abort();
+  if (block < kPcxHeaderSize || !reader.Bytes(raw, kPcxHeaderSize)) {
+    Progress.Fail("PCX: the file ends inside its header");
+    return;
+  }
+  if (!ParsePcxHeader(raw, h)) {
+    Progress.Fail("PCX: the file does not start with a PCX header");
     return;
   }
   const int width = h.Width(), height = h.Height();
   const TPcxLayout layout = LayoutOf(h);
   if (width <= 0 || height <= 0) {
-    Progress.Abort();
+    Progress.Fail(Format("PCX: the dimensions (%d x %d) are impossible", width, height));
     return;
   }
   TRGB palette256[256] = {};
@@ -143,7 +149,7 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
     Byte rgb[kPcxPaletteBytes];
     if (block < kPcxHeaderSize + kPcxPaletteBytes || !reader.Seek(start + block - kPcxPaletteBytes) ||
         !reader.Bytes(rgb, kPcxPaletteBytes) || !reader.Seek(start + kPcxHeaderSize)) {
-      Progress.Abort();
+      Progress.Fail("PCX: the file is too short for its 256-colour palette");
       return;
     }
     PcxPaletteFromFile(rgb, palette256, 256);
@@ -153,7 +159,9 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
 
   // Layouts without a decoding would come out as an empty picture reported as good.
   if (layout == TPcxLayout::Unknown || h.bytes_per_line == 0) {
-    Progress.Abort();
+    Progress.Fail(h.bytes_per_line == 0 ? std::string("PCX: the header gives no bytes per line")
+                                        : Format("PCX: %d planes of %d bits are not a known layout", int(h.planes),
+                                                 int(h.bits)));
     return;
   }
   const TPxPixelFormat pf = layout == TPcxLayout::Bits1 ? px1g : px24RGB;
@@ -164,9 +172,12 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
                           std::max<Int64>(1, (row_bytes + h.bytes_per_line * h.planes - 1) /
                                                  (Int64(h.bytes_per_line) * h.planes));
   std::vector<Byte> data;
-  if (!FitsDecodeBudget(row_bytes * height, block - kPcxHeaderSize, expansion) ||
-      !reader.Block(data, block - kPcxHeaderSize) || !Bitmap.Allocate(width, height, pf)) {
-    Progress.Abort();
+  if (!FitsDecodeBudget(row_bytes * height, block - kPcxHeaderSize, expansion)) {
+    Progress.Fail(ExceedsFileReason("PCX", width, height));
+    return;
+  }
+  if (!reader.Block(data, block - kPcxHeaderSize) || !Bitmap.Allocate(width, height, pf)) {
+    Progress.Fail(NoMemoryReason("PCX", width, height));
     return;
   }
   TPcxLineDecoder decoder(data.data(), data.size(), h.encoding == 1);
@@ -178,5 +189,5 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
     if (progress.Aborted()) return;
     builder.Decode(decoder, h.planes, Bitmap.GetScanLine(y));
   }
-  if (decoder.Short()) Progress.Abort();
+  if (decoder.Short()) Progress.Fail("PCX: the image data ends before the last row");
 }

@@ -6,7 +6,9 @@
 #include "codecs/more/tga/tga.h"
 #include "codecs/more/tga/tga_format.h"
 #include "codecs/more/tga/tga_packets.h"
+#include "imageio/params/progress.h"
 #include "platform/core/stream_reader.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -119,22 +121,25 @@ void DecodeTarga(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TP
 
   Byte raw[kTgaHeaderSize];
   TTgaHeader h;
-  if (!reader.Seek(start) || !reader.Bytes(raw, kTgaHeaderSize)) return Progress.Abort();
+  if (!reader.Seek(start) || !reader.Bytes(raw, kTgaHeaderSize)) return Progress.Fail("TGA: the file ends inside its header");
   ParseTgaHeader(raw, h);
   IOParams.fTGA_XPos = h.x_origin;
   IOParams.fTGA_YPos = h.y_origin;
   const bool known_type = (h.image_type >= 1 && h.image_type <= 3) || (h.image_type >= 9 && h.image_type <= 11);
   const bool known_depth = h.depth == 1 || h.depth == 4 || h.depth == 8 || h.depth == 16 || h.depth == 24 ||
                            h.depth == 32;
-  if (!known_type || !known_depth || h.width == 0 || h.height == 0) return Progress.Abort();
+  if (!known_type) return Progress.Fail(Format("TGA: image type %d is not a known one", int(h.image_type)));
+  if (!known_depth) return Progress.Fail(Format("TGA: %d bits a pixel are not a known depth", int(h.depth)));
+  if (h.width == 0 || h.height == 0)
+    return Progress.Fail(Format("TGA: the dimensions (%d x %d) are impossible", int(h.width), int(h.height)));
 
   std::string id;
-  if (!reader.Block(id, h.id_length)) return Progress.Abort();
+  if (!reader.Block(id, h.id_length)) return Progress.Fail("TGA: the file ends inside the image's identification");
   IOParams.fTGA_Descriptor = id;
 
   TTgaPalette palette;
   if (h.color_map_type == 1) {
-    if (!ReadColorMap(reader, h, palette)) return Progress.Abort();
+    if (!ReadColorMap(reader, h, palette)) return Progress.Fail("TGA: the colour map is damaged or cut short");
     IOParams.FreeColorMap();
     for (int i = 0; i < std::min<int>(h.map_length, 256); ++i)
       IOParams.fColorMap.push_back(TRGB{palette.entries[i].b, palette.entries[i].g, palette.entries[i].r});
@@ -160,17 +165,18 @@ void DecodeTarga(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TP
   if (Preview) return;
 
   // Four-bit pixels have no decoding: an empty picture would pass for the image.
-  if (h.depth == 4) return Progress.Abort();
+  if (h.depth == 4) return Progress.Fail("TGA: four-bit pixels cannot be decoded");
   const TPxPixelFormat pf = h.depth == 1 ? px1g : px24RGB;
   const bool with_alpha = !IgnoreAlpha && (h.depth == 32 || h.map_entry_bits == 32);
   const Int64 image_bytes = (PixelFormatRowLen(pf, width) + (with_alpha ? width : 0)) * Int64(height);
   // A run packet of two bytes gives 128 pixels of three bytes; raw data at most three bytes a byte.
   const Int64 expansion = h.RunLength() ? 192 : 3;
-  if (!FitsDecodeBudget(image_bytes, reader.Remaining(), expansion) || !Bitmap.Allocate(width, height, pf))
-    return Progress.Abort();
+  if (!FitsDecodeBudget(image_bytes, reader.Remaining(), expansion))
+    return Progress.Fail(ExceedsFileReason("TGA", width, height));
+  if (!Bitmap.Allocate(width, height, pf)) return Progress.Fail(NoMemoryReason("TGA", width, height));
   if (with_alpha) {
     if (!AlphaMask) AlphaMask = std::make_unique<TPxMask>();
-    if (!AlphaMask->AllocateBits(width, height, 255)) return Progress.Abort();
+    if (!AlphaMask->AllocateBits(width, height, 255)) return Progress.Fail(NoMemoryReason("TGA", width, height));
   } else {
     AlphaMask.reset();
   }
@@ -197,5 +203,5 @@ void DecodeTarga(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TP
   }
   if (with_alpha && !AnyNonZero(*AlphaMask)) AlphaMask.reset();
   // Rows the data did not reach stay black: shown, but not reported as a whole image.
-  if (!complete) Progress.Abort();
+  if (!complete) Progress.Fail("TGA: the image data ends before the last row");
 }
