@@ -57,8 +57,9 @@ TSampleLayout LayoutOfDepth(Word bits) {
 class TBmpRowReader {
  public:
   TBmpRowReader(TStream& stream, TPxBitmap& bitmap, const TBmpHeaders& h, TProgressRec& progress)
-      : stream_(stream), bitmap_(bitmap), h_(h), progress_(progress, h.height),
-        row_length_(BmpRowLength(h.width, h.bits)) {}
+      : stream_(stream), bitmap_(bitmap), h_(h), record_(progress), progress_(progress, h.height),
+        row_length_(BmpRowLength(h.width, h.bits)),
+        pixel_bytes_((Int64(h.width) * h.bits + 7) / 8) {}
 
   // Reads the rows in file order; fn(file_row, bitmap_row) decodes one of them from
   // Buffer(). Direct: the row goes straight into the bitmap row.
@@ -71,9 +72,16 @@ class TBmpRowReader {
       if (progress_.Aborted()) return;
       const int y = int(h_.top_down ? done : height - 1 - done);
       Byte* line = bitmap_.GetScanLine(y);
-      // Short data is not an error: the rows that are missing stay as allocated.
-      stream_.Read(direct ? line : buffer_.data(), row_length_);
+      // Data that ends early keeps the rows read before the end; the rows that are missing
+      // stay as allocated, and the picture is not passed off as whole. Only the last row's
+      // padding may be missing.
+      const Int64 got = stream_.Read(direct ? line : buffer_.data(), row_length_);
+      if (!direct && got < row_length_) std::fill(buffer_.begin() + std::max<Int64>(got, 0), buffer_.end(), Byte(0));
       fn(line);
+      if (got < pixel_bytes_) {
+        record_.Fail(Format("BMP: the pixel data ends at row %lld of %lld", (long long)done + 1, (long long)height));
+        return;
+      }
     }
   }
   const Byte* Buffer() const { return buffer_.data(); }
@@ -83,8 +91,10 @@ class TBmpRowReader {
   TStream& stream_;
   TPxBitmap& bitmap_;
   const TBmpHeaders& h_;
+  TProgressRec& record_;
   TRowProgress progress_;
   Int64 row_length_;
+  Int64 pixel_bytes_;  // of one row, without its padding
   std::vector<Byte> buffer_;
 };
 

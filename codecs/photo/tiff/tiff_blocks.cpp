@@ -220,13 +220,20 @@ void DecodeTiffBlocks(TTiffPage& Page) {
       const Integer chunk = Integer(std::clamp<size_t>(kUncompressedChunk / std::max<size_t>(row_bytes, 1), 1, size_t(rows)));
       for (Integer r = 0; r < rows && !Page.Progress.Aborted(); r += chunk) {
         const Integer n = std::min(chunk, rows - r);
+        bool cut_by_the_end = false;
         for (Integer p = 0; p < g.Planes; ++p) {
           decoders[size_t(p)].reset();
-          Page.ReadData(g.Offset(block, p) + Int64(r) * Int64(row_bytes), Int64(n) * Int64(row_bytes),
-                        scratch[size_t(p)].Data);
+          const Int64 at = g.Offset(block, p) + Int64(r) * Int64(row_bytes), wanted = Int64(n) * Int64(row_bytes);
+          Page.ReadData(at, wanted, scratch[size_t(p)].Data);
+          // The rows are read whatever the stated count; a strip the file ends inside is
+          // damaged: the rows before the end are kept and the page fails.
+          cut_by_the_end |= v.StreamBase + at + wanted > v.Stream->Size();
           decoders[size_t(p)] = std::make_unique<TTiffRowDecoder>(v, scratch[size_t(p)], samples, width, row_bytes, n);
         }
         store.Store(decoders, y + r, n);
+        if (cut_by_the_end && !Page.Progress.Aborted())
+          Page.Progress.Fail(Format("TIFF: %s %d is truncated: the file ends before its rows do",
+                                    g.Tiled ? "tile" : "strip", block));
       }
     } else {
       for (Integer p = 0; p < g.Planes; ++p) {

@@ -305,7 +305,8 @@ struct DamageCase {
 
 class BmpDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
-// Damaged headers end in the abort flag or a partial image, never in a huge allocation.
+// Damaged headers end in the abort flag or an image read as it stands, never in a huge
+// allocation; pixel data that the file ends inside keeps its rows but aborts.
 TEST_P(BmpDamageTest, EndsCleanly) {
   BmpSpec s;
   s.width = 4;
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"lowestHeight", [](Bytes& f) { PutLE(f, 22, 0x80000000u, 4); }, true},
         DamageCase{"hugeHeaderSize", [](Bytes& f) { PutLE(f, 14, 0xFFFFFFF0u, 4); }, false},
         DamageCase{"offsetBeyondEnd", [](Bytes& f) { PutLE(f, 10, 0x7FFFFFFF, 4); }, false},
-        DamageCase{"truncated", [](Bytes& f) { f.resize(60); }, false},
+        DamageCase{"truncated", [](Bytes& f) { f.resize(60); }, true},
         DamageCase{"headerOnly", [](Bytes& f) { f.resize(20); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
