@@ -101,6 +101,15 @@ const DamagedFile kDamaged[] = {
        return bwtest::WriteMiniTiff(page);
      },
      {"TIFF", "strip 0", "truncated"}},
+    {"uncompressed tiff that the file ends inside", "tif",
+     [] {
+       bwtest::MiniTiffPage page;
+       page.width = 16;
+       page.height = 8;
+       page.strips = {Bytes(40, 0x80)};  // the strip is the file's last data: 3 of 8 rows
+       return bwtest::WriteMiniTiff(page);
+     },
+     {"TIFF", "strip 0", "truncated"}},
     {"tiff without a byte order", "tif",
      [] {
        Bytes b = Saved(&TPxImageIO::SaveToStreamTIFF);
@@ -131,6 +140,13 @@ const DamagedFile kDamaged[] = {
        return b;
      },
      {"BMP", "34464 x 34464", "exceed"}},
+    {"bmp that the file ends inside", "bmp",
+     [] {
+       Bytes b = Saved(&TPxImageIO::SaveToStreamBMP);
+       b.resize(54 + 5 * 72 + 10);  // five whole rows of 24 pixels, then a piece of one
+       return b;
+     },
+     {"BMP", "ends at row 6 of 16"}},
     {"bmp without its signature", "bmp",
      [] {
        Bytes b = Saved(&TPxImageIO::SaveToStreamBMP);
@@ -138,6 +154,45 @@ const DamagedFile kDamaged[] = {
        return b;
      },
      {"BMP", "\"BM\""}},
+    {"pcx that the file ends inside", "pcx",
+     [] {
+       Bytes b = Saved(&TPxImageIO::SaveToStreamPCX);
+       b.resize(128 + 20);
+       return b;
+     },
+     {"PCX", "ends before the last row"}},
+    {"pcx without its header", "pcx",
+     [] {
+       Bytes b = Saved(&TPxImageIO::SaveToStreamPCX);
+       b[0] = 'X';
+       return b;
+     },
+     {"PCX", "header"}},
+    {"dcx whose directory lists no page", "dcx",
+     [] { return Bytes{0xB1, 0x68, 0xDE, 0x3A, 0, 0, 0, 0}; },
+     {"DCX", "no page"}},
+    {"targa of an unknown image type", "tga",
+     [] {
+       Bytes b = Saved(&TPxImageIO::SaveToStreamTGA);
+       b[2] = 7;
+       return b;
+     },
+     {"TGA", "image type 7"}},
+    {"targa that the file ends inside", "tga",
+     [] {
+       Bytes b = Saved(&TPxImageIO::SaveToStreamTGA);
+       b.resize(18 + 30);
+       return b;
+     },
+     {"TGA", "ends before the last row"}},
+    {"jpeg 2000 code stream with no components", "j2k",
+     [] {
+       Bytes b = Saved(&TPxImageIO::SaveToStreamJ2K);
+       const size_t siz = Find(b, "\xFF\x51");
+       b[siz + 38] = b[siz + 39] = 0;  // Csiz
+       return b;
+     },
+     {"JPEG 2000", "SIZ marker"}},  // OpenJPEG's own message
 };
 
 class ImageIODamagedFile : public testing::TestWithParam<DamagedFile> {
