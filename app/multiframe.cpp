@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "app/frameswitch.h"
 #include "app/hourglass.h"
 #include "app/imageactionsthread.h"
+#include "app/loadfailure.h"
 #include "app/mainform.h"
 #include "app/movethread.h"
 #include "app/options.h"
@@ -440,10 +442,20 @@ void TMultiFrame::SelectionChanged() {
 void TMultiFrame::ShowSelectionCaption() {
   if (SelectedThumbs.size() == 1) {
     const int index = SelectedThumbs[0];
+    if (ImagesMView->ImageCorrupt(index)) {
+      SetMainCaption(QString::fromStdString(FileNameOnly(SelectedFilesList[0]) + " (cannot be opened)"));
+      return;
+    }
     SetMainCaption(QString::fromStdString(FileNameOnly(SelectedFilesList[0]) + " (" +
                                           IntToStr(ImagesMView->ImageOriginalWidth(index)) + " px" + " X " +
                                           IntToStr(ImagesMView->ImageOriginalHeight(index)) + " px)"));
   }
+}
+
+QString TMultiFrame::ThumbnailTip(int index) const {
+  if (!ImagesMView->ImageCorrupt(index)) return {};
+  return QString::fromStdString(
+      LoadFailureText(ImagesMView->ImageFileName(index), ImagesMView->ImageFailureReason(index)));
 }
 
 void TMultiFrame::ShowThumbOptionsPanel() {
@@ -823,6 +835,13 @@ bool TMultiFrame::eventFilter(QObject* watched, QEvent* event) {
       RunImageAction(iaDelete, false);
       return true;
     }
+  }
+  if (watched == ImagesMView->viewport() && type == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ThumbnailTip(ImagesMView->ImageAtPos(help->pos().x(), help->pos().y()));
+    if (tip.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(help->globalPos(), tip, ImagesMView->viewport());
+    return true;
   }
   if (watched == ImagesMView->viewport()) {
     if (type == QEvent::MouseButtonPress) {

@@ -153,6 +153,9 @@ class TMultiFrame : public QFrame {
   std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskText;
   std::function<void(const QString& text)> ShowError;
 
+  // The tip over a thumbnail: for a file that could not be read, its name and why; else none.
+  QString ThumbnailTip(int index) const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -668,8 +668,7 @@ void TSingleFrame::ViewFinishWork() {
 void TSingleFrame::ShowLoadFailure() {
   const std::string file = ViewFileName();
   const bool nothing_read = SingleView->PxBitmap().IsEmpty();
-  FailureLabel->setText(QString::fromStdString("Cannot open \"" + FileNameOnly(file) + "\"\n") +
-                        QString::fromStdString(LoadFailureReason(file)));
+  FailureLabel->setText(QString::fromStdString(LoadFailureText(file, SingleView->IO().LastFailureReason())));
   PlaceFailureLabel();
   FailureLabel->show();
   FailureLabel->raise();

@@ -110,6 +110,10 @@ bool TPxImageMView::ImageCorrupt(int index) const {
   return index >= 0 && index < ImageCount() && items_[size_t(index)].Corrupt;
 }
 
+std::string TPxImageMView::ImageFailureReason(int index) const {
+  return index >= 0 && index < ImageCount() ? items_[size_t(index)].FailureReason : std::string();
+}
+
 void TPxImageMView::RemoveImage(int index) {
   if (index < 0 || index >= ImageCount()) return;
   if (!items_[size_t(index)].CacheFile.empty()) std::remove(items_[size_t(index)].CacheFile.c_str());
@@ -138,6 +142,7 @@ void TPxImageMView::UpdateImage(int index) {
   item.CacheFile.clear();
   item.Thumb = QImage();
   item.Corrupt = false;
+  item.FailureReason.clear();
   item.OriginalWidth = item.OriginalHeight = 0;
   ScheduleDemand();
   viewport()->update();
@@ -445,6 +450,7 @@ void TPxImageMView::Deliver(uint64_t id, const std::string& cache_file, TThumbna
   TItem& item = items_[size_t(index)];
   if (image.Failed) {
     item.Corrupt = true;
+    item.FailureReason = std::move(image.FailureReason);
     item.Thumb = CorruptPicture();
   } else {
     item.Thumb = std::move(image.Image);

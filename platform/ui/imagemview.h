@@ -51,6 +51,8 @@ class TPxImageMView : public QAbstractScrollArea {
   int ImageOriginalHeight(int index) const;
   // The file could not be read; its thumbnail says so.
   bool ImageCorrupt(int index) const;
+  // Why, as the reader gave it; empty for a picture that loaded.
+  std::string ImageFailureReason(int index) const;
   void RemoveImage(int index);
   // Reads the file again (after it was changed on disk).
   void UpdateImage(int index);
@@ -150,6 +152,7 @@ class TPxImageMView : public QAbstractScrollArea {
     int OriginalWidth = 0;
     int OriginalHeight = 0;
     bool Corrupt = false;
+    std::string FailureReason;
     std::string CacheFile;  // a disk copy of Thumb, "" for none
   };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/thumbnailload.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "imageio/io/image_io.h"
 #include "platform/core/types.h"
@@ -32,12 +33,18 @@ TThumbnailImage LoadThumbnail(TPxImageIO& io, const std::string& file_name, cons
   bitmap.FreeImage();
   try {
     io.LoadFromFile(file_name);
+  } catch (const std::exception& e) {
+    result.Failed = true;
+    result.FailureReason = e.what();
+    return result;
   } catch (...) {
+    // A loader thread must not end the program over one file.
     result.Failed = true;
     return result;
   }
   if (io.Aborting() || bitmap.IsEmpty()) {
     result.Failed = true;
+    result.FailureReason = io.LastFailureReason();
     return result;
   }
 

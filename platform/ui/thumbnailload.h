@@ -21,6 +21,7 @@ struct TThumbnailImage {
   int OriginalWidth = 0;     // the whole image, upright
   int OriginalHeight = 0;
   bool Failed = false;       // the file could not be read
+  std::string FailureReason; // why, as the reader gave it; may be empty
 };
 
 // The largest box side an embedded preview (usually 160 pixels wide) still fills well.

@@ -17,10 +17,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -540,6 +542,118 @@ TEST_F(SingleFrameTest, AFileThatCannotBeReadSaysSoAndKeepsNothingOfThePreviousO
   EXPECT_EQ(form_->windowTitle(), "a.jpg (80 px X 60 px)");
   EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 80);
   EXPECT_FALSE(viewer_->ExifTable->isHidden());
+}
+
+// Damages to files that ImageMagick wrote, each a fault the reader must name.
+using Bytes = std::vector<uint8_t>;
+
+size_t Find(const Bytes& b, const std::string& what) {
+  const Bytes pattern(what.begin(), what.end());
+  const auto at = std::search(b.begin(), b.end(), pattern.begin(), pattern.end());
+  EXPECT_NE(at, b.end()) << what;
+  return at == b.end() ? 0 : size_t(at - b.begin());
+}
+void PutLE16(Bytes& b, size_t at, unsigned v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
+void PutLE32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+uint32_t LE(const Bytes& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
+  return v;
+}
+
+void BreakPngData(Bytes& b) { b[Find(b, "IDAT") + 8] ^= 0x5A; }
+void BreakJpegPrecision(Bytes& b) { b[Find(b, "\xFF\xC0") + 4] = 7; }
+// The header claims a thousand times the rows the file holds.
+void BreakBmpHeight(Bytes& b) { PutLE32(b, 22, 30000); }
+// The one strip of a little-endian file is moved so near the end that it runs past it.
+void BreakTiffStrip(Bytes& b) {
+  const size_t ifd = LE(b, 4, 4);
+  for (size_t e = ifd + 2; e < ifd + 2 + 12 * LE(b, ifd, 2); e += 12)
+    if (LE(b, e, 2) == 273) PutLE32(b, e + 8, uint32_t(b.size() - 100));
+}
+// The first frame claims to be no pixel wide.
+void BreakGifWidth(Bytes& b) {
+  size_t at = 13 + ((b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0);
+  while (b[at] == 0x21) {  // extensions: label, then sub-blocks up to an empty one
+    at += 2;
+    while (b[at] != 0) at += b[at] + 1u;
+    ++at;
+  }
+  PutLE16(b, at + 5, 0);
+}
+
+// A damaged file of each common format gives a reason that names the fault: the I/O object
+// offers it, the viewer's failure display shows it under the file's name, and the browser's
+// tip over the damaged thumbnail and its caption say the same.
+TEST_F(SingleFrameTest, ADamagedFileShowsTheReadersReason) {
+  const struct {
+    const char* name;
+    const char* make;
+    void (*damage)(Bytes&);
+    const char* fault;  // in the reader's reason
+  } cases[] = {
+      {"a.png", "-size 40x30 gradient:red-blue", BreakPngData, "IDAT"},
+      {"b.jpg", "-size 40x30 gradient:red-blue", BreakJpegPrecision, "precision 7"},
+      {"c.tif", "-size 40x30 gradient:red-blue -compress none", BreakTiffStrip, "strip 0 is truncated"},
+      {"d.gif", "-size 40x30 gradient:red-blue", BreakGifWidth, "the frame is empty"},
+      {"e.bmp", "-size 40x30 gradient:red-blue -type TrueColor", BreakBmpHeight, "the pixel data ends at row 31 of 30000"},
+  };
+  const std::string folder = (pictures_.path() / "damaged").string();
+  fs::create_directories(folder);
+  for (const auto& c : cases) {
+    const std::string file = (fs::path(folder) / c.name).string();
+    const std::string as = std::string(c.name).ends_with(".bmp") ? "bmp3:" : "";
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " " + c.make + " " + Quote(as + file)).exit_code, 0);
+    Bytes bytes = bwtest::ReadFileBytes(file);
+    c.damage(bytes);
+    bwtest::WriteFileBytes(file, bytes);
+  }
+  browser_->FolderTree->SetSelectedFolder(folder);
+  TPxImageMView* grid = browser_->ImagesMView;
+  ASSERT_EQ(grid->ImageCount(), int(std::size(cases)));
+  ASSERT_TRUE(SpinUntil([&] {
+    for (int i = 0; i < grid->ImageCount(); ++i)
+      if (!grid->ImageCorrupt(i)) return false;
+    return true;
+  })) << "every damaged file is marked damaged, not " << [&] {
+    std::string loaded;
+    for (int i = 0; i < grid->ImageCount(); ++i)
+      if (!grid->ImageCorrupt(i))
+        loaded += fs::path(grid->ImageFileName(i)).filename().string() + " " + std::to_string(grid->ImageWidth(i)) + "; ";
+    return loaded;
+  }();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int index = int(&c - cases);
+    ASSERT_EQ(fs::path(grid->ImageFileName(index)).filename(), c.name);
+    const QString tip = browser_->ThumbnailTip(index);
+    EXPECT_TRUE(tip.startsWith(QString("Cannot open \"%1\"\n").arg(c.name))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(c.fault)) << tip.toStdString();
+    // The pointer resting on the thumbnail shows it.
+    const QPoint on(grid->ImageX(index) + grid->ThumbWidth() / 2, grid->ImageY(index) - grid->ViewY() + grid->ThumbHeight() / 2);
+    ASSERT_EQ(grid->ImageAtPos(on.x(), on.y()), index);
+    QHelpEvent rest(QEvent::ToolTip, on, grid->viewport()->mapToGlobal(on));
+    QApplication::sendEvent(grid->viewport(), &rest);
+    EXPECT_EQ(QToolTip::text(), tip);
+    browser_->SetSelectedImage(index);
+    EXPECT_EQ(form_->windowTitle(), QString("%1 (cannot be opened)").arg(c.name));
+
+    viewer_->ShowFrame(index);
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(fs::path(viewer_->ViewFileName()).filename(), c.name);
+    EXPECT_TRUE(viewer_->SingleView->IO().Aborting());
+    EXPECT_NE(viewer_->SingleView->IO().LastFailureReason().find(c.fault), std::string::npos)
+        << viewer_->SingleView->IO().LastFailureReason();
+    EXPECT_TRUE(viewer_->FailureLabel->isVisible());
+    EXPECT_EQ(viewer_->FailureLabel->text(), tip);
+    viewer_->BackToBrowser();
+  }
+  // A readable file has no tip.
+  browser_->FolderTree->SetSelectedFolder(album_);
+  ASSERT_TRUE(SpinUntil([&] { return grid->ImageWidth(IndexOf("b.png")) > 0; }));
+  EXPECT_TRUE(browser_->ThumbnailTip(IndexOf("b.png")).isEmpty());
 }
 
 // Sends a mouse event of this type to the widget, as the window system would.
