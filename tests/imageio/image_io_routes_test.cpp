@@ -166,7 +166,7 @@ TEST_F(ImageIORoutes, SavedFilesLoadBackThroughTheReaderOfTheirType) {
     const std::string path = dir.file(std::string("back-") + row.name);
     io.SaveToFile(path, -1);
     ASSERT_EQ(io.Aborting(), NotBuiltYet(row.type, CodecSide::kWrite)) << row.name << ": " << io.LastFailureReason();
-    if (io.Aborting()) continue;
+    if (NotBuiltYet(row.type, CodecSide::kWrite)) continue;  // no writer yet, as asserted just above
     if (!BuiltinFileLoad(row.type, false)) continue;  // written, never read
     // Icons are written at the sizes of the icon size list.
     const int width = row.type == ftICO ? io.Params().ICO_Sizes[0].Width : 24;
