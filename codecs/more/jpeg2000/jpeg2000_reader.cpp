@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "codecs/common/decode_budget.h"
@@ -107,14 +108,18 @@ void SetParams(const opj_image_t& img, const TJ2kLayout& layout, TIOParamsVals& 
   p.FreeColorMap();
 }
 
-// Sample memory the library will hold once it decodes every component.
+// Sample memory the library will hold once it decodes every component; a header whose
+// sizes overflow the count claims more than any budget holds.
 Int64 DecodedBytes(const opj_image_t& img) {
   Int64 total = 0;
   for (OPJ_UINT32 i = 0; i < img.numcomps; ++i) {
     const opj_image_comp_t& c = img.comps[i];
     const Int64 w = (Int64(img.x1) - img.x0 + c.dx - 1) / std::max<OPJ_UINT32>(c.dx, 1);
     const Int64 h = (Int64(img.y1) - img.y0 + c.dy - 1) / std::max<OPJ_UINT32>(c.dy, 1);
-    total += w * h * Int64(sizeof(OPJ_INT32));
+    Int64 bytes = 0;
+    if (__builtin_mul_overflow(w, h, &bytes) || __builtin_mul_overflow(bytes, Int64(sizeof(OPJ_INT32)), &bytes) ||
+        __builtin_add_overflow(total, bytes, &total))
+      return std::numeric_limits<Int64>::max();
   }
   return total;
 }

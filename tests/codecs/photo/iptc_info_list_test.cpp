@@ -86,7 +86,7 @@ TEST(IptcInfoList, UserChangedTracksEditsButNotLoadingAStandardBuffer) {
 }
 
 TEST(IptcInfoList, PhotoshopBlockWithoutIptcResourceGivesNothing) {
-  std::vector<Byte> block = Bytes(std::string("Photoshop 3.0\0" "8BIM\x04\x0C\0\0\0\0\0\4\x1C\x02\x19\0", 32));
+  std::vector<Byte> block = Bytes(std::string("Photoshop 3.0\0" "8BIM\x04\x0C\0\0\0\0\0\4\x1C\x02\x19\0", 30));
   TPxIPTCInfoList list;
   list.AddStringItem(2, 5, "old");
   EXPECT_FALSE(Load(list, block));
