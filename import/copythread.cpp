@@ -77,15 +77,14 @@ void TCopyThread::Execute() {
   // Hands the filled group to the helper, once the group before it is done.
   auto flush_group = [&] {
     finish_flushing();
+    if (group.empty()) return;  // a video or a photo left out: no helper for nothing
     flushing = std::move(group);
     group.clear();
     group_bytes = 0;
-    std::vector<int> descriptors;
-    for (const TCopied& copied : flushing) descriptors.push_back(copied.copy.Descriptor());
-    // One flush of the import folder's file system carries the whole group.
-    flushed = std::async(std::launch::async, [descriptors = std::move(descriptors)] {
-      return !descriptors.empty() && ::syncfs(descriptors.front()) == 0;
-    });
+    // One flush of the import folder's file system carries the whole group; the descriptor
+    // stays open until the group is committed, after this flush is waited for.
+    flushed = std::async(std::launch::async,
+                         [fd = flushing.front().copy.Descriptor()] { return ::syncfs(fd) == 0; });
   };
   for (size_t i = 0; i < n && !Terminated(); ++i) {
     if (Job.Cancelled()) {
