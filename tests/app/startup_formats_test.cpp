@@ -26,6 +26,7 @@
 #include "platform/ui/imagemview.h"
 #include "platform/ui/imageview.h"
 #include "tests/app/config_folder.h"
+#include "tests/app/every_kind.h"
 
 namespace {
 
@@ -42,50 +43,11 @@ bool SpinUntil(const std::function<bool()>& condition, int timeout_ms = 30000) {
 // The ink of the flat CMYK photo, as ImageMagick reads it back (255 is full ink).
 constexpr const char* kCmykColour = "rgb(200,80,40)";
 
-struct TMadeFile {
-  const char* name;
-  const char* make;  // ImageMagick arguments before the output name
-};
-
-const TMadeFile kEveryKind[] = {
-    {"gif_static.gif", "-size 64x48 plasma:fractal -seed 1"},
-    {"gif_animated.gif", "-delay 10 -size 64x48 xc:red xc:blue xc:green"},
-    {"gif_interlaced.gif", "-size 64x48 gradient:red-blue -interlace GIF"},
-    {"gif87.gif", "-size 64x48 gradient:green-yellow -format GIF87"},
-    {"tiff_lzw.tif", "-size 64x48 plasma:fractal -seed 2 -compress LZW"},
-    {"tiff_packbits.tif", "-size 64x48 plasma:fractal -seed 3 -compress RLE"},
-    {"photo.png", "-size 64x48 gradient:red-blue"},
-    {"photo.bmp", "-size 64x48 plasma:fractal -seed 4"},
-    {"icon.ico", "-size 32x32 gradient:blue-white"},
-    {"colour.ppm", "-size 64x48 plasma:fractal -seed 5"},
-    {"grey.pgm", "-size 64x48 gradient:black-white"},
-    {"bilevel.pbm", "-size 64x48 pattern:checkerboard"},
-    {"cmyk.jpg", "-size 64x48 'xc:rgb(200,80,40)' -colorspace CMYK -quality 100"},
-    {"photo.jpg", "-size 64x48 plasma:fractal -seed 6"},
-    {"targa.tga", "-size 64x48 plasma:fractal -seed 7"},
-    {"targa_rle.tga", "-size 64x48 plasma:fractal -seed 8 -compress RLE"},
-    {"paint.pcx", "-size 64x48 plasma:fractal -seed 9"},
-    {"pages.dcx", "-size 64x48 plasma:fractal -seed 10"},
-    {"photo.jp2", "-size 64x48 plasma:fractal -seed 11"},
-    {"layers.psd", "-size 64x48 plasma:fractal -seed 12"},
-    {"phone.wbmp", "-size 64x48 pattern:checkerboard"},
-};
-
 class StartupFormatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = (photos_.path() / "every kind").string();
-    fs::create_directories(folder_);
-    for (const TMadeFile& file : kEveryKind) {
-      std::string make = file.make;
-      // GIF87 is asked for by the output's coder prefix.
-      std::string out = (fs::path(folder_) / file.name).string();
-      if (make.find("-format GIF87") != std::string::npos) {
-        make = make.substr(0, make.find(" -format GIF87"));
-        out = "GIF87:" + out;
-      }
-      ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " " + make + " " + Quote(out)).exit_code, 0) << file.name;
-    }
+    ASSERT_TRUE(bwtest::MakeEveryKind(folder_));
     fs::create_directories(config_.path() / "Brackwater");
     std::ofstream(config_.IniFile()) << "[Brackwater Options]\nLastFolder=" << folder_
                                      << "\nCheckUpdatesOnStartup=False\nMaximized=False\nWWidth=1400\nWHeight=900\n";
@@ -103,7 +65,7 @@ TEST_F(StartupFormatsTest, EveryReadableKindShowsInTheGridAndTheViewer) {
   TMultiFrame* browser = form.MultiFrame;
   TPxImageMView* grid = browser->ImagesMView;
   ASSERT_TRUE(SpinUntil([&] { return browser->FolderTree->SelectedFolder() == folder_; }));
-  ASSERT_EQ(grid->ImageCount(), int(std::size(kEveryKind)));
+  ASSERT_EQ(grid->ImageCount(), int(std::size(bwtest::kEveryKind)));
   browser->ThumbSize->setCurrentIndex(0);  // 100 px: every thumbnail in view
   ASSERT_TRUE(SpinUntil([&] {
     if (grid->Loading()) return false;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/app/every_kind.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -18,20 +19,22 @@ std::string ReadAll(const std::string& file) {
   return text.str();
 }
 
-// Runs Brackwater under Xvfb with these settings folders; once its window shows (and a
-// moment more for the thumbnails) the screen goes to shot, and a further start closes it.
+// Runs Brackwater under Xvfb with these settings folders (and a file to open, if any); once
+// its window shows (and a moment more for the thumbnails) the screen goes to shot, and a
+// further start closes it.
 int RunAndPhotograph(const bwtest::TempDir& config, const bwtest::TempDir& runtime, const std::string& tree,
-                     const std::string& shot, int settle_seconds) {
+                     const std::string& shot, int settle_seconds, const std::string& file = {}) {
   const std::string script =
       "unset QT_QPA_PLATFORM; export XDG_CONFIG_HOME='" + config.path().string() + "' XDG_RUNTIME_DIR='" +
-      runtime.path().string() + "'; unset BRACKWATER_UPDATE_SERVER; '" BW_BINARY_DIR "/Brackwater' & pid=$!; "
+      runtime.path().string() + "'; unset BRACKWATER_UPDATE_SERVER; '" BW_BINARY_DIR "/Brackwater' " +
+      (file.empty() ? std::string() : bwtest::Quote(file)) + " & pid=$!; "
       "for i in $(seq 150); do xwininfo -root -tree | grep -q 'Brackwater Watermark' && break; sleep 0.1; done; "
       "sleep " + std::to_string(settle_seconds) + "; xwininfo -root -tree > '" + tree + "'; /usr/bin/import -window root '" + shot + "'; "
       "'" BW_BINARY_DIR "/Brackwater' setupuninstall; "
       "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid";
   const std::string script_file = config.file("run.sh");
   std::ofstream(script_file) << script << "\n";
-  return std::system(("xvfb-run -a -s '-screen 0 1280x800x24' bash '" + script_file + "' >/dev/null 2>&1").c_str());
+  return std::system(("xvfb-run -a -s '-screen 0 1600x1000x24' bash '" + script_file + "' >/dev/null 2>&1").c_str());
 }
 
 TEST(XvfbMainWindow, TheMainWindowAppearsWithItsMenuButton) {
@@ -80,6 +83,38 @@ TEST(XvfbMainWindow, TheBrowserShowsAFolderOfRealPhotos) {
   EXPECT_EQ(RunAndPhotograph(config, runtime, config.file("tree.txt"), shot, 4), 0);
   ASSERT_TRUE(std::filesystem::exists(shot));
   EXPECT_GT(std::filesystem::file_size(shot), 10000u);
+}
+
+// The grid of a folder holding every readable kind and two files that cannot be read, then
+// the viewer started on one of those: both screens are left in the artifacts folder.
+TEST(XvfbMainWindow, TheGridOfEveryKindAndTheViewerOfAnUnreadableFile) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import", bwtest::kConvert}));
+  bwtest::TempDir config, runtime, photos;
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+  const std::string folder = (photos.path() / "every kind").string();
+  ASSERT_TRUE(bwtest::MakeEveryKind(folder));
+  const std::string unreadable = folder + "/zz_letter.jpg";
+  bwtest::WriteFileText(unreadable, "A letter, not a photograph.\n");
+  bwtest::WriteFileText(folder + "/zz_empty.png", "");
+  std::filesystem::create_directories(config.path() / "Brackwater");
+  std::ofstream(config.file("Brackwater/Options.ini"))
+      << "[Brackwater Options]\nLastFolder=" << folder
+      << "\nCheckUpdatesOnStartup=False\nMaximized=False\nWLeft=0\nWTop=0\nWWidth=1580\nWHeight=980\n";
+  const std::string artifacts = BW_BINARY_DIR "/artifacts";
+  std::filesystem::create_directories(artifacts);
+  const struct {
+    const char* shot;
+    std::string file;
+    int settle_seconds;
+  } runs[] = {{"grid-every-format-xvfb.png", "", 6}, {"viewer-unreadable-file-xvfb.png", unreadable, 3}};
+  for (const auto& run : runs) {
+    const std::string shot = artifacts + "/" + run.shot;
+    std::filesystem::remove(shot);
+    EXPECT_EQ(RunAndPhotograph(config, runtime, config.file("tree.txt"), shot, run.settle_seconds, run.file), 0)
+        << run.shot;
+    ASSERT_TRUE(std::filesystem::exists(shot)) << run.shot;
+    EXPECT_GT(std::filesystem::file_size(shot), 10000u) << run.shot;
+  }
 }
 
 }  // namespace
