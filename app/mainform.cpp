@@ -22,7 +22,7 @@
 #include "app/singleframe.h"
 #include "batch/saveengine.h"
 #include "imageio/registry/file_types.h"
-#include "imageio/io/format_plugin_load.h"
+#include "imageio/plugins/format_plugins.h"
 #include "imageio/registry/registry.h"
 #include "import/importform.h"
 #include "import/importmanager.h"

@@ -145,7 +145,9 @@ void TPxImageIO::LoadStreamByRegistry(TStream& Stream, Integer FileType) {
   step.FileType = FileType;
   step.DefaultDpi = false;
   const TPxReadImageStream read = entry->ReadFunction;
-  step.Read = [this, read](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>&) {
+  // A plug-in reader finds its format by the type it is handed.
+  step.Read = [this, read, FileType](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>&) {
+    fParams->SetFileType(FileType);
     read(S, B, *fParams, R, false);
   };
   LoadStreamProtocol(Stream, step);

@@ -32,7 +32,7 @@ const std::vector<TLayer> kLayers = {
     {"registry", {"imageio/registry/"}, {"core", "pximage", "params", "registry"}},
     // Codecs fill and read the parameters; they know nothing of the registry or the I/O object.
     {"codecs", {"codecs/"}, {"core", "pximage", "params", "codecs"}},
-    {"io", {"imageio/io/", "imageio/formats/"}, {"core", "pximage", "params", "registry", "codecs", "io"}},
+    {"io", {"imageio/io/", "imageio/formats/", "imageio/plugins/"}, {"core", "pximage", "params", "registry", "codecs", "io"}},
     {"os", {"platform/os/"}, {"core", "os"}},
     {"widgets", {"platform/widgets/"}, {"core", "widgets"}},
     {"ui", {"platform/ui/"}, {"core", "pximage", "params", "registry", "codecs", "io", "os", "widgets", "ui"}},

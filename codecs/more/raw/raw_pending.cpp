@@ -2,4 +2,3 @@
 #include "codecs/more/raw/raw.h"
 
 void DecodeCameraRaw(TStream&, TPxBitmap&, TIOParamsVals&, TProgressRec& Progress, Boolean) { Progress.Abort(); }
-void ExtractCrwJpeg(TPxBitmap& Bitmap, TStream&) { Bitmap.FreeImage(); }
