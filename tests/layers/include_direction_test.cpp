@@ -38,12 +38,14 @@ const std::vector<TLayer> kLayers = {
     {"ui", {"platform/ui/"}, {"core", "pximage", "params", "registry", "codecs", "io", "os", "widgets", "ui"}},
     {"programs", {"app/", "batch/", "import/"},
      {"core", "pximage", "params", "registry", "codecs", "io", "os", "widgets", "ui", "programs"}},
+    // Shared objects we ship: the interface they export and the code they share with the codecs.
+    {"plugins", {"plugins/"}, {"codecs", "io", "plugins"}},
     // Its own program: no image code at all.
     {"agent", {"agent/"}, {"core", "os", "widgets", "agent"}},
 };
 
 // The folders whose sources are checked; an include of any other path is a library's own.
-const std::vector<std::string> kRoots = {"platform", "imageio", "codecs", "app", "batch", "import", "agent"};
+const std::vector<std::string> kRoots = {"platform", "imageio", "codecs", "app", "batch", "import", "agent", "plugins"};
 
 const TLayer* LayerOf(const std::string& path) {
   const TLayer* found = nullptr;

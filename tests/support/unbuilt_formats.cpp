@@ -9,7 +9,7 @@ namespace bwtest {
 
 namespace {
 
-const Integer kUnbuiltReaders[] = {ftDICOM, ftHDPhoto, ftCameraRAW};
+const Integer kUnbuiltReaders[] = {ftDICOM, ftHDPhoto};
 const Integer kUnbuiltWriters[] = {ftHDPhoto, ftPS, ftPDF};
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -11,7 +12,7 @@ struct TWalk {
   bool Big;
   Integer MaxEntries;
   const std::function<void(const TCiffEntry&)>& Visit;
-  std::set<Int64> Visited;
+  std::set<std::pair<Int64, Int64>> Visited;  // start and length: a heap's first record may begin where it does
 };
 
 Word Word16(const Byte* p, bool big) { return big ? Word(p[0] << 8 | p[1]) : Word(p[1] << 8 | p[0]); }
@@ -26,7 +27,7 @@ bool ReadAt(TStream& S, Int64 pos, void* buf, Int64 n) {
 
 void WalkHeap(TWalk& w, Int64 start, Int64 length, int depth) {
   if (depth > kCiffMaxDepth || length < 6 || start < 0 || start > w.Size - length) return;
-  if (!w.Visited.insert(start).second) return;
+  if (!w.Visited.insert({start, length}).second) return;
   Byte b[10];
   if (!ReadAt(w.S, start + length - 4, b, 4)) return;
   const Int64 dir = start + Dword(b, w.Big);

@@ -1,8 +1,8 @@
 #include "codecs/more/raw/raw_stream_source.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
+
+#include "codecs/more/raw/raw_text_reads.h"
 
 int TRawStreamSource::read(void* ptr, size_t size, size_t nmemb) {
   if (size == 0 || nmemb == 0) return 0;
@@ -29,26 +29,9 @@ int TRawStreamSource::get_char() {
 }
 
 char* TRawStreamSource::gets(char* str, int size) {
-  if (size <= 0) return nullptr;
-  int n = 0;
-  Byte b = 0;
-  while (n < size - 1 && buffered_.ReadByte(b)) {
-    str[n++] = char(b);
-    if (b == '\n') break;
-  }
-  str[n] = 0;
-  return n == 0 ? nullptr : str;
+  return RawReadLine([this] { return get_char(); }, str, size);
 }
 
 int TRawStreamSource::scanf_one(const char* format, void* value) {
-  Byte b = 0;
-  do {
-    if (!buffered_.ReadByte(b)) return -1;
-  } while (b == ' ' || b == '\t' || b == '\n' || b == '\r');
-  std::string token;
-  do {
-    token += char(b);
-  } while (token.size() < 32 && buffered_.ReadByte(b) && b != ' ' && b != '\t' && b != '\n' &&
-           b != '\r' && b != 0);
-  return std::sscanf(token.c_str(), format, value);
+  return RawScanOne([this] { return get_char(); }, format, value);
 }

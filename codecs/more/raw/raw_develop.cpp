@@ -1,0 +1,127 @@
+#include "codecs/more/raw/raw_develop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct TProgressBridge {
+  const std::function<bool(int)>* Report;
+  bool Cancelled = false;
+};
+
+// The decoders ask between their stages; the caller's answer may cancel.
+int DecodersProgress(void* data, LibRaw_progress stage, int, int) {
+  auto* bridge = static_cast<TProgressBridge*>(data);
+  int percent = -1;
+  if (stage == LIBRAW_PROGRESS_PRE_INTERPOLATE) percent = 70;
+  else if (stage == LIBRAW_PROGRESS_CONVERT_RGB) percent = 85;
+  const bool go_on = (*bridge->Report)(percent);
+  if (!go_on) bridge->Cancelled = true;
+  return go_on ? 0 : 1;
+}
+
+constexpr int kHistogramBins = 8192;
+
+// The brightness value of a pixel: the length of its colour vector, clipped to 16 bits.
+inline uint16_t Brightness(const uint16_t* px) {
+  const double r = px[0], g = px[1], b = px[2];
+  return uint16_t(std::min(65535.0, std::sqrt(r * r + g * g + b * b)));
+}
+
+}  // namespace
+
+std::string RawCameraName(const LibRaw& Decoders) {
+  const libraw_iparams_t& id = Decoders.imgdata.idata;
+  return std::string(id.make) + " " + id.model + " " + Decoders.imgdata.color.model2;
+}
+
+void RawOutputSize(LibRaw& Decoders, const TRawDevelopOptions& Options, int& Width, int& Height) {
+  const libraw_image_sizes_t& s = Decoders.imgdata.sizes;
+  const bool half = Options.HalfSize && Decoders.imgdata.idata.filters != 0;
+  Width = half ? (s.width + 1) / 2 : s.width;
+  Height = half ? (s.height + 1) / 2 : s.height;
+}
+
+std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRawRowLayout Layout,
+                       const std::function<uint8_t*(int, int, int)>& Row,
+                       const std::function<bool(int)>& Progress) {
+  libraw_output_params_t& p = Decoders.imgdata.params;
+  p.half_size = Options.HalfSize ? 1 : 0;
+  p.user_qual = 0;  // linear interpolation, whatever is asked
+  p.use_auto_wb = Options.UseAutoWB ? 1 : 0;
+  p.use_camera_wb = Options.UseCameraWB ? 1 : 0;
+  p.four_color_rgb = Options.FourColorRGB ? 1 : 0;
+  p.output_color = 1;
+  p.output_bps = 16;
+  p.no_auto_bright = 1;
+  p.highlight = 0;
+  p.user_flip = 0;
+  TProgressBridge bridge{&Progress};
+  Decoders.set_progress_handler(DecodersProgress, &bridge);
+  int rc = Decoders.unpack();
+  if (rc == LIBRAW_SUCCESS) {
+    // The red and blue scales act on whichever white balance the decoders start from.
+    libraw_colordata_t& color = Decoders.imgdata.color;
+    for (float* mul : {color.pre_mul, color.cam_mul}) {
+      mul[0] = float(mul[0] * Options.RedScale);
+      mul[2] = float(mul[2] * Options.BlueScale);
+    }
+    rc = Decoders.dcraw_process();
+  }
+  Decoders.set_progress_handler(nullptr, nullptr);
+  if (bridge.Cancelled) return "cancelled";
+  if (rc != LIBRAW_SUCCESS) return libraw_strerror(rc);
+
+  const int width = Decoders.imgdata.sizes.iwidth, height = Decoders.imgdata.sizes.iheight;
+  const uint16_t(*image)[4] = Decoders.imgdata.image;
+  if (!image || width <= 0 || height <= 0) return "the decoders delivered no image";
+  const size_t pixels = size_t(width) * size_t(height);
+
+  // The white level: the brightness that the brightest 1 % (0.5 % for Fuji's sensors) reach.
+  std::vector<uint32_t> histogram(kHistogramBins);
+  for (size_t i = 0; i < pixels; ++i) ++histogram[Brightness(image[i]) >> 3];
+  const double share = std::strcmp(Decoders.imgdata.idata.make, "FUJIFILM") == 0 ? 0.005 : 0.01;
+  const double limit = share * double(pixels);
+  double total = 0;
+  int bin = kHistogramBins - 1;
+  for (; bin > 0; --bin)
+    if ((total += histogram[size_t(bin)]) > limit) break;
+  const double white = bin > 0 ? double(bin) * 16 : 1;
+  const bool wide = Layout == TRawRowLayout::kRgb16Host || Layout == TRawRowLayout::kRgb16BigEndian;
+  const double top = wide ? 65535.0 : 255.0;
+  const double scale = Options.Bright * 442 / white * (wide ? 65535.0 / 255 : 1.0);
+  std::vector<double> table(65536);
+  for (int i = 1; i < 65536; ++i) table[size_t(i)] = std::pow(2.0 * i / white, Options.Gamma - 1) * scale;
+
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = Row(width, height, y);
+    if (!out) return "cancelled";
+    const uint16_t(*px)[4] = image + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x, ++px) {
+      const double factor = table[Brightness(*px)];
+      uint32_t v[3];
+      for (int c = 0; c < 3; ++c) v[c] = uint32_t(std::min(top, std::trunc((*px)[c] * factor)));
+      switch (Layout) {
+        case TRawRowLayout::kBgr8: *out++ = uint8_t(v[2]); *out++ = uint8_t(v[1]); *out++ = uint8_t(v[0]); break;
+        case TRawRowLayout::kRgb8: for (uint32_t s : v) *out++ = uint8_t(s); break;
+        case TRawRowLayout::kRgb16Host:
+          for (uint32_t s : v) {
+            const uint16_t w = uint16_t(s);
+            std::memcpy(out, &w, 2);
+            out += 2;
+          }
+          break;
+        case TRawRowLayout::kRgb16BigEndian:
+          for (uint32_t s : v) {
+            *out++ = uint8_t(s >> 8);
+            *out++ = uint8_t(s);
+          }
+          break;
+      }
+    }
+  }
+  return {};
+}

@@ -1,0 +1,132 @@
+// The built-in camera RAW reader: the file's EXIF data (its TIFF structure, or a CRW heap),
+// then the RAW decoders on our stream, developed through the tone table.
+#include <memory>
+#include <new>
+
+#include "codecs/common/decode_budget.h"
+#include "codecs/more/raw/raw.h"
+#include "codecs/more/raw/raw_develop.h"
+#include "codecs/more/raw/raw_stream_source.h"
+#include "codecs/photo/exif/exif_block.h"
+#include "platform/pximage/global_settings.h"
+
+namespace {
+
+constexpr char kReader[] = "camera RAW";
+
+// What one byte of a RAW file can become in the decoders' image (four 16-bit values per
+// pixel, from packed or losslessly compressed samples).
+constexpr Int64 kRawExpansion = 64;
+
+TRawDevelopOptions OptionsOf(const TIOParamsVals& P) {
+  TRawDevelopOptions o;
+  o.HalfSize = P.RAW_HalfSize();
+  o.Gamma = P.RAW_Gamma();
+  o.Bright = P.RAW_Bright();
+  o.RedScale = P.RAW_RedScale();
+  o.BlueScale = P.RAW_BlueScale();
+  o.UseAutoWB = P.RAW_UseAutoWB();
+  o.UseCameraWB = P.RAW_UseCameraWB();
+  o.FourColorRGB = P.RAW_FourColorRGB();
+  return o;
+}
+
+// The EXIF fields and thumbnail, from the TIFF structure or from a CRW heap. True when the
+// file's resolution was read.
+bool ReadExif(TStream& S, TIOParamsVals& P) {
+  S.Seek(0, soBeginning);
+  const Int64 offset = FindTiffHeaderInRaw(S);
+  if (offset < 0) {
+    S.Seek(0, soBeginning);
+    ReadCrwExif(S, P);
+    return false;
+  }
+  S.Seek(offset, soBeginning);
+  if (!LoadExifFromRawStream(S, P) || P.EXIF_XResolution() <= 0 || P.EXIF_YResolution() <= 0) return false;
+  const Double factor = P.EXIF_ResolutionUnit() == 3 ? 2.54 : 1.0;
+  P.SetDpiX(Integer(P.EXIF_XResolution() * factor));
+  P.SetDpiY(Integer(P.EXIF_YResolution() * factor));
+  return true;
+}
+
+void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& R, Boolean Preview) {
+  TPxBufferedReadStream buffered(Stream, 8192, PxGlobalSettings().UseRelativeStreams);
+  // The file's own resolution stands; only a file without one takes the defaults.
+  const bool have_resolution = ReadExif(buffered, P);
+  buffered.Seek(0, soBeginning);
+  TRawStreamSource source(buffered);
+  auto decoders = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  if (decoders->open_datastream(&source) != LIBRAW_SUCCESS)
+    return R.Fail("camera RAW: the file is no camera RAW file the decoders know");
+  const TRawDevelopOptions options = OptionsOf(P);
+  int width = 0, height = 0;
+  RawOutputSize(*decoders, options, width, height);
+  P.SetRAW_Camera(RawCameraName(*decoders));
+  if (!have_resolution) {
+    P.SetDpiX(PxGlobalSettings().DefaultDPIX);
+    P.SetDpiY(PxGlobalSettings().DefaultDPIY);
+  }
+  P.FreeColorMap();
+  P.SetWidth(width);
+  P.SetHeight(height);
+  P.SetOriginalWidth(width);
+  P.SetOriginalHeight(height);
+  P.SetSamplesPerPixel(3);
+  P.SetBitsPerSample(P.IsNativePixelFormat ? 16 : 8);
+  if (Preview) return;
+  const libraw_image_sizes_t& s = decoders->imgdata.sizes;
+  const Int64 decoded = Int64(s.raw_width) * s.raw_height * 2 + Int64(s.width) * s.height * 8;
+  if (!FitsDecodeBudget(decoded, buffered.Size(), kRawExpansion))
+    return R.Fail(ExceedsFileReason(kReader, s.width, s.height));
+  const bool wide = P.IsNativePixelFormat;
+  bool no_memory = false;
+  const std::string error = DevelopRaw(
+      *decoders, options, wide ? TRawRowLayout::kRgb16Host : TRawRowLayout::kBgr8,
+      [&](int w, int h, int y) -> uint8_t* {
+        if (y == 0 && !Bitmap.Allocate(w, h, wide ? px48RGB : px24RGB)) {
+          no_memory = true;
+          return nullptr;
+        }
+        return R.Aborted() ? nullptr : Bitmap.GetScanLine(y);
+      },
+      [&](int percent) {
+        if (percent >= 0) R.Report(percent);
+        return !R.Aborted();
+      });
+  if (!error.empty()) {
+    Bitmap.FreeImage();
+    if (no_memory) return R.Fail(NoMemoryReason(kReader, width, height));
+    return R.Fail(std::string(kReader) + ": " + error);
+  }
+  // The developed size may differ from the identified one (pixel aspect, Fuji's layout).
+  P.SetWidth(Bitmap.Width());
+  P.SetHeight(Bitmap.Height());
+  P.SetOriginalWidth(Bitmap.Width());
+  P.SetOriginalHeight(Bitmap.Height());
+  P.SetImageCount(1);
+  R.Report(100);
+}
+
+}  // namespace
+
+void DecodeCameraRaw(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                     Boolean Preview) {
+  const Int64 start = Stream.Position();
+  if (IOParams.RAW_GetExifThumbnail()) {
+    IOParams.fEXIF_Bitmap.reset();
+    IOParams.SetRAW_GetExifThumbnail(false);
+    DecodeCameraRaw(Stream, Bitmap, IOParams, Progress, true);
+    IOParams.SetRAW_GetExifThumbnail(true);
+    if (IOParams.EXIF_Bitmap() && !IOParams.EXIF_Bitmap()->IsEmpty()) {
+      Bitmap.Assign(*IOParams.EXIF_Bitmap());
+      return;
+    }
+    Stream.Seek(start, soBeginning);
+  }
+  try {
+    Decode(Stream, Bitmap, IOParams, Progress, Preview);
+  } catch (const std::bad_alloc&) {
+    Bitmap.FreeImage();
+    Progress.Fail(NoMemoryReason(kReader, IOParams.Width(), IOParams.Height()));
+  }
+}

@@ -1,0 +1,19 @@
+// Small DNG files made here (no camera RAW samples ship with the system): a Bayer sensor of
+// 16-bit samples behind a small RGB thumbnail, built tag by tag.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace bwtest {
+
+struct DngPicture {
+  int width = 64, height = 48;         // even: whole 2 x 2 cells of the colour filter
+  int thumb_width = 16, thumb_height = 12;
+};
+
+std::vector<uint8_t> MakeDng(const DngPicture& picture);
+// The thumbnail's pixel (x, y) as red, green, blue.
+void DngThumbPixel(int x, int y, uint8_t rgb[3]);
+
+}  // namespace bwtest
