@@ -812,22 +812,34 @@ TEST_F(SingleFrameTest, DeletingAPictureShowsTheNextOne) {
 }
 
 // Taking the last entry off the strip: the browser forgets that entry, not the one shown
-// after it.
+// after it (the strip's selection after the removal would name the one shown). The picture
+// shown next is summed up in the caption and fitted like any other load.
 TEST_F(SingleFrameTest, RemovingTheLastStripEntryDeselectsThatEntryInTheBrowser) {
   browser_->ImagesMView->DeselectAll();
-  for (const char* name : {"a.jpg", "b.png", "d.jpg"}) browser_->ImagesMView->SelectImage(IndexOf(name));
+  for (const char* name : {"a.jpg", "c.jpg", "d.jpg"}) browser_->ImagesMView->SelectImage(IndexOf(name));
   browser_->SelectionChanged();
   browser_->OpenSelection();
   ASSERT_TRUE(WaitLoaded());
   ASSERT_EQ(viewer_->Selection.size(), 3u);
   viewer_->ImagesMView->SetSelectedImage(2);
+  ASSERT_TRUE(WaitLoaded());
+  viewer_->Zoom("100%");
   viewer_->RunImageAction(iaDeleteSelection);
   ASSERT_TRUE(WaitLoaded());
-  EXPECT_EQ(viewer_->Selection, (std::vector<std::string>{Album("a.jpg"), Album("b.png")}));
-  EXPECT_EQ(viewer_->ViewFileName(), Album("b.png"));
-  EXPECT_EQ(browser_->SelectedFiles(), (std::vector<std::string>{Album("a.jpg"), Album("b.png")}));
+  EXPECT_EQ(viewer_->Selection, (std::vector<std::string>{Album("a.jpg"), Album("c.jpg")}));
+  EXPECT_EQ(viewer_->ViewFileName(), Album("c.jpg"));
+  EXPECT_EQ(browser_->SelectedFiles(), (std::vector<std::string>{Album("a.jpg"), Album("c.jpg")}));
+  EXPECT_EQ(form_->windowTitle(), "c.jpg (1600 px X 1200 px)");
+  EXPECT_EQ(ZoomText(), "Fit") << "the large picture shown next is fitted";
   EXPECT_TRUE(fs::exists(Album("d.jpg")));
+  // From the middle of the strip: the entry that went is the one the browser forgets.
+  viewer_->ImagesMView->SetSelectedImage(0);
+  ASSERT_TRUE(WaitLoaded());
   viewer_->RunImageAction(iaDeleteSelection);
+  ASSERT_TRUE(WaitLoaded());
+  EXPECT_EQ(viewer_->Selection, (std::vector<std::string>{Album("c.jpg")}));
+  EXPECT_EQ(browser_->SelectedFiles(), (std::vector<std::string>{Album("c.jpg")}));
+  EXPECT_EQ(viewer_->ViewFileName(), Album("c.jpg"));
   viewer_->RunImageAction(iaDeleteSelection);
   EXPECT_TRUE(IsFrontFrame(browser_)) << "an empty strip returns to the browser";
 }
