@@ -91,11 +91,11 @@ bool ReadRecord(TStreamReader& r, Int64 end, TRecord& rec, std::string& why) {
   return r.Seek(extra_end);
 }
 
-// Decodes one channel of a layer (its data at the reader's position, length bytes long).
-bool ReadChannel(TStreamReader& r, const TChannel& ch, TPxBitmap& bitmap, int depth, std::string& why) {
+// Decodes one channel of a layer (its data at the reader's position, length bytes long) as
+// channel c of the bitmap.
+bool ReadChannel(TStreamReader& r, const TChannel& ch, int c, TPxBitmap& bitmap, int depth, std::string& why) {
   if (ch.length < 2 || bitmap.IsEmpty()) return true;
   TPsdPlanes planes(bitmap, depth);
-  const int c = ch.id == -2 ? 0 : ch.id;
   if (!planes.Known(c)) return true;
   Word compression = 0;
   r.U16BE(compression);
@@ -148,7 +148,7 @@ bool Allocate(TPxBitmap& bitmap, const TRect& rect, TPxPixelFormat pf, Int64 dat
 }  // namespace
 
 bool ReadPsdLayers(TStreamReader& reader, Int64 section_end, const TPsdHeader& header, TPxPixelFormat pf,
-                   TProgressRec& progress, TPxLayerList& layers, std::string& why) {
+                   TProgressRec& progress, TPxLayerList& layers, std::string& why, bool transparency_only) {
   Word raw_count = 0;
   if (!reader.U16BE(raw_count)) {
     why = "PSD: the layer section is damaged";
@@ -177,7 +177,8 @@ bool ReadPsdLayers(TStreamReader& reader, Int64 section_end, const TPsdHeader& h
     layer->Visible = (rec.flags & 2) == 0;
     layer->Cropped = rec.clipping == 0;
     std::unique_ptr<TPxLayer> mask;
-    if (!Allocate(layer->Bitmap, rec.rect, pf, file_size, spent, why)) return false;
+    // Without colour the bitmap only carries the layer's size, at a bit a pixel.
+    if (!Allocate(layer->Bitmap, rec.rect, transparency_only ? px1g : pf, file_size, spent, why)) return false;
     for (const TChannel& ch : rec.channels) {
       const Int64 start = reader.Position();
       if (Int64(ch.length) > section_end - start) {
@@ -186,6 +187,7 @@ bool ReadPsdLayers(TStreamReader& reader, Int64 section_end, const TPsdHeader& h
       }
       TPxBitmap* target = &layer->Bitmap;
       int depth = header.depth;
+      int c = ch.id;
       if (ch.id == -2) {
         if (!rec.has_mask) {
           reader.Seek(start + ch.length);
@@ -196,11 +198,24 @@ bool ReadPsdLayers(TStreamReader& reader, Int64 section_end, const TPsdHeader& h
         mask->PosY = rec.mask.top;
         mask->IsMask = true;
         mask->Visible = false;
-        if (!Allocate(mask->Bitmap, rec.mask, px8g, file_size, spent, why)) return false;
+        if (!Allocate(mask->Bitmap, rec.mask, transparency_only ? px1g : px8g, file_size, spent, why)) return false;
+        if (transparency_only) {
+          reader.Seek(start + ch.length);
+          continue;
+        }
         target = &mask->Bitmap;
         depth = 8;
+        c = 0;
+      } else if (transparency_only) {
+        // The colour rows, usually most of the file, are passed over unread.
+        if (ch.id != -1 || layer->Bitmap.IsEmpty()) {
+          reader.Seek(start + ch.length);
+          continue;
+        }
+        target = &layer->Bitmap.AlphaChannel();
+        c = 0;
       }
-      if (!ReadChannel(reader, ch, *target, depth, why)) return false;
+      if (!ReadChannel(reader, ch, c, *target, depth, why)) return false;
       // Each channel is walked by its own length, whatever its rows took.
       if (!reader.Seek(start + ch.length)) {
         why = "PSD: a layer's channel runs past the end of the file";

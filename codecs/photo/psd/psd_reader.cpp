@@ -151,7 +151,10 @@ void DecodePhotoshop(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams
     if (info_length >= 2 && reader.U16BE(count) && reader.Seek(info_end - info_length)) {
       const int layers = std::abs(int(int16_t(count)));
       if (layers > 0 && (wants_layers || layers < 2)) {
-        if (!ReadPsdLayers(reader, info_end, h, pf, Progress, *Layers, why)) return Progress.Fail(why);
+        // A lone layer not asked for is read for its transparency only: the merged image
+        // that follows holds its colours.
+        if (!ReadPsdLayers(reader, info_end, h, pf, Progress, *Layers, why, !wants_layers))
+          return Progress.Fail(why);
         layers_loaded = wants_layers && !Layers->empty();
       }
     }

@@ -400,6 +400,48 @@ TEST(PsdWriter, LayersAndMasksReadBackAsLayers) {
   EXPECT_TRUE(SamePixels(flat.bitmap, merged));
 }
 
+// A lone layer not asked for is read for its transparency alone: the merged image gives the
+// colours, the layer its place, size and alpha (its colour rows are passed over), and a mask
+// keeps its entry in the list, unread.
+TEST(PsdReader, LoneLayerWithoutLoadLayersGivesItsTransparencyAndTheMergedImage) {
+  TPxLayerList layers;
+  auto layer = std::make_unique<TPxLayer>();
+  layer->Bitmap = Pattern(9, 6, px24RGB);
+  layer->PosX = 4;
+  layer->PosY = 3;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x) layer->Bitmap.AlphaChannel().GetScanLine(y)[x] = Byte(20 * y + x);
+  layers.push_back(std::move(layer));
+  auto mask = std::make_unique<TPxLayer>();
+  mask->Bitmap = Pattern(5, 3, px8g);
+  mask->PosX = 6;
+  mask->PosY = 4;
+  mask->IsMask = true;
+  layers.push_back(std::move(mask));
+  TPxBitmap merged = Pattern(20, 10, px24RGB);
+  TIOParamsVals params;
+  const Encoded e = Encode(merged, params, layers);
+  ASSERT_FALSE(e.aborted) << e.reason;
+
+  const Decoded d = Decode(e.bytes, {.native = true});
+  ASSERT_FALSE(d.aborted) << d.reason;
+  EXPECT_TRUE(SamePixels(d.bitmap, merged));
+  ASSERT_EQ(d.layers.size(), 2u);
+  const TPxLayer& got = *d.layers[0];
+  EXPECT_EQ(got.PosX, 4);
+  EXPECT_EQ(got.PosY, 3);
+  EXPECT_EQ(got.Bitmap.PixelFormat(), px1g) << "no colour is decoded for the lone layer";
+  ASSERT_EQ(got.Bitmap.Width(), 9);
+  ASSERT_EQ(got.Bitmap.Height(), 6);
+  const TPxBitmap* alpha = got.Bitmap.AlphaChannelIfAny();
+  ASSERT_NE(alpha, nullptr);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 9; ++x) ASSERT_EQ(alpha->GetScanLine(y)[x], Byte(20 * y + x)) << x << "," << y;
+  EXPECT_TRUE(d.layers[1]->IsMask);
+  EXPECT_EQ(d.layers[1]->PosX, 6);
+  EXPECT_EQ(d.layers[1]->Bitmap.Width(), 5);
+}
+
 // The thumbnail resource: its header, and GetThumbnail reading it instead of the image.
 TEST(PsdResources, ThumbnailIsWrittenAndDelivered) {
   TPxBitmap picture = Pattern(320, 240, px24RGB);
