@@ -1,6 +1,7 @@
 // HD Photo files and streams.
 #include "codecs/more/hdphoto/hdphoto.h"
 #include "imageio/registry/file_types.h"
+#include "imageio/registry/hdphoto_available.h"
 #include "imageio/io/image_io.h"
 
 namespace {
@@ -9,6 +10,7 @@ TPxLoadStep HdPhotoLoad(TIOParamsVals& params) {
   TPxLoadStep step;
   step.FileType = ftHDPhoto;
   step.Read = [&params](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>&) {
+    if (!IsWicAvailable()) return R.Fail(kHdPhotoUnavailableReason);
     DecodeHdPhoto(S, &B, params, R, false);
   };
   return step;
@@ -17,7 +19,10 @@ TPxLoadStep HdPhotoLoad(TIOParamsVals& params) {
 TPxSaveStep HdPhotoSave(TIOParamsVals& params) {
   TPxSaveStep step;
   step.FileType = ftHDPhoto;
-  step.Write = [&params](TStream& S, TPxBitmap& B, TProgressRec& R) { EncodeHdPhoto(S, B, params, R); };
+  step.Write = [&params](TStream& S, TPxBitmap& B, TProgressRec& R) {
+    if (!IsWicAvailable()) return R.Fail(kHdPhotoUnavailableReason);
+    EncodeHdPhoto(S, B, params, R);
+  };
   return step;
 }
 

@@ -20,6 +20,7 @@
 #include "imageio/io/detect.h"
 #include "imageio/registry/file_types.h"
 #include "imageio/io/image_io.h"
+#include "imageio/registry/hdphoto_available.h"
 #include "imageio/registry/registry.h"
 #include "imageio/io/failure_reasons.h"
 #include "platform/pximage/global_settings.h"
@@ -60,6 +61,7 @@ void ReadParams(Integer FileType, TStream& S, TIOParamsVals& P, TProgressRec& R,
     case ftPSD: return DecodePhotoshop(S, nullptr, P, R, false, nullptr);
     case ftDICOM: return DecodeDicom(S, P, &B, R, true);
     case ftHDPhoto:
+      if (!IsWicAvailable()) return R.Fail(kHdPhotoUnavailableReason);
       if (by_file) DecodeHdPhoto(S, &B, P, R, true);
       else DecodeHdPhoto(S, nullptr, P, R, false);
       return;

@@ -8,6 +8,7 @@
 #include "codecs/photo/tiff/tiff.h"
 #include "codecs/photo/tiff/tiff_delete.h"
 #include "imageio/registry/file_types.h"
+#include "imageio/registry/hdphoto_available.h"
 #include "imageio/registry/registry.h"
 #include "imageio/registry/registry_name_extension.h"
 #include "platform/core/stream.h"
@@ -55,7 +56,7 @@ Integer CountFileFrames(const std::string& FileName) {
     case ftICO: return CountIcoFileFrames(FileName);
     case ftDCX: return CountDcxFileFrames(FileName);
     case ftDICOM: return CountDicomFileFrames(FileName);
-    case ftHDPhoto: return CountHdPhotoFileFrames(FileName);
+    case ftHDPhoto: return IsWicAvailable() ? CountHdPhotoFileFrames(FileName) : 0;
     default: return 1;
   }
 }

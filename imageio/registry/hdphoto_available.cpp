@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 namespace {
 
 bool ProbeCodecLibrary() {
@@ -11,9 +13,13 @@ bool ProbeCodecLibrary() {
   return true;
 }
 
+std::atomic<bool> switched_off{false};
+
 }  // namespace
 
 bool IsWicAvailable() {
   static const bool available = ProbeCodecLibrary();
-  return available;
+  return available && !switched_off.load(std::memory_order_relaxed);
 }
+
+void SwitchOffHdPhotoForTesting(bool off) { switched_off.store(off, std::memory_order_relaxed); }

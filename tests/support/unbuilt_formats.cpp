@@ -9,8 +9,8 @@ namespace bwtest {
 
 namespace {
 
-const Integer kUnbuiltReaders[] = {ftDICOM, ftHDPhoto};
-const Integer kUnbuiltWriters[] = {ftHDPhoto, ftPS, ftPDF};
+const Integer kUnbuiltReaders[] = {ftDICOM};
+const Integer kUnbuiltWriters[] = {ftPS, ftPDF};
 
 }  // namespace
 

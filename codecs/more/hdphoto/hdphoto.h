@@ -4,18 +4,27 @@
 
 #include <string>
 
+#include "codecs/more/hdphoto/hdphoto_options.h"
 #include "imageio/params/params.h"
 #include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 
-// Decodes the frame ImageIndex into Bitmap; Preview is not used. Without a bitmap or the
-// library the abort flag is set.
+// Decodes the frame ImageIndex into Bitmap: in its own pixel format when IOParams asks for
+// the native one (1-bit, gray, 16-bit gray, RGB, 48-bit RGB, CMYK held as 255 minus ink),
+// else as 1-bit or 24-bit RGB; transparency goes to the alpha channel. GetThumbnail decodes
+// the image at a reduced resolution, OriginalWidth and OriginalHeight staying the frame's.
+// Without a bitmap, or with Preview, only the parameters are filled. A damaged file, or one
+// that claims more pixels than its size can hold, sets the abort flag with the reason.
 void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                    Boolean Preview);
 
-// Writes Bitmap with the EXIF data of IOParams. Without the library the abort flag is set.
+// Writes Bitmap with the EXIF data of IOParams, its resolution and, from HDP_ImageQuality and
+// HDP_Lossless, its quality. A failed write sets the abort flag with the reason.
 void EncodeHdPhoto(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
+// The same with every value of the encoder's property bag given.
+void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                       const THdPhotoWriteOptions& Options);
 
 // The number of frames of the file; 0 without the library.
 Integer CountHdPhotoFileFrames(const std::string& FileName);

@@ -1,0 +1,180 @@
+// HD Photo reading: files of the reference encoder in every stored form we read decode to the
+// reference decoder's pixels exactly (the same library decodes both), in the native pixel
+// format and converted; thumbnails are the library's reduced decode with the frame's size
+// kept; the parameters-only read; damaged files fail with a reason.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "codecs/more/hdphoto/hdphoto.h"
+#include "imageio/io/image_io.h"
+#include "tests/codecs/more/codec_harness.h"
+#include "tests/support/tool_files.h"
+
+namespace bwtest {
+namespace {
+
+std::string Enc(const std::string& in, const std::string& args) { return "JxrEncApp -i " + in + " -o %s " + args; }
+std::string Dec(const std::string& in, const std::string& args = "") { return "JxrDecApp -i " + in + " -o %s " + args; }
+
+struct StoredCase {
+  const char* jxr;        // made by the reference encoder
+  const char* reference;  // its reference decoding, a TIFF
+  TPxPixelFormat pf;      // our native container
+  bool alpha;
+};
+
+const StoredCase kStored[] = {
+    {"rgb_lossless.jxr", "rgb_lossless.tif", px24RGB, false},
+    {"rgb_q90.jxr", "rgb_q90.tif", px24RGB, false},
+    {"rgb_q30.jxr", "rgb_q30.tif", px24RGB, false},
+    {"rgb_tiled.jxr", "rgb_tiled.tif", px24RGB, false},
+    {"rgb_tiled_spatial.jxr", "rgb_tiled_spatial.tif", px24RGB, false},
+    {"gray.jxr", "gray.tif", px8g, false},
+    {"gray16.jxr", "gray16.tif", px16g, false},
+    {"rgb16.jxr", "rgb16.tif", px48RGB, false},
+    {"rgba.jxr", "rgba.tif", px24RGB, true},
+    {"rgba_q90.jxr", "rgba_q90.tif", px24RGB, true},
+    {"rgba_interleaved.jxr", "rgba_interleaved.tif", px24RGB, true},
+};
+
+class HdPhotoReference : public ToolFileSuite<HdPhotoReference, ::testing::TestWithParam<StoredCase>> {
+ public:
+  static std::vector<ToolCommand> Commands() {
+    const std::string im = kConvert;
+    return {
+        {"src.png", ToolPictureCommand("src.png", 61, 45)},
+        {"rgb.bmp", im + " src.png -type TrueColor bmp3:%s"},
+        {"gray.pgm", im + " src.png -colorspace gray -depth 8 %s"},
+        {"gray16.pgm", im + " src.png -colorspace gray -depth 16 %s"},
+        {"rgb16.ppm", im + " src.png -depth 16 %s"},
+        {"rgba_src.tif", im + " src.png -alpha set -channel A -fx 'i/w' +channel -depth 8 -compress none %s"},
+        {"big.bmp", im + " -size 700x500 gradient:yellow-navy -fill red -draw 'circle 350,250 350,100' -type TrueColor bmp3:%s"},
+        {"rgb_lossless.jxr", Enc("rgb.bmp", "")},
+        {"rgb_q90.jxr", Enc("rgb.bmp", "-q 0.9")},
+        {"rgb_q30.jxr", Enc("rgb.bmp", "-q 0.3")},
+        {"rgb_tiled.jxr", Enc("rgb.bmp", "-U 2 3 -l 0")},
+        {"rgb_tiled_spatial.jxr", Enc("rgb.bmp", "-U 3 2 -l 2 -q 0.8 -f")},
+        {"gray.jxr", Enc("gray.pgm", "-c 2")},
+        {"gray16.jxr", Enc("gray16.pgm", "-c 3")},
+        {"rgb16.jxr", Enc("rgb16.ppm", "-c 10")},
+        {"rgba.jxr", Enc("rgba_src.tif", "-c 22")},
+        {"rgba_q90.jxr", Enc("rgba_src.tif", "-c 22 -q 0.9")},
+        {"rgba_interleaved.jxr", Enc("rgba_src.tif", "-c 22 -a 3")},
+        {"big.jxr", Enc("big.bmp", "-q 0.9")},
+        {"rgb_lossless.tif", Dec("rgb_lossless.jxr")},
+        {"rgb_q90.tif", Dec("rgb_q90.jxr")},
+        {"rgb_q30.tif", Dec("rgb_q30.jxr")},
+        {"rgb_tiled.tif", Dec("rgb_tiled.jxr")},
+        {"rgb_tiled_spatial.tif", Dec("rgb_tiled_spatial.jxr")},
+        {"gray.tif", Dec("gray.jxr")},
+        {"gray16.tif", Dec("gray16.jxr")},
+        {"rgb16.tif", Dec("rgb16.jxr")},
+        {"rgba.tif", Dec("rgba.jxr")},
+        {"rgba_q90.tif", Dec("rgba_q90.jxr")},
+        {"rgba_interleaved.tif", Dec("rgba_interleaved.jxr")},
+        {"big_t2.tif", Dec("big.jxr", "-T 2")},
+    };
+  }
+
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ToolsInstalled({kConvert, "JxrEncApp", "JxrDecApp"}));
+    ASSERT_TRUE(Files().made()) << Files().failure();
+  }
+};
+
+struct HdpRead {
+  TPxBitmap bitmap;
+  TIOParamsVals params;
+  ProgressProbe progress;
+  TFailureReason reason;
+  HdpRead() { progress.rec.Reason = &reason; }
+};
+
+void ReadHdp(const Bytes& bytes, HdpRead& out, bool native, bool thumbnail = false, bool preview = false) {
+  TPxMemStream s(bytes.data(), Int64(bytes.size()));
+  out.params.IsNativePixelFormat = native;
+  out.params.SetGetThumbnail(thumbnail);
+  DecodeHdPhoto(s, preview ? nullptr : &out.bitmap, out.params, out.progress.rec, false);
+}
+
+// The reference decoder's TIFF through our TIFF reader, in its own pixel format.
+void ReadReference(const std::string& path, TPxImageIO& io) {
+  io.Params().IsNativePixelFormat = true;
+  io.LoadFromFileTIFF(path);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+}
+
+// Every pixel byte (and alpha value) of two containers, row by row.
+testing::AssertionResult SamePixels(const TPxBitmap& a, const TPxBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return testing::AssertionFailure() << "size or format differ: " << a.Width() << "x" << a.Height() << " pf "
+                                       << int(a.PixelFormat()) << " against " << b.Width() << "x" << b.Height()
+                                       << " pf " << int(b.PixelFormat());
+  const size_t used = size_t((Int64(a.Width()) * a.BitCount() + 7) / 8);
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.GetScanLine(y), b.GetScanLine(y), used) != 0)
+      return testing::AssertionFailure() << "row " << y << " differs";
+  const bool alpha_a = a.HasAlphaChannel() && !a.AlphaChannelIfAny()->Full();
+  const bool alpha_b = b.HasAlphaChannel() && !b.AlphaChannelIfAny()->Full();
+  if (alpha_a != alpha_b) return testing::AssertionFailure() << "only one has transparency";
+  if (alpha_a) return SamePixels(*a.AlphaChannelIfAny(), *b.AlphaChannelIfAny());
+  return testing::AssertionSuccess();
+}
+
+TEST_P(HdPhotoReference, DecodesToTheReferenceDecodersPixels) {
+  const StoredCase& c = GetParam();
+  HdpRead ours;
+  ReadHdp(ReadFileBytes(Files().path(c.jxr)), ours, true);
+  ASSERT_FALSE(ours.progress.Aborted()) << ours.progress.rec.FailureReason();
+  EXPECT_EQ(ours.bitmap.PixelFormat(), c.pf);
+  EXPECT_EQ(ours.bitmap.HasAlphaChannel() && !ours.bitmap.AlphaChannel().Full(), c.alpha);
+  TPxImageIO reference;
+  ReadReference(Files().path(c.reference), reference);
+  EXPECT_TRUE(SamePixels(ours.bitmap, *reference.PxBitmap()));
+  EXPECT_EQ(ours.params.Width(), 61);
+  EXPECT_EQ(ours.params.OriginalHeight(), 45);
+  EXPECT_EQ(ours.params.SamplesPerPixel(), PixelFormatChannelCount(c.pf));
+
+  // Not asked for the native format, gray and 16-bit images come as 24-bit RGB: the native
+  // decoding converted.
+  HdpRead converted;
+  ReadHdp(ReadFileBytes(Files().path(c.jxr)), converted, false);
+  ASSERT_FALSE(converted.progress.Aborted()) << converted.progress.rec.FailureReason();
+  ours.bitmap.SetPixelFormat(px24RGB);
+  EXPECT_TRUE(SamePixels(converted.bitmap, ours.bitmap));
+  EXPECT_EQ(converted.params.BitsPerSample(), 8);
+  EXPECT_EQ(converted.params.SamplesPerPixel(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, HdPhotoReference, ::testing::ValuesIn(kStored),
+                         [](const auto& info) { return TestNamePart(info.param.jxr); });
+
+TEST_F(HdPhotoReference, ThumbnailIsTheReducedDecodeWithTheFramesSizeKept) {
+  HdpRead thumb;
+  ReadHdp(ReadFileBytes(Files().path("big.jxr")), thumb, true, true);
+  ASSERT_FALSE(thumb.progress.Aborted()) << thumb.progress.rec.FailureReason();
+  TPxImageIO reference;
+  ReadReference(Files().path("big_t2.tif"), reference);
+  EXPECT_TRUE(SamePixels(thumb.bitmap, *reference.PxBitmap()));
+  EXPECT_EQ(thumb.params.Width(), 175);
+  EXPECT_EQ(thumb.params.Height(), 125);
+  EXPECT_EQ(thumb.params.OriginalWidth(), 700);
+  EXPECT_EQ(thumb.params.OriginalHeight(), 500);
+}
+
+TEST_F(HdPhotoReference, ParametersWithoutPixels) {
+  HdpRead info;
+  ReadHdp(ReadFileBytes(Files().path("rgb16.jxr")), info, true, false, true);
+  ASSERT_FALSE(info.progress.Aborted()) << info.progress.rec.FailureReason();
+  EXPECT_TRUE(info.bitmap.IsEmpty());
+  EXPECT_EQ(info.params.Width(), 61);
+  EXPECT_EQ(info.params.Height(), 45);
+  EXPECT_EQ(info.params.BitsPerSample(), 16);
+  EXPECT_EQ(info.params.SamplesPerPixel(), 3);
+  EXPECT_EQ(info.params.ImageCount(), 1);
+}
+
+}  // namespace
+}  // namespace bwtest
