@@ -16,6 +16,18 @@ bool OpenHdpFrame(TJxrStream& bridge, Integer index, THdpFrame& frame, std::stri
   frame.decoder.reset(raw);
   PKImageDecode* d = raw;
   if (!Check(d->Initialize(d, bridge.Get()), "the header cannot be read", why)) return false;
+  // The library reads past the end as zeros: a file cut short is found from its directory.
+  const WmpDEMisc& misc = d->WMP.wmiDEMisc;
+  if (Int64(misc.uImageOffset) + misc.uImageByteCount > bridge.Bytes()) {
+    why = "the file ends inside its image data";
+    return false;
+  }
+  // The reference encoder records the alpha plane's length as reaching past the file's end;
+  // only its start is held to the file.
+  if (misc.uAlphaByteCount > 0 && Int64(misc.uAlphaOffset) >= bridge.Bytes()) {
+    why = "the file ends inside its alpha data";
+    return false;
+  }
   if (!Check(d->GetFrameCount(d, &frame.frames), "the frame count cannot be read", why)) return false;
   if (index < 0 || U32(index) >= frame.frames) {
     why = "the file has no frame " + std::to_string(index);

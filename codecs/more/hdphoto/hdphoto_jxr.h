@@ -19,6 +19,7 @@
 #include "codecs/common/decode_budget.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/photo/exif/exif_block.h"
+#include "imageio/metadata/tiff_directory.h"
 #include "imageio/params/params.h"
 #include "imageio/params/progress.h"
 #include "platform/core/stream.h"

@@ -13,6 +13,8 @@ class TJxrStream {
   TJxrStream& operator=(const TJxrStream&) = delete;
 
   WMPStream* Get() { return &ws_.ws; }
+  // Bytes from the bridge's start to the stream's end.
+  Int64 Bytes() const { return stream_.Size() - base_; }
   // A write the stream did not take whole happened.
   bool WriteFailed() const { return write_failed_; }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "codecs/more/hdphoto/hdphoto.h"
+#include "codecs/more/hdphoto/hdphoto_exif.h"
 #include "codecs/more/hdphoto/hdphoto_formats.h"
 #include "codecs/more/hdphoto/hdphoto_quality.h"
 #include "codecs/more/hdphoto/hdphoto_stream.h"
@@ -122,8 +123,14 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
       !Check(raw->SetSize(raw, width, height), Progress, "the image size cannot be set") ||
       !Check(raw->SetResolution(raw, Resolution(IOParams.DpiX(), settings.DefaultDPIX),
                                 Resolution(IOParams.DpiY(), settings.DefaultDPIY)),
-             Progress, "the resolution cannot be set") ||
-      !check(raw->WritePixelsBandedBegin(raw, alpha ? alpha_bridge.Get() : nullptr), "the image data cannot be started"))
+             Progress, "the resolution cannot be set"))
+    return;
+  // The EXIF fields go into the directory the encoder writes with the image: nothing is added
+  // to the file after it, so a failed write leaves nothing to inject into.
+  THdpMetadata metadata(IOParams);
+  std::string why;
+  if (!metadata.Apply(raw, why)) return Fail(Progress, why);
+  if (!check(raw->WritePixelsBandedBegin(raw, alpha ? alpha_bridge.Get() : nullptr), "the image data cannot be started"))
     return;
 
   // Rows the encoder takes as they are come straight from the container; the others are

@@ -4,7 +4,9 @@
 // kept; the parameters-only read; damaged files fail with a reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "codecs/more/hdphoto/hdphoto.h"
 #include "imageio/io/image_io.h"
@@ -175,6 +177,57 @@ TEST_F(HdPhotoReference, ParametersWithoutPixels) {
   EXPECT_EQ(info.params.SamplesPerPixel(), 3);
   EXPECT_EQ(info.params.ImageCount(), 1);
 }
+
+// Where the code stream of a file starts: its signature.
+size_t CodeStreamAt(const Bytes& b) {
+  static const char kSignature[] = "WMPHOTO";
+  return size_t(std::search(b.begin(), b.end(), kSignature, kSignature + 7) - b.begin());
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(Bytes&)> damage;
+  const char* reason;  // part of the reason given
+};
+
+const DamageCase kDamage[] = {
+    {"cut inside the header", [](Bytes& b) { b.resize(20); }, "HD Photo: the header cannot be read"},
+    {"cut inside the image data", [](Bytes& b) { b.resize(b.size() * 2 / 3); }, "ends inside its image data"},
+    {"size of 65536 squared", [](Bytes& b) { std::fill_n(b.begin() + Int64(CodeStreamAt(b) + 12), 4, 0xFF); },
+     "exceed what the file holds"},
+    {"not an HD Photo", [](Bytes& b) { b.assign(300, 0x5A); }, "HD Photo: the header cannot be read"},
+    {"empty", [](Bytes& b) { b.clear(); }, "HD Photo: the header cannot be read"},
+};
+
+class HdPhotoDamage : public ToolFileSuite<HdPhotoDamage, ::testing::TestWithParam<DamageCase>> {
+ public:
+  static std::vector<ToolCommand> Commands() {
+    return {{"src.bmp", std::string(kConvert) + " -size 61x45 gradient:red-blue -type TrueColor bmp3:%s"},
+            {"a.jxr", Enc("src.bmp", "-q 0.9")}};
+  }
+
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ToolsInstalled({kConvert, "JxrEncApp"}));
+    ASSERT_TRUE(Files().made()) << Files().failure();
+  }
+};
+
+// A damaged file fails with the abort flag and a reason that names the fault, before any
+// allocation its size cannot justify.
+TEST_P(HdPhotoDamage, FailsWithTheReason) {
+  Bytes bytes = ReadFileBytes(Files().path("a.jxr"));
+  ASSERT_LT(CodeStreamAt(bytes) + 16, bytes.size());
+  GetParam().damage(bytes);
+  HdpRead out;
+  ReadHdp(bytes, out, true);
+  EXPECT_TRUE(out.progress.Aborted());
+  EXPECT_NE(out.reason.Text().find(GetParam().reason), std::string::npos) << out.reason.Text();
+  EXPECT_TRUE(out.bitmap.IsEmpty() || out.bitmap.Width() == 61);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HdPhotoDamage, ::testing::ValuesIn(kDamage),
+                         [](const auto& info) { return TestNamePart(info.param.name); });
 
 }  // namespace
 }  // namespace bwtest

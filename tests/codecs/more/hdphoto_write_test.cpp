@@ -28,7 +28,8 @@ void Paint(TPxBitmap& b, TPxPixelFormat pf) {
   b.Allocate(kW, kH, pf);
   for (int y = 0; y < kH; ++y) {
     Byte* row = b.GetScanLine(y);
-    for (int x = 0; x < kW; ++x) switch (pf) {
+    for (int x = 0; x < kW; ++x) {
+      switch (pf) {
         case px1g:
           if ((x / 3 + y / 5) % 2) row[x >> 3] |= Byte(0x80 >> (x & 7));
           break;
@@ -44,6 +45,7 @@ void Paint(TPxBitmap& b, TPxPixelFormat pf) {
         default:
           for (int c = 0; c < 3; ++c) row[3 * x + c] = Sample(x, y, c);
       }
+    }
   }
   if (pf == px8p)
     for (int i = 0; i < 4; ++i) b.SetPalette(i, TRGB{Byte(60 * i), Byte(200 - 40 * i), Byte(30 + 50 * i)});
@@ -154,7 +156,9 @@ TEST_P(HdPhotoWrite, ReferenceDecoderGivesOurPixels) {
     EXPECT_GT(Psnr(got, expected), c.min_psnr);
   }
   EXPECT_EQ(got.HasAlphaChannel() && !got.AlphaChannelIfAny()->Full(), c.alpha);
-  if (c.alpha) EXPECT_TRUE(SameRows(*got.AlphaChannelIfAny(), *source.AlphaChannelIfAny()));
+  if (c.alpha) {
+    EXPECT_TRUE(SameRows(*got.AlphaChannelIfAny(), *source.AlphaChannelIfAny()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HdPhotoWrite, ::testing::ValuesIn(kWrites),
@@ -259,10 +263,72 @@ TEST_P(HdPhotoMatchesReference, SameOptionsSamePixels) {
 INSTANTIATE_TEST_SUITE_P(Options, HdPhotoMatchesReference, ::testing::ValuesIn(kReference),
                          [](const auto& info) { return TestNamePart(info.param.name); });
 
+void SetExif(TIOParamsVals& p) {
+  p.SetEXIF_HasEXIFData(true);
+  p.SetEXIF_Make("Brackwater Optics");
+  p.SetEXIF_Model("BW-7");
+  p.SetEXIF_DateTime("2026:12:13 10:11:12");
+  p.SetEXIF_Artist("A. Photographer");
+  p.SetEXIF_ExposureTime(0.004);
+  p.SetEXIF_FNumber(2.8);
+  p.SetEXIF_ISOSpeedRatings(0, 200);
+  p.SetEXIF_GPSVersionID("2.2.0.0");
+  p.SetEXIF_GPSLatitude(47.5);
+  p.SetEXIF_GPSLongitude(-8.25);
+}
+
+// The EXIF fields and the resolution of the parameters are written with the image: our reader
+// and exiftool find them in the file.
+TEST(HdPhotoWriteRead, ExifFieldsAreWrittenWithTheImage) {
+  ASSERT_TRUE(ToolsInstalled({"exiftool"}));
+  TPxBitmap source;
+  Paint(source, px24RGB);
+  TIOParamsVals params;
+  SetExif(params);
+  params.SetDpiX(150);
+  params.SetDpiY(72);
+  THdPhotoWriteOptions options;
+  options.Lossless = true;
+  const Bytes file = Write(source, options, params);
+
+  TPxMemStream s(file.data(), Int64(file.size()));
+  TPxBitmap back;
+  TIOParamsVals read;
+  ProgressProbe progress;
+  DecodeHdPhoto(s, &back, read, progress.rec, false);
+  ASSERT_FALSE(progress.Aborted());
+  EXPECT_TRUE(SameRows(back, source));
+  EXPECT_TRUE(read.EXIF_HasEXIFData());
+  EXPECT_EQ(read.EXIF_Make(), "Brackwater Optics");
+  EXPECT_EQ(read.EXIF_Model(), "BW-7");
+  EXPECT_EQ(read.EXIF_DateTime(), "2026:12:13 10:11:12");
+  EXPECT_DOUBLE_EQ(read.EXIF_ExposureTime(), 0.004);
+  EXPECT_DOUBLE_EQ(read.EXIF_FNumber(), 2.8);
+  EXPECT_EQ(read.GetEXIF_ISOSpeedRatings(0), 200);
+  EXPECT_NEAR(read.EXIF_GPSLatitude(), 47.5, 1e-6);
+  EXPECT_NEAR(read.EXIF_GPSLongitude(), -8.25, 1e-6);
+  EXPECT_EQ(read.DpiX(), 150);
+  EXPECT_EQ(read.DpiY(), 72);
+
+  TempDir dir;
+  WriteFileBytes(dir.file("e.jxr"), file);
+  const CommandResult tool = bwtest::Run(
+      "exiftool -s -s -s -n -Make -Model -Artist -ExposureTime -FNumber -ISO -GPSLatitude -GPSLongitude " +
+      Quote(dir.file("e.jxr")));
+  ASSERT_EQ(tool.exit_code, 0);
+  EXPECT_EQ(tool.out, "Brackwater Optics\nBW-7\nA. Photographer\n0.004\n2.8\n200\n47.5\n-8.25\n");
+
+  // Without EXIF data in the parameters the file carries none.
+  TIOParamsVals plain;
+  WriteFileBytes(dir.file("p.jxr"), Write(source, options, plain));
+  EXPECT_EQ(bwtest::Run("exiftool -s -s -s -Make -ExposureTime " + Quote(dir.file("p.jxr"))).out, "");
+}
+
 TEST(HdPhotoWriteRead, ShortWriteFailsWithTheReason) {
   TPxBitmap source;
   Paint(source, px24RGB);
   TIOParamsVals params;
+  SetExif(params);
   for (Int64 room : {Int64(0), Int64(40), Int64(300)}) {
     TFullDiskStream s(room);
     ProgressProbe progress;
