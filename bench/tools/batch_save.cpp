@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   std::atomic<bool> cancel{false};
   engine->SetHandles(&progress, &cancel);
   engine->SaveFiles(files, TRenderOptions{}, false, {text});
-  while (engine->Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // Sleeps until the threads' reports arrive: the form of the call with a time limit never
+  // waits, and spun a whole core that the save threads needed.
+  while (engine->Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const size_t failed = engine->Failures().size();
   for (const TSaveFailure& f : engine->Failures()) std::fprintf(stderr, "%s: %s\n", f.FileName.c_str(), f.Reason.c_str());
   TSaveEngine::FreeSave();
