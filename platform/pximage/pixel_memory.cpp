@@ -7,11 +7,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -99,11 +101,71 @@ void StopPopulating(Byte* block) {
   population->ended.wait(lock, [&] { return population->done; });
 }
 
+// Mappings given back are kept for the next image of the same length: a batch of photos
+// from one camera, or a viewer stepping through them, asks for one size again and again,
+// and a fresh mapping costs the kernel's clearing of every page, the faults, and the
+// flushing of every core's address cache when it is unmapped, all far slower on a busy
+// virtual machine than clearing memory that is already there.
+constexpr size_t kKeptBlocks = 16;
+constexpr size_t kKeptBytes = size_t(256) << 20;
+
+struct TKeptBlock {
+  Byte* block;
+  size_t length;
+};
+
+struct TKeptBlocks {
+  std::mutex lock;
+  std::vector<TKeptBlock> blocks;  // oldest first
+  size_t bytes = 0;
+};
+
+TKeptBlocks& Kept() {
+  static auto* kept = new TKeptBlocks;  // never destroyed: blocks may be freed after main
+  return *kept;
+}
+
+Byte* TakeKept(size_t length) {
+  TKeptBlocks& kept = Kept();
+  std::lock_guard lock(kept.lock);
+  for (size_t i = kept.blocks.size(); i-- > 0;)
+    if (kept.blocks[i].length == length) {
+      Byte* block = kept.blocks[i].block;
+      kept.blocks.erase(kept.blocks.begin() + std::ptrdiff_t(i));
+      kept.bytes -= length;
+      return block;
+    }
+  return nullptr;
+}
+
+// Keeps the block, and hands back the oldest ones that no longer fit for unmapping.
+std::vector<TKeptBlock> Keep(Byte* block, size_t length) {
+  std::vector<TKeptBlock> evicted;
+  if (length > kKeptBytes) {
+    evicted.push_back({block, length});
+    return evicted;
+  }
+  TKeptBlocks& kept = Kept();
+  std::lock_guard lock(kept.lock);
+  kept.blocks.push_back({block, length});
+  kept.bytes += length;
+  while (kept.blocks.size() > kKeptBlocks || kept.bytes > kKeptBytes) {
+    evicted.push_back(kept.blocks.front());
+    kept.bytes -= kept.blocks.front().length;
+    kept.blocks.erase(kept.blocks.begin());
+  }
+  return evicted;
+}
+
 }  // namespace
 
 Byte* AllocatePixelMemory(size_t size) {
   if (!Mapped(size)) return static_cast<Byte*>(std::calloc(size, 1));
   const size_t length = RoundUp(size, kPage);
+  if (Byte* block = TakeKept(length)) {
+    std::memset(block, 0, size);
+    return block;
+  }
   Byte* block = MapAligned(length);
   if (block) StartPopulating(block, length);
   return block;
@@ -113,5 +175,5 @@ void FreePixelMemory(Byte* block, size_t size) {
   if (!block) return;
   if (!Mapped(size)) return std::free(block);
   StopPopulating(block);
-  munmap(block, RoundUp(size, kPage));
+  for (const TKeptBlock& old : Keep(block, RoundUp(size, kPage))) munmap(old.block, old.length);
 }

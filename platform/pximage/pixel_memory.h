@@ -2,8 +2,9 @@
 // pages where the kernel offers them: every fresh 4 KB page costs a fault when it is first
 // written (tens of microseconds each on a busy virtual machine), so a 24-megapixel photo
 // paid more for touching its new container than for decoding into it; a helper thread also
-// makes the pages present ahead of the writer. Small images come from the heap, which
-// reuses their memory.
+// makes the pages present ahead of the writer. A large block given back is kept a while for
+// the next image of its length (cleared again before it serves). Small images come from the
+// heap, which reuses their memory.
 #pragma once
 
 #include <cstddef>

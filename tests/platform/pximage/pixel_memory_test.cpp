@@ -35,6 +35,21 @@ TEST(PixelMemory, LargeBlocksStartOnALargePageBoundary) {
     FreePixelMemory(block, size);
   }
 }
+
+// A large block given back serves the next request of its length again, cleared: a batch of
+// photos of one size does not pay for a fresh mapping per photo.
+TEST(PixelMemory, AGivenBackBlockIsReusedForItsLengthAndComesBackZeroed) {
+  const size_t size = (size_t(9) << 20) + 5;
+  Byte* first = AllocatePixelMemory(size);
+  ASSERT_NE(first, nullptr);
+  std::memset(first, 0xA5, size);
+  FreePixelMemory(first, size);
+  Byte* again = AllocatePixelMemory(size);
+  ASSERT_EQ(again, first);
+  for (size_t at = 0; at < size; at += 4093) ASSERT_EQ(again[at], 0) << at;
+  EXPECT_EQ(again[size - 1], 0);
+  FreePixelMemory(again, size);
+}
 #endif
 
 // A row pattern that tells rows and columns apart.
