@@ -5,12 +5,16 @@
 // The 8-bit passes multiply two taps at once with SSE2's 16-bit multiply-add where it is
 // available; the plain loops give the same results elsewhere.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "platform/pximage/resample_core.h"
@@ -75,12 +79,52 @@ size_t VerticalU8Sse2(const TResampleSource& src, int first, int count, const in
 }
 #endif
 
+#if defined(__x86_64__)
+// The same sums as the SSE2 loop, 16 samples a step in 256-bit registers where the processor
+// has AVX2: the vertical pass is most of a photo's downscale. Widening the bytes to 16 bits
+// first keeps every sample in order across the register's two halves, so the saturating pack
+// at the end needs no reordering.
+__attribute__((target("avx2"))) size_t VerticalU8Avx2(const TResampleSource& src, int first, int count,
+                                                      const int16_t* w, size_t byte_begin, size_t n, int16_t* mid) {
+  const __m256i round = _mm256_set1_epi32(1 << (kVerticalShift - 1));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m256i lo = round, hi = round;
+    for (int k = 0; k < count; k += 2) {
+      const bool pair = k + 1 < count;
+      const __m256i v0 = _mm256_cvtepu8_epi16(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(SourceRow(src, first + k) + byte_begin + i)));
+      const __m256i v1 = pair ? _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                                    reinterpret_cast<const __m128i*>(SourceRow(src, first + k + 1) + byte_begin + i)))
+                              : _mm256_setzero_si256();
+      const __m256i wk = _mm256_set1_epi32(int32_t(uint16_t(w[k])) | (int32_t(pair ? w[k + 1] : 0) << 16));
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(v0, v1), wk));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(v0, v1), wk));
+    }
+    lo = _mm256_srai_epi32(lo, kVerticalShift);
+    hi = _mm256_srai_epi32(hi, kVerticalShift);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mid + i), _mm256_packs_epi32(lo, hi));
+  }
+  return i;
+}
+
+std::atomic<bool> g_sse2_only{false};
+
+bool HasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 && !g_sse2_only.load(std::memory_order_relaxed);
+}
+#endif
+
 void VerticalU8(const TResampleSource& src, const TResampleAxis& ay, int iy, size_t byte_begin,
                 size_t n, int16_t* mid, int32_t* acc) {
   const int first = ay.first[iy], count = ay.count[iy];
   const int16_t* w = &ay.fixed[size_t(iy) * ay.taps];
   size_t done = 0;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+  done = HasAvx2() ? VerticalU8Avx2(src, first, count, w, byte_begin, n, mid)
+                   : VerticalU8Sse2(src, first, count, w, byte_begin, n, mid);
+#elif defined(__SSE2__)
   done = VerticalU8Sse2(src, first, count, w, byte_begin, n, mid);
 #endif
   for (size_t b = done; b < n; b += kBlock) {
@@ -265,6 +309,14 @@ void WeightedFloat(const TResampleSource& src, int channels, const TResampleTarg
 }
 
 }  // namespace
+
+void SetResampleVectors(TResampleVectors vectors) {
+#if defined(__x86_64__)
+  g_sse2_only = vectors == TResampleVectors::Sse2;
+#else
+  (void)vectors;
+#endif
+}
 
 void ResampleWeighted(const TResampleSource& src, TSampleType type, int channels,
                       const TResampleTarget& dst, const TResampleKernel& kernel) {

@@ -7,6 +7,7 @@
 
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/resample.h"
+#include "platform/pximage/resample_core.h"
 #include "platform/pximage/resample_size.h"
 #include "tests/support/pnm_image.h"
 #include "tests/support/test_support.h"
@@ -248,6 +249,26 @@ TEST(Resample, WindowAndThreadsGiveTheSamePixels) {
 
   w.win_x = 700;  // past the scaled image's right edge
   EXPECT_FALSE(ResampleBitmapWindow(src, w, rfLanczos3, part));
+}
+
+// The convolution's wide vector loops give the pixels of its SSE2 loops, at widths that end
+// inside a vector and in every channel layout.
+TEST(Resample, WideAndNarrowVectorsGiveTheSamePixels) {
+  for (const TPxPixelFormat pf : {px8g, px24RGB, px32RGB}) {
+    TPxBitmap src(203, 157, pf);
+    for (int y = 0; y < src.Height(); ++y)
+      for (int x = 0; x < src.RowLen(); ++x) src.GetScanLine(y)[x] = Byte((x * 37 + y * 11) ^ (x / 7 * y));
+    for (const auto& size : {std::pair{97, 61}, std::pair{411, 300}, std::pair{17, 13}}) {
+      TPxBitmap wide, narrow;
+      SetResampleVectors(TResampleVectors::Widest);
+      ASSERT_TRUE(ResampleBitmap(src, wide, size.first, size.second, rfLanczos3));
+      SetResampleVectors(TResampleVectors::Sse2);
+      ASSERT_TRUE(ResampleBitmap(src, narrow, size.first, size.second, rfLanczos3));
+      SetResampleVectors(TResampleVectors::Widest);
+      for (int y = 0; y < wide.Height(); ++y)
+        ASSERT_EQ(RowBytes(wide, y), RowBytes(narrow, y)) << pf << " " << size.first << " row " << y;
+    }
+  }
 }
 
 // Nearest neighbour picks the same pixels as ImageMagick's -sample.
