@@ -61,5 +61,14 @@ Integer CountTiffFrames(TStream& Stream);
 Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOParamsVals& IOParams,
                    TProgressRec& Progress);
 
+// How EncodeTiff writes beyond its arguments.
+struct TTiffEncodeOptions {
+  // A page of tags only (no bitmap) also carries the XMP packet and the annotations, for a
+  // record whose only place for them is that page.
+  bool TagPageCarriesXmpAndAnnotations = false;
+};
+Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOParamsVals& IOParams,
+                   TProgressRec& Progress, const TTiffEncodeOptions& Options);
+
 // Removes page Index of the TIFF that starts at position 0; answers the number of pages left.
 Integer DeleteTiffFrame(TStream& Stream, Integer Index);

@@ -81,6 +81,7 @@ void AddPageTags(TTiffTagList& l, const TTIFFWriterOptions& o, const TIOParamsVa
     l.AddTiffTagShorts(297, {Word(std::max(p.TIFF_PageNumber(), 0)), Word(std::max(p.TIFF_PageCount(), 0))});
   AddTiffTagIptc(l, p);
   AddTiffTagXmp(l, p);
+  AddTiffTagImagingAnnot(l, p);
   AddTiffTagICC(l, p);
   if (o.PhotometricKind == tkPalette) AddColorMap(l, o);
 }
@@ -103,6 +104,11 @@ Integer AbandonInsert(TStream& Stream, Boolean InsertMode, Int64 appended_from) 
 
 Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOParamsVals& IOParams,
                    TProgressRec& Progress) {
+  return EncodeTiff(Stream, InsertMode, Bitmap, IOParams, Progress, TTiffEncodeOptions{});
+}
+
+Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOParamsVals& IOParams,
+                   TProgressRec& Progress, const TTiffEncodeOptions& Options) {
   TTIFFWriterOptions options;
   TTiffWriterImage image;
   if (Bitmap) {
@@ -159,7 +165,12 @@ Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOPa
   }
   if (Progress.Aborted()) return AbandonInsert(Stream, InsertMode, appended_from);
 
-  if (Bitmap) AddPageTags(list, options, IOParams);
+  if (Bitmap) {
+    AddPageTags(list, options, IOParams);
+  } else if (Options.TagPageCarriesXmpAndAnnotations) {
+    AddTiffTagXmp(list, IOParams);
+    AddTiffTagImagingAnnot(list, IOParams);
+  }
   const Cardinal directory = list.WriteDirectory(InsertMode ? insert.OldTarget : 0);
   if (Progress.Aborted()) return AbandonInsert(Stream, InsertMode, appended_from);
   const Int64 end = Stream.Position();

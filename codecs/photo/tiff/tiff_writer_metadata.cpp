@@ -17,6 +17,14 @@ void AddTiffTagXmp(TTiffTagList& List, const TIOParamsVals& IOParams) {
   List.AddTiffTagData(700, ttByte, Cardinal(xmp.size()), xmp.data(), xmp.size());
 }
 
+void AddTiffTagImagingAnnot(TTiffTagList& List, const TIOParamsVals& IOParams) {
+  // Reading the annotations through the property would create them on a const object.
+  if (!IOParams.fImagingAnnot) return;
+  const std::vector<Byte> buffer = IOParams.fImagingAnnot->SaveToStandardBuffer();
+  if (buffer.empty()) return;
+  List.AddTiffTagData(32932, ttByte, Cardinal(buffer.size()), buffer.data(), buffer.size());
+}
+
 void AddTiffTagICC(TTiffTagList& List, const TIOParamsVals& IOParams) {
   const TPxICC* icc = IOParams.fInputICCProfile.get();
   if (!icc || !icc->IsValid() || icc->IsApplied() || icc->RawLength() <= 0) return;

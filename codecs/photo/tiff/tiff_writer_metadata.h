@@ -9,6 +9,8 @@ class TIOParamsVals;
 void AddTiffTagIptc(TTiffTagList& List, const TIOParamsVals& IOParams);
 // The XMP packet (700) as BYTEs; nothing when empty.
 void AddTiffTagXmp(TTiffTagList& List, const TIOParamsVals& IOParams);
+// The annotations (32932) as BYTEs; nothing without marks.
+void AddTiffTagImagingAnnot(TTiffTagList& List, const TIOParamsVals& IOParams);
 // The input profile (34675) as UNDEFINED bytes, when it is valid and not yet applied to
 // the pixels.
 void AddTiffTagICC(TTiffTagList& List, const TIOParamsVals& IOParams);

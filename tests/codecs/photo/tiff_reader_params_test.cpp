@@ -9,6 +9,7 @@
 #include "codecs/photo/tiff/tiff.h"
 #include "imageio/params/params.h"
 #include "platform/pximage/global_settings.h"
+#include "tests/support/annotation_fixtures.h"
 #include "tests/support/tiff_builder.h"
 
 namespace {
@@ -408,7 +409,7 @@ TEST_P(TiffReaderParams, MetadataBlocks) {
   const std::vector<uint8_t> iptc = {0x1C, 2, 0, 0, 2, 0, 4, 0x1C, 2, 25, 0, 3, 'o', 'n', 'e',
                                      0x1C, 2, 25, 0, 3, 't', 'w', 'o'};
   const std::string xmp = "<x:xmpmeta>title</x:xmpmeta>";
-  const std::vector<uint8_t> annotations = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<uint8_t> annotations = annotfix::Build(annotfix::EveryKind());
   TiffBuilder b(big_endian());
   BasicPage(b)
       .Raw(33723, 7, uint32_t(iptc.size()), iptc)
@@ -419,7 +420,7 @@ TEST_P(TiffReaderParams, MetadataBlocks) {
   ReadParams(b.Build(), p);
   EXPECT_EQ(p.ReadIPTCField(2, 25), "one, two");
   EXPECT_EQ(p.XMP_Info(), xmp);
-  EXPECT_EQ(p.ImagingAnnot().RawData(), annotations);
+  EXPECT_EQ(p.ImagingAnnot().SaveToStandardBuffer(), annotations);
 
   // XMP as ASCII is not a packet this reader takes; IPTC and annotations absent clear.
   TiffBuilder other(big_endian());
