@@ -105,6 +105,29 @@ void TPxICC::Assign_sRGBProfile() {
   fIsSRGB = fProfile != nullptr;
 }
 
+const std::vector<Byte>& SRGBProfileBytes() {
+  static const std::vector<Byte> bytes = [] {
+    std::vector<Byte> out;
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+      out.resize(size);
+      if (!cmsSaveProfileToMem(profile, out.data(), &size)) out.clear();
+    }
+    if (profile) cmsCloseProfile(profile);
+    return out;
+  }();
+  return bytes;
+}
+
+bool IsSRGBProfileBytes(const Byte* raw, size_t rawlen) {
+  const std::vector<Byte>& srgb = SRGBProfileBytes();
+  if (srgb.size() < 128 || rawlen != srgb.size()) return false;
+  // Header bytes 24..35 hold the creation date, 84..99 the profile's identifier.
+  auto same = [&](size_t from, size_t to) { return std::memcmp(raw + from, srgb.data() + from, to - from) == 0; };
+  return same(0, 24) && same(36, 84) && same(100, rawlen);
+}
+
 void TPxICC::Assign_LabProfile(Double, Double, Double) { Clear(); }
 void TPxICC::Assign_LabProfileFromTemp(Integer) { Clear(); }
 void TPxICC::Assign_LabProfileD50() { Clear(); }

@@ -96,6 +96,12 @@ class TPxICC {
   std::string fOutputColorSpace;
 };
 
+// The colour engine's sRGB profile as ICC bytes, for a record that must carry it: the
+// engine's own sRGB profile has no bytes of its own.
+const std::vector<Byte>& SRGBProfileBytes();
+// Whether the bytes are that profile; its header's creation date and identifier may differ.
+bool IsSRGBProfileBytes(const Byte* raw, size_t rawlen);
+
 // The text fields read from a profile's header and its "cprt" and "desc" tags. Every
 // read is bounded by the profile's length; a bad tag entry ends the walk.
 struct TIccHeaderInfo {

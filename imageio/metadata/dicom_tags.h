@@ -8,6 +8,8 @@
 
 #include "platform/core/types.h"
 
+class TStream;
+
 class TPxDICOMTags;
 
 struct TPxDICOMTag {
@@ -32,6 +34,14 @@ class TPxDICOMTags {
   void Clear() { fTags.clear(); }
   // Deep copy of every tag, its value and its children.
   void Assign(const TPxDICOMTags& source);
+
+  // The parameters stream form: a version byte (2), the tag count, and per tag a 20-byte
+  // record (group, element, value representation, length), its value, and a byte telling
+  // whether the tag's children follow in the same form. Loading appends; a version 1
+  // stream has no children, version 0 is an empty container. A count, length or nesting
+  // the stream cannot hold raises EReadError, keeping the tags read before.
+  void SaveToStream(TStream& Stream) const;
+  void LoadFromStream(TStream& Stream);
 
   // Appends a tag holding a copy of the first dataLen bytes of data (none when dataLen is
   // negative); takes the children. Answers its index.

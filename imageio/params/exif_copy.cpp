@@ -2,7 +2,7 @@
 
 #include "imageio/params/params.h"
 
-void CopyExifParams(const TIOParamsVals& S, TIOParamsVals& D, bool WithBitmap) {
+void CopyExifParams(const TIOParamsVals& S, TIOParamsVals& D, bool WithBitmap, bool Direct) {
   if (&S == &D) return;
   D.fEXIF_Tags = S.fEXIF_Tags;
   if (WithBitmap) {
@@ -14,9 +14,15 @@ void CopyExifParams(const TIOParamsVals& S, TIOParamsVals& D, bool WithBitmap) {
   D.fEXIF_ImageDescription = S.fTIFF_ImageDescription;
   D.fEXIF_Make = S.fEXIF_Make;
   D.fEXIF_Model = S.fEXIF_Model;
-  D.SetEXIF_Orientation(S.fEXIF_Orientation);
-  D.SetEXIF_XResolution(S.fEXIF_XResolution);
-  D.SetEXIF_YResolution(S.fEXIF_YResolution);
+  if (Direct) {
+    D.fEXIF_Orientation = S.fEXIF_Orientation;
+    D.fEXIF_XResolution = S.fEXIF_XResolution;
+    D.fEXIF_YResolution = S.fEXIF_YResolution;
+  } else {
+    D.SetEXIF_Orientation(S.fEXIF_Orientation);
+    D.SetEXIF_XResolution(S.fEXIF_XResolution);
+    D.SetEXIF_YResolution(S.fEXIF_YResolution);
+  }
   D.fEXIF_ResolutionUnit = S.fEXIF_ResolutionUnit;
   D.fEXIF_Software = S.fEXIF_Software;
   D.fEXIF_XPRating = S.fEXIF_XPRating;
