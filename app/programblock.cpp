@@ -22,6 +22,7 @@
 #include "platform/os/instancelock.h"
 #include "platform/os/qtdispatcher.h"
 #include "platform/os/userfolders.h"
+#include "platform/ui/annot_text_painter.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int RunFirstInstance(int argc, char** argv, const std::vector<std::string>& para
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(kApplicationTitle);
   InstallQtSyncDispatcher();
+  InstallAnnotTextPainter();
   const TProgramWindows windows(parameters);
   return app.exec();
 }
