@@ -3,6 +3,8 @@
 // fills up and a process killed half-way all leave either the old file or the whole new one.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +128,38 @@ TEST_F(JpegFileOperations, AFullVolumeLeavesEveryPhotoWhole) {
   EXPECT_EQ(bwtest::ReadFileBytes(photo_), original_);
   EXPECT_EQ(Names(), names);
   EXPECT_FALSE(io->Aborting());
+}
+
+// A photo in a folder that cannot be written to: the turn and the injections fail and the
+// photo stays as it was. The folder is made read-only by a read-only bind mount of it in a
+// mount namespace of a child process of its own (root can write to folders whatever their
+// permissions say).
+TEST_F(JpegFileOperations, AReadOnlyFolderLeavesThePhotoAsItWas) {
+  const auto names = Names();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const char* folder = dir_.path().c_str();
+    if (unshare(CLONE_NEWNS) != 0) _exit(10);
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(11);
+    if (mount(folder, folder, nullptr, MS_BIND, nullptr) != 0) _exit(12);
+    if (mount(nullptr, folder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) _exit(13);
+    auto io = std::make_unique<TPxImageIO>();
+    io->Params().SetEXIF_HasEXIFData(true);
+    io->Params().SetEXIF_Make("Other");
+    io->Params().IPTC_Info().AddStringItem(2, 25, "word");
+    const bool any = TransformJpegFileInPlace(photo_, jtRotate90, false, jmCopyAll, TRect{}, true) ||
+                     io->InjectJpegEXIF(photo_) || io->InjectJpegIPTC(photo_);
+    _exit(any ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 1) << "a change was reported as written to a read-only folder";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the read-only folder could not be set up (mount namespaces need root): "
+                                    << WEXITSTATUS(status);
+  EXPECT_EQ(bwtest::ReadFileBytes(photo_), original_);
+  EXPECT_EQ(Names(), names);
 }
 
 TEST_F(JpegFileOperations, AProcessKilledWhileTurningLeavesTheOldOrTheNewPhoto) {
