@@ -71,7 +71,10 @@ class TRecordWriter {
 
 class TRecordReader {
  public:
-  explicit TRecordReader(TStream& stream) : in_(stream) {}
+  // checkOnly: a trial read that only checks the record; what costs time and checks
+  // nothing more (opening colour profiles) is left out.
+  TRecordReader(TStream& stream, bool checkOnly) : in_(stream), check_only_(checkOnly) {}
+  bool CheckOnly() const { return check_only_; }
   void SetVersion(Integer v) { version_ = v; }
   Integer Version() const { return version_; }
   bool Has(Integer from) const { return version_ >= from; }
@@ -164,5 +167,6 @@ class TRecordReader {
   }
 
   TStreamReader in_;
+  bool check_only_ = false;
   Integer version_ = 0;
 };

@@ -20,6 +20,7 @@ inline void RecordProfile(TRecordReader& io, Integer from, std::unique_ptr<TPxIC
   if (!io.Has(from)) return;
   std::vector<Byte> bytes;
   io.Bytes(bytes, "a colour profile");
+  if (io.CheckOnly()) return;
   if (bytes.empty()) {
     if (icc) icc->Clear();
     return;

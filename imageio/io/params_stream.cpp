@@ -23,14 +23,15 @@ struct TOwnProgress {
   }
 };
 
-// The embedded TIFF page: what the TIFF writer puts into tags from the parameters, written
-// from a copy, since the writer may settle fields of the object it is given.
+// The embedded TIFF page: what the TIFF writer puts into tags from the parameters. Without
+// a bitmap the writer only reads them (it settles the sample layout of a picture it writes),
+// so the object is handed over as it is rather than copied: a copy would open its colour
+// profiles again, which took most of a save's time.
 std::vector<Byte> TiffBlock(const TIOParamsVals& Params) {
-  TIOParamsVals copy;
-  copy.Assign(Params);
   TMemoryStream page;
   TOwnProgress progress;
-  EncodeTiff(page, false, nullptr, copy, progress.rec, TTiffEncodeOptions{.TagPageCarriesXmpAndAnnotations = true});
+  EncodeTiff(page, false, nullptr, const_cast<TIOParamsVals&>(Params), progress.rec,
+             TTiffEncodeOptions{.TagPageCarriesXmpAndAnnotations = true});
   if (progress.rec.Aborted()) throw EWriteError("The image's metadata could not be written: " + progress.reason.Text());
   return page.Release();
 }
@@ -63,8 +64,8 @@ void ReadTiffBlock(TIOParamsVals& Params, const std::vector<Byte>& block) {
     Params.fImagingAnnot->Clear();
 }
 
-void ReadRecord(TIOParamsVals& Params, TStream& Stream) {
-  TRecordReader in(Stream);
+void ReadRecord(TIOParamsVals& Params, TStream& Stream, bool checkOnly) {
+  TRecordReader in(Stream, checkOnly);
   Integer version = 0;
   in.Int32(version);
   if (version < 0 || version > kParamsRecordVersion)
@@ -104,10 +105,10 @@ void LoadFromStream(TIOParamsVals& Params, TStream& Stream) {
   const Int64 start = Stream.Position();
   {
     TIOParamsVals scratch;
-    ReadRecord(scratch, Stream);
+    ReadRecord(scratch, Stream, true);
   }
   Stream.Seek(start, soBeginning);
-  ReadRecord(Params, Stream);
+  ReadRecord(Params, Stream, false);
 }
 
 void SaveToFile(const TIOParamsVals& Params, const std::string& FileName) {

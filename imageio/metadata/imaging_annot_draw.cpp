@@ -70,10 +70,12 @@ void CoverSegment(TCoverage& cov, double ax, double ay, double bx, double by, do
   const double half = std::max(width, 1.0) / 2;
   const double dx = bx - ax, dy = by - ay;
   const double len2 = dx * dx + dy * dy;
-  const int x0 = std::max(cov.X0(), int(std::floor(std::min(ax, bx) - half - 1)));
-  const int x1 = std::min(cov.X1(), int(std::ceil(std::max(ax, bx) + half + 1)));
-  const int y0 = std::max(cov.Y0(), int(std::floor(std::min(ay, by) - half - 1)));
-  const int y1 = std::min(cov.Y1(), int(std::ceil(std::max(ay, by) + half + 1)));
+  // Clamped while still a double: a mark far off the page must not overflow an int.
+  auto within = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+  const int x0 = within(std::floor(std::min(ax, bx) - half - 1), cov.X0(), cov.X1());
+  const int x1 = within(std::ceil(std::max(ax, bx) + half + 1), cov.X0(), cov.X1());
+  const int y0 = within(std::floor(std::min(ay, by) - half - 1), cov.Y0(), cov.Y1());
+  const int y1 = within(std::ceil(std::max(ay, by) + half + 1), cov.Y0(), cov.Y1());
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       const double px = x + 0.5, py = y + 0.5;

@@ -223,6 +223,15 @@ TEST(ParamsStream, DelaysOfOlderRecordsAreWholeNumbers) {
 }
 
 TEST(ParamsStream, SavingLeavesTheObjectAsItWas) {
+  TIOParamsVals full;
+  FillEverything(full);
+  TIOParamsVals same;
+  FillEverything(same);
+  Save(full);
+  ExpectFields(full, same, same, kParamsRecordVersion);
+  EXPECT_EQ(TagPage(full), TagPage(same));
+  EXPECT_EQ(Save(full), Save(same));
+
   TIOParamsVals p;
   const Bytes first = Save(p);
   EXPECT_EQ(p.fOutputICCProfile, nullptr);
