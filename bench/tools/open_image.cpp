@@ -1,17 +1,20 @@
 // Opens one image file the way the viewer does, from the file to pixels in a new container,
 // and ends: one whole process, to time against a reference tool that decodes one file per
-// process. Exits 1 when the file cannot be read.
+// process. A second argument names the format by its type number instead of the extension.
+// Exits 1 when the file cannot be read.
 #include <cstdio>
+#include <cstdlib>
 
 #include "imageio/io/image_io.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s IMAGE [TYPE]\n", argv[0]);
     return 2;
   }
   TPxImageIO io;
-  io.LoadFromFile(argv[1]);
+  if (argc == 3) io.LoadFromFileFormat(argv[1], std::atoi(argv[2]));
+  else io.LoadFromFile(argv[1]);
   if (io.Aborting() || !io.PxBitmap() || io.PxBitmap()->IsEmpty()) {
     std::fprintf(stderr, "%s: not read\n", argv[1]);
     return 1;

@@ -1,5 +1,4 @@
 // The registry's reader for plug-in formats.
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -25,20 +24,9 @@ std::string NamePart(const std::string& path) {
 
 // The host reads the EXIF data of a RAW file for plug-ins that ask (information 260).
 void ReadRawMetadata(TStream& S, TIOParamsVals& P) {
-  S.Seek(0, soBeginning);
-  const Int64 offset = FindTiffHeaderInRaw(S);
-  if (offset < 0) {
-    S.Seek(0, soBeginning);
-    ReadCrwExif(S, P);
-  } else {
-    S.Seek(offset, soBeginning);
-    if (LoadExifFromRawStream(S, P)) {
-      const Double factor = P.EXIF_ResolutionUnit() == 3 ? 2.54 : 1.0;
-      P.SetDpiX(Integer(std::lround(P.EXIF_XResolution() * factor)));
-      P.SetDpiY(Integer(std::lround(P.EXIF_YResolution() * factor)));
-    }
-  }
-  S.Seek(0, soBeginning);
+  bool has_resolution = false;
+  // A file without a TIFF structure has nothing more for the TIFF reader.
+  if (ReadRawFileExif(S, P, has_resolution) < 0) return;
   auto tiff = std::make_unique<TPxImageIO>();
   tiff->ParamsFromStreamFormat(S, ftTIFF);
   P.IPTC_Info().Assign(&tiff->Params().IPTC_Info());

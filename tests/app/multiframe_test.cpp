@@ -25,21 +25,14 @@
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
 #include "tests/app/config_folder.h"
+#include "tests/support/qt/spin_until.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bwtest::Quote;
 
-// Keeps the loop turning until the condition holds; every worker report needs it.
-bool SpinUntil(const std::function<bool()>& condition, int timeout_ms = 20000) {
-  QElapsedTimer waited;
-  waited.start();
-  QTimer tick;
-  tick.start(20);
-  while (!condition() && waited.elapsed() < timeout_ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return condition();
-}
+using bwtest::SpinUntil;
 
 class MultiFrameTest : public ::testing::Test {
  protected:

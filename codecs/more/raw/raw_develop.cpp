@@ -1,8 +1,10 @@
 #include "codecs/more/raw/raw_develop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,10 +27,27 @@ int DecodersProgress(void* data, LibRaw_progress stage, int, int) {
 
 constexpr int kHistogramBins = 8192;
 
+// Bands of rows for the develop loops: one per processor, at most 8, none under 64 rows.
+int RowBands(int height) {
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp(std::min(cores, height / 64), 1, 8);
+}
+
+// Runs fn(band, first row, end row) for each band, the last on the calling thread.
+void ForEachBand(int height, int bands, const std::function<void(int, int, int)>& fn) {
+  std::vector<std::thread> threads;
+  for (int b = 0; b < bands; ++b) {
+    const int y0 = int(int64_t(height) * b / bands), y1 = int(int64_t(height) * (b + 1) / bands);
+    if (b + 1 == bands) fn(b, y0, y1);
+    else threads.emplace_back(fn, b, y0, y1);
+  }
+  for (std::thread& t : threads) t.join();
+}
+
 // The brightness value of a pixel: the length of its colour vector, clipped to 16 bits.
 inline uint16_t Brightness(const uint16_t* px) {
-  const double r = px[0], g = px[1], b = px[2];
-  return uint16_t(std::min(65535.0, std::sqrt(r * r + g * g + b * b)));
+  const float r = px[0], g = px[1], b = px[2];
+  return uint16_t(std::min(65535.0f, std::sqrt(r * r + g * g + b * b)));
 }
 
 }  // namespace
@@ -76,13 +95,25 @@ std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRaw
   if (rc != LIBRAW_SUCCESS) return libraw_strerror(rc);
 
   const int width = Decoders.imgdata.sizes.iwidth, height = Decoders.imgdata.sizes.iheight;
-  const uint16_t(*image)[4] = Decoders.imgdata.image;
+  uint16_t(*image)[4] = Decoders.imgdata.image;
   if (!image || width <= 0 || height <= 0) return "the decoders delivered no image";
   const size_t pixels = size_t(width) * size_t(height);
 
   // The white level: the brightness that the brightest 1 % (0.5 % for Fuji's sensors) reach.
+  // The fourth value of each pixel, unused once the image is RGB, keeps its brightness for the
+  // tone table. Bands of rows run on threads of their own, each with its own histogram.
+  const int bands = RowBands(height);
+  auto histograms = std::vector<std::vector<uint32_t>>(size_t(bands), std::vector<uint32_t>(kHistogramBins));
+  ForEachBand(height, bands, [&](int band, int y0, int y1) {
+    std::vector<uint32_t>& histogram = histograms[size_t(band)];
+    for (size_t i = size_t(y0) * size_t(width); i < size_t(y1) * size_t(width); ++i) {
+      image[i][3] = Brightness(image[i]);
+      ++histogram[image[i][3] >> 3];
+    }
+  });
   std::vector<uint32_t> histogram(kHistogramBins);
-  for (size_t i = 0; i < pixels; ++i) ++histogram[Brightness(image[i]) >> 3];
+  for (const auto& h : histograms)
+    for (int b = 0; b < kHistogramBins; ++b) histogram[size_t(b)] += h[size_t(b)];
   const double share = std::strcmp(Decoders.imgdata.idata.make, "FUJIFILM") == 0 ? 0.005 : 0.01;
   const double limit = share * double(pixels);
   double total = 0;
@@ -91,37 +122,46 @@ std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRaw
     if ((total += histogram[size_t(bin)]) > limit) break;
   const double white = bin > 0 ? double(bin) * 16 : 1;
   const bool wide = Layout == TRawRowLayout::kRgb16Host || Layout == TRawRowLayout::kRgb16BigEndian;
-  const double top = wide ? 65535.0 : 255.0;
+  const float top = wide ? 65535.0f : 255.0f;
   const double scale = Options.Bright * 442 / white * (wide ? 65535.0 / 255 : 1.0);
-  std::vector<double> table(65536);
-  for (int i = 1; i < 65536; ++i) table[size_t(i)] = std::pow(2.0 * i / white, Options.Gamma - 1) * scale;
+  std::vector<float> table(65536);
+  for (int i = 1; i < 65536; ++i) table[size_t(i)] = float(std::pow(2.0 * i / white, Options.Gamma - 1) * scale);
 
-  for (int y = 0; y < height; ++y) {
-    uint8_t* out = Row(width, height, y);
-    if (!out) return "cancelled";
-    const uint16_t(*px)[4] = image + size_t(y) * size_t(width);
-    for (int x = 0; x < width; ++x, ++px) {
-      const double factor = table[Brightness(*px)];
-      uint32_t v[3];
-      for (int c = 0; c < 3; ++c) v[c] = uint32_t(std::min(top, std::trunc((*px)[c] * factor)));
-      switch (Layout) {
-        case TRawRowLayout::kBgr8: *out++ = uint8_t(v[2]); *out++ = uint8_t(v[1]); *out++ = uint8_t(v[0]); break;
-        case TRawRowLayout::kRgb8: for (uint32_t s : v) *out++ = uint8_t(s); break;
-        case TRawRowLayout::kRgb16Host:
-          for (uint32_t s : v) {
-            const uint16_t w = uint16_t(s);
-            std::memcpy(out, &w, 2);
-            out += 2;
-          }
-          break;
-        case TRawRowLayout::kRgb16BigEndian:
-          for (uint32_t s : v) {
-            *out++ = uint8_t(s >> 8);
-            *out++ = uint8_t(s);
-          }
-          break;
+  // The first row is asked for here: the caller makes its image then.
+  if (!Row(width, height, 0)) return "cancelled";
+  std::atomic<bool> stopped{false};
+  ForEachBand(height, bands, [&](int, int y0, int y1) {
+    for (int y = y0; y < y1 && !stopped; ++y) {
+      uint8_t* out = Row(width, height, y);
+      if (!out) {
+        stopped = true;
+        return;
+      }
+      const uint16_t(*px)[4] = image + size_t(y) * size_t(width);
+      for (int x = 0; x < width; ++x, ++px) {
+        const float factor = table[(*px)[3]];
+        uint32_t v[3];
+        for (int c = 0; c < 3; ++c) v[c] = uint32_t(std::min(top, float((*px)[c]) * factor));
+        switch (Layout) {
+          case TRawRowLayout::kBgr8: *out++ = uint8_t(v[2]); *out++ = uint8_t(v[1]); *out++ = uint8_t(v[0]); break;
+          case TRawRowLayout::kRgb8: for (uint32_t s : v) *out++ = uint8_t(s); break;
+          case TRawRowLayout::kRgb16Host:
+            for (uint32_t s : v) {
+              const uint16_t w = uint16_t(s);
+              std::memcpy(out, &w, 2);
+              out += 2;
+            }
+            break;
+          case TRawRowLayout::kRgb16BigEndian:
+            for (uint32_t s : v) {
+              *out++ = uint8_t(s >> 8);
+              *out++ = uint8_t(s);
+            }
+            break;
+        }
       }
     }
-  }
+  });
+  if (stopped) return "cancelled";
   return {};
 }

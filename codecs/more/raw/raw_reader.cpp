@@ -7,7 +7,6 @@
 #include "codecs/more/raw/raw.h"
 #include "codecs/more/raw/raw_develop.h"
 #include "codecs/more/raw/raw_stream_source.h"
-#include "codecs/photo/exif/exif_block.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -31,29 +30,11 @@ TRawDevelopOptions OptionsOf(const TIOParamsVals& P) {
   return o;
 }
 
-// The EXIF fields and thumbnail, from the TIFF structure or from a CRW heap. True when the
-// file's resolution was read.
-bool ReadExif(TStream& S, TIOParamsVals& P) {
-  S.Seek(0, soBeginning);
-  const Int64 offset = FindTiffHeaderInRaw(S);
-  if (offset < 0) {
-    S.Seek(0, soBeginning);
-    ReadCrwExif(S, P);
-    return false;
-  }
-  S.Seek(offset, soBeginning);
-  if (!LoadExifFromRawStream(S, P) || P.EXIF_XResolution() <= 0 || P.EXIF_YResolution() <= 0) return false;
-  const Double factor = P.EXIF_ResolutionUnit() == 3 ? 2.54 : 1.0;
-  P.SetDpiX(Integer(P.EXIF_XResolution() * factor));
-  P.SetDpiY(Integer(P.EXIF_YResolution() * factor));
-  return true;
-}
-
 void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& R, Boolean Preview) {
   TPxBufferedReadStream buffered(Stream, 8192, PxGlobalSettings().UseRelativeStreams);
   // The file's own resolution stands; only a file without one takes the defaults.
-  const bool have_resolution = ReadExif(buffered, P);
-  buffered.Seek(0, soBeginning);
+  bool have_resolution = false;
+  ReadRawFileExif(buffered, P, have_resolution);
   TRawStreamSource source(buffered);
   auto decoders = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
   if (decoders->open_datastream(&source) != LIBRAW_SUCCESS)

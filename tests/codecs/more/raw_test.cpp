@@ -276,4 +276,39 @@ TEST_F(CameraRaw, TheCrwHeapGivesTheCameraTextsTheMakerNoteAndTheJpegs) {
   }
 }
 
+// --- Fuji's rotated layout -------------------------------------------------------------------
+
+// A first row without a lit pixel leaves nothing to rebuild from; otherwise the output is
+// 2N x H with column 0 and the last row filled from their neighbours.
+TEST(FujiLayout, IsRebuiltWithEveryPixelWrittenAndABlackFirstRowIsLeftAlone) {
+  struct TCase {
+    const char* what;
+    TPxPixelFormat format;
+    int leading_black;  // in row 0
+    bool rebuilt;
+    int width, height;
+  };
+  const TCase cases[] = {
+      {"24-bit", px24RGB, 2, true, 2 * 11, 2 * 12 - 4 - 4},
+      {"48-bit", px48RGB, 2, true, 2 * 11, 2 * 12 - 4 - 4},
+      {"all-black first row", px24RGB, 12, false, 12, 10},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPxBitmap b(12, 10, c.format);
+    b.Fill(RGBToColor(90, 120, 150));
+    for (int x = 0; x < c.leading_black; ++x)
+      std::memset(b.GetScanLine(0) + x * b.BitCount() / 8, 0, size_t(b.BitCount() / 8));
+    const bool rebuilt = c.format == px48RGB ? UnrotateFuji48(b) : UnrotateFuji24(b);
+    EXPECT_EQ(rebuilt, c.rebuilt);
+    ASSERT_EQ(b.Width(), c.width);
+    ASSERT_EQ(b.Height(), c.height);
+    if (!rebuilt) continue;
+    const int bytes = b.BitCount() / 8;
+    for (int y = 0; y < b.Height(); ++y)
+      EXPECT_EQ(std::memcmp(b.GetScanLine(y), b.GetScanLine(y) + bytes, size_t(bytes)), 0) << "column 0, row " << y;
+    EXPECT_EQ(std::memcmp(b.GetScanLine(b.Height() - 1), b.GetScanLine(b.Height() - 2), size_t(b.RowLen())), 0);
+  }
+}
+
 }  // namespace
