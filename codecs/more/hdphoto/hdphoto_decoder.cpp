@@ -1,3 +1,4 @@
+#include "codecs/more/hdphoto/hdphoto_directory.h"
 #include "codecs/more/hdphoto/hdphoto_decoder.h"
 
 namespace {
@@ -8,9 +9,42 @@ bool Check(ERR err, const char* step, std::string& why) {
   return false;
 }
 
+// The library sizes its rows from the container's pixel format and decodes what the code
+// stream's own header describes; where the two disagree it writes outside its buffers.
+bool CodeStreamMatchesContainer(const PKImageDecode& d, std::string& why) {
+  PKPixelInfo pixel{};
+  pixel.pGUIDPixFmt = &d.guidPixFormat;
+  if (Failed(PixelFormatLookup(&pixel, LOOKUP_FORWARD))) {
+    why = "the file's pixel format is not supported";
+    return false;
+  }
+  const COLORFORMAT out = d.WMP.wmiI.cfColorFormat, coded = d.WMP.wmiSCP.cfColorFormat;
+  bool coded_fits = coded == out;
+  if (out == CF_RGB) coded_fits = coded <= YUV_444;
+  if (out == CMYK) coded_fits = coded == YUV_444 || coded == CMYK;
+  if (out != pixel.cfColorFormat || d.WMP.wmiI.bdBitDepth != pixel.bdBitDepth || !coded_fits) {
+    why = "the image data's header contradicts the file's pixel format";
+    return false;
+  }
+  return true;
+}
+
+// The library allocates its coder state for every tile before it reads any; a tile holds one
+// macroblock at least, and takes a byte of the file at least.
+bool TilesArePlausible(const PKImageDecode& d, Int64 data_bytes, std::string& why) {
+  const Int64 columns = (Int64(d.WMP.wmiI.cWidth) + 15) / 16, rows = (Int64(d.WMP.wmiI.cHeight) + 15) / 16;
+  const Int64 across = Int64(d.WMP.wmiSCP.cNumOfSliceMinus1V) + 1, down = Int64(d.WMP.wmiSCP.cNumOfSliceMinus1H) + 1;
+  if (across > columns || down > rows || across * down > std::max<Int64>(data_bytes, 1)) {
+    why = "the image data claims more tiles than the image or the file can hold";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool OpenHdpFrame(TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why) {
+bool OpenHdpFrame(TStream& stream, TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why) {
+  if (!CheckHdpDirectory(stream, why)) return false;
   PKImageDecode* raw = nullptr;
   if (!Check(PKImageDecode_Create_WMP(&raw), "the decoder cannot be created", why)) return false;
   frame.decoder.reset(raw);
@@ -28,6 +62,7 @@ bool OpenHdpFrame(TJxrStream& bridge, Integer index, THdpFrame& frame, std::stri
     why = "the file ends inside its alpha data";
     return false;
   }
+  if (!CodeStreamMatchesContainer(*d, why) || !TilesArePlausible(*d, bridge.Bytes(), why)) return false;
   if (!Check(d->GetFrameCount(d, &frame.frames), "the frame count cannot be read", why)) return false;
   if (index < 0 || U32(index) >= frame.frames) {
     why = "the file has no frame " + std::to_string(index);
@@ -49,6 +84,6 @@ Integer CountHdpFrames(TStream& stream) {
   TJxrStream bridge(stream);
   THdpFrame frame;
   std::string why;
-  if (!OpenHdpFrame(bridge, 0, frame, why)) return 0;
+  if (!OpenHdpFrame(stream, bridge, 0, frame, why)) return 0;
   return Integer(frame.frames);
 }

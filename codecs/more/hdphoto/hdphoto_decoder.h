@@ -17,8 +17,9 @@ struct THdpFrame {
   Float res_x = 0, res_y = 0;
 };
 
-// Opens the file at the bridge's start and selects frame index. False with the reason in why.
-bool OpenHdpFrame(TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why);
+// Opens the file at the stream's position (where the bridge starts) and selects frame index.
+// False with the reason in why.
+bool OpenHdpFrame(TStream& stream, TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why);
 
 // The frame count of the file at the stream's position; 0 for anything that is no HD Photo.
 Integer CountHdpFrames(TStream& stream);

@@ -101,7 +101,7 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   TJxrStream bridge(Stream);
   THdpFrame frame;
   std::string why;
-  if (!OpenHdpFrame(bridge, IOParams.ImageIndex(), frame, why)) return Fail(Progress, why);
+  if (!OpenHdpFrame(Stream, bridge, IOParams.ImageIndex(), frame, why)) return Fail(Progress, why);
   THdpReadPlan plan;
   if (!PlanHdpRead(frame.stored, plan)) return Fail(Progress, "the file's pixel format is not supported");
 

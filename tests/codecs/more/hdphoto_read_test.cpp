@@ -229,5 +229,33 @@ TEST_P(HdPhotoDamage, FailsWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Files, HdPhotoDamage, ::testing::ValuesIn(kDamage),
                          [](const auto& info) { return TestNamePart(info.param.name); });
 
+// Files the fuzzer made, on which the library ends the program or takes gigabytes: each is
+// refused before the library sees it, with the reason.
+struct FuzzFileCase {
+  const char* file;  // in the reader's fuzz corpus
+  const char* reason;
+};
+
+const FuzzFileCase kFuzzFiles[] = {
+    {"orientation_out_of_range.jxr", "the orientation tag holds an unknown value"},
+    {"descriptive_tag_bad_type.jxr", "a descriptive tag has a type it cannot have"},
+    {"pixel_format_contradicted.jxr", "the image data's header contradicts the file's pixel format"},
+    {"tiles_beyond_the_image.jxr", "claims more tiles than the image or the file can hold"},
+};
+
+class HdPhotoFuzzFiles : public ::testing::TestWithParam<FuzzFileCase> {};
+
+TEST_P(HdPhotoFuzzFiles, RefusedWithTheReason) {
+  const Bytes bytes = ReadFileBytes(std::string(BW_SOURCE_DIR) + "/fuzz/corpus/hdphoto_reader_fuzz/" + GetParam().file);
+  ASSERT_FALSE(bytes.empty());
+  HdpRead out;
+  ReadHdp(bytes, out, true);
+  EXPECT_TRUE(out.progress.Aborted());
+  EXPECT_NE(out.reason.Text().find(GetParam().reason), std::string::npos) << out.reason.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, HdPhotoFuzzFiles, ::testing::ValuesIn(kFuzzFiles),
+                         [](const auto& info) { return TestNamePart(info.param.file); });
+
 }  // namespace
 }  // namespace bwtest
