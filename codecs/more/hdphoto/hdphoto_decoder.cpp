@@ -52,6 +52,12 @@ bool OpenHdpFrame(TStream& stream, TJxrStream& bridge, Integer index, THdpFrame&
   if (!Check(d->Initialize(d, bridge.Get()), "the header cannot be read", why)) return false;
   // The library reads past the end as zeros: a file cut short is found from its directory.
   const WmpDEMisc& misc = d->WMP.wmiDEMisc;
+  // Without its length the library decodes whatever follows, and stops the program (a failed
+  // assertion) where that is not image data.
+  if (misc.uImageByteCount == 0) {
+    why = "the file does not say how long its image data is";
+    return false;
+  }
   if (Int64(misc.uImageOffset) + misc.uImageByteCount > bridge.Bytes()) {
     why = "the file ends inside its image data";
     return false;

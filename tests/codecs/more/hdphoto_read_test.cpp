@@ -241,6 +241,7 @@ const FuzzFileCase kFuzzFiles[] = {
     {"descriptive_tag_bad_type.jxr", "a descriptive tag has a type it cannot have"},
     {"pixel_format_contradicted.jxr", "the image data's header contradicts the file's pixel format"},
     {"tiles_beyond_the_image.jxr", "claims more tiles than the image or the file can hold"},
+    {"image_length_missing.jxr", "the file does not say how long its image data is"},
 };
 
 class HdPhotoFuzzFiles : public ::testing::TestWithParam<FuzzFileCase> {};

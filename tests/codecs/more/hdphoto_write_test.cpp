@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, HdPhotoWrite, ::testing::ValuesIn(kWrites),
 
 // A CMYK image read back in its native format is the image written: the container's
 // convention (255 minus ink) is turned into the file's (ink) on writing as on reading.
+// Written as held, a round trip inverted every colour.
 TEST(HdPhotoWriteRead, CmykComesBackAsItWent) {
   TPxBitmap source;
   Paint(source, pxCMYK);
@@ -181,6 +182,17 @@ TEST(HdPhotoWriteRead, CmykComesBackAsItWent) {
   DecodeHdPhoto(s, &back, read, progress.rec, false);
   ASSERT_FALSE(progress.Aborted());
   EXPECT_TRUE(SameRows(back, source));
+
+  // Not asked for the native format, the same file comes as RGB, converted as the container
+  // converts CMYK.
+  TPxMemStream again(file.data(), Int64(file.size()));
+  TPxBitmap rgb;
+  TIOParamsVals converted;
+  ProgressProbe second;
+  DecodeHdPhoto(again, &rgb, converted, second.rec, false);
+  ASSERT_FALSE(second.Aborted());
+  source.SetPixelFormat(px24RGB);
+  EXPECT_TRUE(SameRows(rgb, source));
 }
 
 // The property bag codes as the reference encoder's options do: the two files decode to the
