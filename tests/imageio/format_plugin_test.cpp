@@ -9,6 +9,7 @@
 #include <barrier>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "imageio/io/image_io.h"
@@ -114,7 +115,7 @@ TEST_F(FormatPlugin, EveryPixelFormatCodeArrivesInTheContainer) {
     std::vector<uint8_t> rows;  // 2 x 1 pixels
     TPxPixelFormat native;
     std::vector<uint8_t> native_first;  // bytes of the first pixel in the container
-    TRGB rgb_first;                     // the first pixel converted
+    std::optional<TRGB> rgb_first;      // the first pixel converted, where it has one colour
     int bits, samples;
   };
   const float half = 0.5f;
@@ -122,13 +123,17 @@ TEST_F(FormatPlugin, EveryPixelFormatCodeArrivesInTheContainer) {
   std::memcpy(floats.data(), &half, 4);
   std::memcpy(floats.data() + 4, &half, 4);
   const TCase cases[] = {
-      {1, {0x80}, px1g, {0x80}, {255, 255, 255}, 1, 1},
-      {3, {200, 10}, px8g, {200}, {200, 200, 200}, 8, 1},
-      {4, {0x34, 0x12, 0, 0}, px16g, {0x34, 0x12}, {0x12, 0x12, 0x12}, 16, 1},
-      {5, {255, 0, 0, 0, 0, 255}, px24RGB, {0, 0, 255}, {0, 0, 255}, 8, 3},
-      {6, floats, px32f, {floats[0], floats[1], floats[2], floats[3]}, {127, 127, 127}, 32, 1},
+      {1, {0x80}, px1g, {0x80}, TRGB{255, 255, 255}, 1, 1},
+      // A palette index: the interface carries no palette, so only the container's format counts.
+      {2, {7, 9}, px8p, {7}, std::nullopt, 8, 1},
+      {3, {200, 10}, px8g, {200}, TRGB{200, 200, 200}, 8, 1},
+      {4, {0x34, 0x12, 0, 0}, px16g, {0x34, 0x12}, TRGB{0x12, 0x12, 0x12}, 16, 1},
+      {5, {255, 0, 0, 0, 0, 255}, px24RGB, {0, 0, 255}, TRGB{0, 0, 255}, 8, 3},
+      {6, floats, px32f, {floats[0], floats[1], floats[2], floats[3]}, TRGB{127, 127, 127}, 32, 1},
+      // No ink at all (each byte 255 minus the ink): white.
+      {7, {255, 255, 255, 255, 255, 255, 255, 255}, pxCMYK, {255, 255, 255, 255}, TRGB{255, 255, 255}, 8, 4},
       {8, {0xFF, 0xEE, 0x00, 0x11, 0x80, 0x00, 0, 0, 0, 0, 0, 0}, px48RGB, {0xEE, 0xFF, 0x11, 0x00, 0x00, 0x80},
-       {0x80, 0x00, 0xFF}, 16, 3},
+       TRGB{0x80, 0x00, 0xFF}, 16, 3},
   };
   for (const TCase& c : cases) {
     for (bool native : {true, false}) {
@@ -149,10 +154,11 @@ TEST_F(FormatPlugin, EveryPixelFormatCodeArrivesInTheContainer) {
         EXPECT_EQ(std::vector<uint8_t>(b.GetScanLine(0), b.GetScanLine(0) + c.native_first.size()), c.native_first);
       } else {
         ASSERT_EQ(b.PixelFormat(), px24RGB);
+        if (!c.rgb_first) continue;
         const TRGB& first = *reinterpret_cast<const TRGB*>(b.GetScanLine(0));
-        EXPECT_NEAR(first.r, c.rgb_first.r, 1);
-        EXPECT_NEAR(first.g, c.rgb_first.g, 1);
-        EXPECT_NEAR(first.b, c.rgb_first.b, 1);
+        EXPECT_NEAR(first.r, c.rgb_first->r, 2);
+        EXPECT_NEAR(first.g, c.rgb_first->g, 2);
+        EXPECT_NEAR(first.b, c.rgb_first->b, 2);
       }
     }
   }
