@@ -49,8 +49,12 @@ void ReadTiffBlock(TIOParamsVals& Params, const std::vector<Byte>& block) {
     Integer pages = 0;
     // A page of tags has no size, which the reader refuses unless told it may be a thumbnail
     // (that flag only matters to pixels, of which none are read).
-    DecodeTiff(nullptr, page, pages, &page_params, progress.rec, mask,
-               {.Preview = true, .IgnoreAlpha = true, .IsThumbnail = true});
+    try {
+      DecodeTiff(nullptr, page, pages, &page_params, progress.rec, mask,
+                 {.Preview = true, .IgnoreAlpha = true, .IsThumbnail = true});
+    } catch (const EStreamError& e) {
+      progress.rec.Fail(e.what());
+    }
     if (progress.rec.Aborted()) {
       const std::string why = progress.reason.Text();
       throw EParamsRecordError("The record's TIFF page is damaged" + (why.empty() ? std::string() : ": " + why));
