@@ -1,6 +1,7 @@
 #include "tests/support/unbuilt_formats.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "imageio/registry/file_types.h"
@@ -10,7 +11,8 @@ namespace bwtest {
 namespace {
 
 const Integer kUnbuiltReaders[] = {ftDICOM};
-const Integer kUnbuiltWriters[] = {ftPS, ftPDF};
+// Every writer is built; the list stays for the next format that is not.
+const std::array<Integer, 0> kUnbuiltWriters{};
 
 }  // namespace
 

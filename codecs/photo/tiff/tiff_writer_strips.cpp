@@ -7,7 +7,7 @@
 #include "codecs/photo/ccitt/ccitt_bit_writer.h"
 #include "codecs/photo/ccitt/ccitt_codes.h"
 #include "codecs/photo/jpeg/jpeg.h"
-#include "codecs/photo/tiff/tiff_checked_stream.h"
+#include "codecs/common/checked_write_stream.h"
 #include "codecs/photo/tiff/tiff_deflate_strip.h"
 #include "codecs/photo/tiff/tiff_packbits.h"
 #include "codecs/photo/tiff/tiff_row_builder.h"
@@ -149,7 +149,7 @@ void WriteTiffStrips(TTiffTagList& List, TTiffWriterImage& Image, TTIFFWriterOpt
 
   // Rows go out a strip at a time, not in one small write each.
   TPxBufferedWriteStream buffered(stream, kWriteBuffer);
-  TTiffCheckedStream out(buffered, Progress);
+  TCheckedWriteStream out(buffered, Progress);
   TTiffRowBuilder rows(w, Options);
   TStripCoder coder(out, Options, zip_level, w.Width(), rows.RowBytes());
   std::vector<Cardinal> offsets, counts;

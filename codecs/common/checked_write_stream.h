@@ -1,14 +1,14 @@
-// A write-only view of the output stream for the strip coders: every write goes through
-// the checked write of the progress record, so a full disk sets the abort flag however
-// deep in a coder the write happens.
+// A write-only view of an output stream for coders that write deep inside themselves: every
+// write goes through the checked write of the progress record, so a full disk sets the
+// abort flag however deep in a coder the write happens.
 #pragma once
 
 #include "imageio/params/progress.h"
 #include "platform/core/stream.h"
 
-class TTiffCheckedStream final : public TStream {
+class TCheckedWriteStream final : public TStream {
  public:
-  TTiffCheckedStream(TStream& Dest, TProgressRec& Progress) : fDest(Dest), fProgress(Progress) {}
+  TCheckedWriteStream(TStream& Dest, TProgressRec& Progress) : fDest(Dest), fProgress(Progress) {}
   Int64 Read(void*, Int64) override { return 0; }
   Int64 Write(const void* Buffer, Int64 Count) override {
     return SafeStreamWrite(fDest, fProgress, Buffer, Count) ? Count : 0;
