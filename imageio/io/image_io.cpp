@@ -1,5 +1,7 @@
 #include "imageio/io/image_io.h"
 
+#include "codecs/more/pdf/pdf.h"
+#include "codecs/more/postscript/postscript.h"
 #include "imageio/io/async_thread.h"
 
 TPxImageIO::TPxImageIO()
@@ -20,6 +22,15 @@ TPxImageIO::~TPxImageIO() {
   ResumeThreads();
   WaitThreads(false);
   JoinEndedWorkers();
+  // A document left open is completed, not lost; nothing may leave a destructor.
+  try {
+    ClosePSFile();
+  } catch (...) {
+  }
+  try {
+    ClosePDFFile();
+  } catch (...) {
+  }
   DropView();
 }
 

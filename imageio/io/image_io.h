@@ -24,6 +24,9 @@
 class TStream;
 class TPxMask;
 class TPxIOThread;
+class TPxWideFileStream;
+struct TPostScriptDocument;
+struct TPdfDocument;
 
 using TPxFinishWorkEvent = std::function<void(void* Sender)>;
 
@@ -241,6 +244,17 @@ class TPxImageIO : public TIOParamsOwner {
   void SaveToStreamPS(TStream& Stream);
   void SaveToFilePDF(const std::string& FileName);
   void SaveToStreamPDF(TStream& Stream);
+  // One open PostScript and one open PDF document, a page at a time: Create opens one on a
+  // new file (completing a document of the kind still open), SaveTo adds the container as
+  // the next page (a failed page is left out and sets the abort flag), Close completes the
+  // file. These run on the calling thread whatever AsyncMode says; the object's destruction
+  // completes a document left open.
+  void CreatePSFile(const std::string& FileName);
+  void SaveToPS();
+  void ClosePSFile();
+  void CreatePDFFile(const std::string& FileName);
+  void SaveToPDF();
+  void ClosePDFFile();
   // Camera RAW (read only), and the large JPEG kept inside a Canon CRW file.
   void LoadFromFileRAW(const std::string& FileName);
   void LoadFromStreamRAW(TStream& Stream);
@@ -344,6 +358,10 @@ class TPxImageIO : public TIOParamsOwner {
   // Framed: the 12-byte stream frame of the step goes in front of the data.
   void RunWriter(TStream& Stream, const TSaveStep& Step, bool Framed);
 
+  // Adds the container as the next page of an open document through AddPage.
+  void AddDocumentPage(bool DocumentOpen, const char* Kind,
+                       const std::function<void(TPxBitmap&, TProgressRec&)>& AddPage);
+
   // GIF loads compose the frames of an animation; inserts and replacements of a frame.
   TLoadStep GifLoadStep(Integer& FrameCount);
   void ComposeGifFrames(TStream& Stream, TPxBitmap& Bitmap, TProgressRec& Progress, Integer& FrameCount);
@@ -407,5 +425,11 @@ class TPxImageIO : public TIOParamsOwner {
   uint64_t fCurrentTurn = 0;
   // Cooperative suspension.
   std::atomic<bool> fSuspendRequested{false};
+
+  // The open multi-page documents, each with its file.
+  std::unique_ptr<TPxWideFileStream> fPS_stream;
+  std::unique_ptr<TPostScriptDocument> fPS_handle;
+  std::unique_ptr<TPxWideFileStream> fPDF_stream;
+  std::unique_ptr<TPdfDocument> fPDF_handle;
 };
 
