@@ -29,8 +29,8 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
   std::vector<uint8_t> thumb;
   for (int y = 0; y < p.thumb_height; ++y)
     for (int x = 0; x < p.thumb_width; ++x) {
-      uint8_t rgb[3];
-      DngThumbPixel(x, y, rgb);
+      uint8_t rgb[3] = {};
+      if (!p.black_thumb) DngThumbPixel(x, y, rgb);
       thumb.insert(thumb.end(), rgb, rgb + 3);
     }
   const uint32_t thumb_at = b.AddData(thumb);

@@ -10,10 +10,11 @@ namespace bwtest {
 struct DngPicture {
   int width = 64, height = 48;         // even: whole 2 x 2 cells of the colour filter
   int thumb_width = 16, thumb_height = 12;
+  bool black_thumb = false;  // a thumbnail that the EXIF reader does not take as one
 };
 
 std::vector<uint8_t> MakeDng(const DngPicture& picture);
-// The thumbnail's pixel (x, y) as red, green, blue.
+// The thumbnail's pixel (x, y) as red, green, blue (unless it is black).
 void DngThumbPixel(int x, int y, uint8_t rgb[3]);
 
 }  // namespace bwtest

@@ -156,6 +156,24 @@ TEST_F(CameraRaw, TheExifThumbnailRoadReturnsTheThumbnail) {
   }
 }
 
+// A thumbnail the EXIF reader passes over (all black): the RAW plug-in is asked for the
+// preview the file carries instead, where the built-in reader decodes the sensor.
+TEST_F(CameraRaw, WithoutAnExifThumbnailThePluginDeliversTheFilesPreview) {
+  const std::string path = WriteDng({.black_thumb = true});
+  for (const TRawRoad& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    TPxImageIO io;
+    io.Params().SetGetThumbnail(true);
+    io.Params().SetRAW_ExtraParams("kept");
+    Load(io, path, road.plugin);
+    UnloadFormatPlugins();
+    ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+    EXPECT_EQ(io.PxBitmap()->Width(), road.plugin ? 16 : 64);
+    EXPECT_EQ(io.PxBitmap()->Height(), road.plugin ? 12 : 48);
+    EXPECT_EQ(io.Params().RAW_ExtraParams(), "kept");
+  }
+}
+
 TEST_F(CameraRaw, AStreamTheDecodersRejectIsNoRawAndFailsWithAReason) {
   const Bytes junk(4096, 0x5A);
   TPxMemStream stream(junk.data(), Int64(junk.size()));
