@@ -17,5 +17,5 @@ ours="$build/bench/bw_save_image p0.jpg ours.pdf PDF_COMPRESSION=4 JPEG_QUALITY=
 uptime
 "$here/ab.sh" -n "$rounds" "$ours" "img2pdf p0.jpg -o peer.pdf"
 # ghostscript's own JPEG viewer program, drawn into its PDF writer.
-gs_job="gs -q -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o gs.pdf --permit-file-read=$work/ viewjpeg.ps -c '(p0.jpg) viewJPEG'"
+gs_job="gs -q -dNOSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o gs.pdf viewjpeg.ps -c '(p0.jpg) viewJPEG'"
 "$here/ab.sh" -n "$rounds" "$ours" "$gs_job"
