@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "imageio/metadata/dicom_dictionary.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -42,6 +43,13 @@ void TPxDICOMTags::Assign(const TPxDICOMTags& source) {
 Integer TPxDICOMTags::AddTag(Word group, Word element, const std::string& dataType,
                              const void* data, Integer dataLen,
                              std::unique_ptr<TPxDICOMTags> childs) {
+  std::vector<Byte> bytes;
+  if (dataLen > 0 && data) bytes.assign(static_cast<const Byte*>(data), static_cast<const Byte*>(data) + dataLen);
+  return AddTag(group, element, dataType, std::move(bytes), std::move(childs));
+}
+
+Integer TPxDICOMTags::AddTag(Word group, Word element, const std::string& dataType, std::vector<Byte>&& data,
+                             std::unique_ptr<TPxDICOMTags> childs) {
   auto tag = std::make_unique<TPxDICOMTag>();
   tag->Group = group;
   tag->Element = element;
@@ -49,11 +57,10 @@ Integer TPxDICOMTags::AddTag(Word group, Word element, const std::string& dataTy
     tag->DataType[0] = dataType[0];
     tag->DataType[1] = dataType[1];
   }
-  if (dataLen > 0 && data) {
-    const Byte* bytes = static_cast<const Byte*>(data);
-    tag->Data.assign(bytes, bytes + dataLen);
+  if (!data.empty()) {
+    tag->DataLen = Integer(data.size());
+    tag->Data = std::move(data);
     tag->Data.push_back(0);
-    tag->DataLen = dataLen;
   }
   tag->Childs = std::move(childs);
   fTags.push_back(std::move(tag));
@@ -71,10 +78,19 @@ const TPxDICOMTag* TPxDICOMTags::GetTag(Integer index) const {
   return fTags[size_t(index)].get();
 }
 
+TPxDICOMTags* TPxDICOMTags::GetTagChilds(Integer index) const {
+  const TPxDICOMTag* tag = GetTag(index);
+  return tag ? tag->Childs.get() : nullptr;
+}
+
 std::string TPxDICOMTags::GetTagString(Integer index) const {
   const TPxDICOMTag* tag = GetTag(index);
   if (!tag || tag->DataLen <= 0) return {};
+  // Numbers are read only from values that hold them whole. An element left as "xs" (US or
+  // SS in a file without explicit representations) is mostly a 2-byte value: read as a
+  // 32-bit number it would take the bytes after it.
   if (TypeIs(*tag, "FL")) return FloatToStrF(FirstValue<float>(*tag), 6);
+  if (TypeIs(*tag, "xs") && tag->DataLen < 4) return IntToStr(FirstValue<uint16_t>(*tag));
   if (TypeIs(*tag, "SL") || TypeIs(*tag, "AT") || TypeIs(*tag, "xs"))
     return IntToStr(FirstValue<int32_t>(*tag));
   if (TypeIs(*tag, "SS")) return IntToStr(FirstValue<int16_t>(*tag));
@@ -82,4 +98,34 @@ std::string TPxDICOMTags::GetTagString(Integer index) const {
   if (TypeIs(*tag, "US")) return IntToStr(FirstValue<uint16_t>(*tag));
   // Text up to its first zero byte; the stored terminator bounds it.
   return std::string(reinterpret_cast<const char*>(tag->Data.data()));
+}
+
+void TPxDICOMTags::DeleteTag(Integer index) {
+  if (index < 0 || index >= Count()) return;
+  fTags.erase(fTags.begin() + index);
+}
+
+std::string TPxDICOMTags::GetTagDescription(Integer index) const {
+  const TPxDICOMTag* tag = GetTag(index);
+  return tag ? DicomTagDescription(tag->Group, tag->Element) : std::string();
+}
+
+std::string TPxDICOMTags::GetTagDescription(Word group, Word element) const {
+  return DicomTagDescription(group, element);
+}
+
+TPxDICOMTags* TPxDICOMTags::FindNestedTag(Word group, Word element, Integer& index, TPxDICOMTags* startFrom) {
+  TPxDICOMTags* level = startFrom ? startFrom : this;
+  for (size_t i = 0; i < level->fTags.size(); ++i) {
+    const TPxDICOMTag& tag = *level->fTags[i];
+    if (tag.Group == group && tag.Element == element) {
+      index = Integer(i);
+      return level;
+    }
+    if (tag.Childs) {
+      if (TPxDICOMTags* found = FindNestedTag(group, element, index, tag.Childs.get())) return found;
+    }
+  }
+  index = -1;
+  return nullptr;
 }

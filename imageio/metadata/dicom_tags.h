@@ -47,12 +47,30 @@ class TPxDICOMTags {
   // negative); takes the children. Answers its index.
   Integer AddTag(Word group, Word element, const std::string& dataType, const void* data,
                  Integer dataLen, std::unique_ptr<TPxDICOMTags> childs = nullptr);
+  // The same taking the value bytes themselves (the reader's buffers are not copied again).
+  Integer AddTag(Word group, Word element, const std::string& dataType, std::vector<Byte>&& data,
+                 std::unique_ptr<TPxDICOMTags> childs = nullptr);
   // The first tag at this level with that group and element, or -1.
   Integer IndexOf(Word group, Word element) const;
   const TPxDICOMTag* GetTag(Integer index) const;
+  const TPxDICOMTag* GetTag(Word group, Word element) const { return GetTag(IndexOf(group, element)); }
+  // A sequence's nested elements, or nullptr.
+  TPxDICOMTags* GetTagChilds(Integer index) const;
+  TPxDICOMTags* GetTagChilds(Word group, Word element) const { return GetTagChilds(IndexOf(group, element)); }
   // The value as text by its value representation; empty for a missing tag or value.
   std::string GetTagString(Integer index) const;
   std::string GetTagString(Word group, Word element) const { return GetTagString(IndexOf(group, element)); }
+  // Removes the tag with its value and children; an index outside the list does nothing.
+  void DeleteTag(Integer index);
+  void DeleteTag(Word group, Word element) { DeleteTag(IndexOf(group, element)); }
+  // The element's name in the data dictionary; empty when it is not there (or no such tag).
+  std::string GetTagDescription(Integer index) const;
+  std::string GetTagDescription(Word group, Word element) const;
+
+  // Depth first from startFrom (this container when nullptr): each level's tags in order, a
+  // tag's children before the next tag. Answers the container holding the first match with
+  // index set to its position there, or nullptr with index -1.
+  TPxDICOMTags* FindNestedTag(Word group, Word element, Integer& index, TPxDICOMTags* startFrom = nullptr);
 
  private:
   std::vector<std::unique_ptr<TPxDICOMTag>> fTags;

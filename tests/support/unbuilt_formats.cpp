@@ -10,7 +10,8 @@ namespace bwtest {
 
 namespace {
 
-const Integer kUnbuiltReaders[] = {ftDICOM};
+// Every reader is built; the list stays for the next format that is not.
+const std::array<Integer, 0> kUnbuiltReaders{};
 // Every writer is built; the list stays for the next format that is not.
 const std::array<Integer, 0> kUnbuiltWriters{};
 

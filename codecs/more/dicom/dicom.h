@@ -14,5 +14,9 @@
 void DecodeDicom(TStream& Stream, TIOParamsVals& IOParams, TPxBitmap* Bitmap, TProgressRec& Progress,
                  Boolean Preview);
 
+// The number of frames of the stream's file, 0 when it cannot be read; the position is
+// restored.
+Integer CountDicomFrames(TStream& Stream);
+
 // The number of frames of the file; a file that cannot be opened raises.
 Integer CountDicomFileFrames(const std::string& FileName);

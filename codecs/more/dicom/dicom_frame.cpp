@@ -1,0 +1,187 @@
+#include "codecs/more/dicom/dicom_frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/common/decode_budget.h"
+#include "codecs/more/dicom/dicom_lossless_jpeg.h"
+#include "codecs/more/dicom/dicom_native.h"
+#include "codecs/more/dicom/dicom_rle.h"
+#include "codecs/more/dicom/dicom_window.h"
+#include "codecs/more/jpeg2000/jpeg2000.h"
+#include "codecs/photo/jpeg/jpeg.h"
+#include "platform/core/text.h"
+
+namespace {
+
+constexpr Cardinal kUndefinedLength = 0xFFFFFFFF;
+
+bool Is(const std::string& ts, const char* uid) { return ts == uid; }
+
+bool IsNative(const std::string& ts) {
+  // A file without a transfer syntax (no meta header) is implicit little-endian.
+  return ts.empty() || Is(ts, dicom_ts::kImplicitLE) || Is(ts, dicom_ts::kExplicitLE) ||
+         Is(ts, dicom_ts::kExplicitBE);
+}
+
+bool IsBaselineJpeg(const std::string& ts) { return Is(ts, dicom_ts::kJpegBaseline) || Is(ts, dicom_ts::kJpegExtended); }
+bool IsLosslessJpeg(const std::string& ts) { return Is(ts, dicom_ts::kJpegLossless) || Is(ts, dicom_ts::kJpegLosslessSV1); }
+bool IsJpeg2000(const std::string& ts) { return Is(ts, dicom_ts::kJpeg2000) || Is(ts, dicom_ts::kJpeg2000Lossless); }
+
+// Reads an item tag in the file's byte order; answers whether it is one, with its length.
+bool ReadItem(TDICOMContext& c, Cardinal& length) {
+  Word g = 0, e = 0;
+  const bool ok = c.LittleEndian ? (c.In.U16LE(g) && c.In.U16LE(e) && c.In.U32LE(length))
+                                 : (c.In.U16BE(g) && c.In.U16BE(e) && c.In.U32BE(length));
+  return ok && g == 0xFFFE && e == 0xE000;
+}
+
+// The sample precision of a JPEG's frame header, 0 when none is found in the data.
+int JpegPrecision(const std::vector<Byte>& d) {
+  size_t pos = 2;
+  while (pos + 4 < d.size()) {
+    if (d[pos] != 0xFF) return 0;
+    const Byte m = d[pos + 1];
+    if (m == 0xFF) {
+      ++pos;
+      continue;
+    }
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return pos + 4 < d.size() ? d[pos + 4] : 0;
+    pos += 2 + size_t(d[pos + 2] << 8 | d[pos + 3]);
+  }
+  return 0;
+}
+
+void DecodeJpegFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
+  if (JpegPrecision(data) > 8)
+    return c.Progress.Fail("DICOM: JPEG frames of more than 8 bits a sample cannot be read (the JPEG library here "
+                           "decodes 8-bit data only)");
+  TPxMemStream s(data.data(), Int64(data.size()));
+  TIOParamsVals temp;
+  TJpegDecodeOptions o;
+  o.ReadMetadata = false;
+  o.NativePixelFormat = true;
+  DecodeJpeg(s, b, temp, c.Progress, o);
+  if (c.Progress.Aborted()) return;
+  if (c.SamplesPerPixel == 1) {
+    ApplyDicomWindow(c, b);
+    ApplyDicomInversion(c, b);
+  }
+}
+
+void DecodeJpeg2000Frame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
+  TPxMemStream s(data.data(), Int64(data.size()));
+  TIOParamsVals temp;
+  std::unique_ptr<TPxMask> alpha;
+  DecodeJpeg2000(s, b, temp, c.Progress, false, alpha);
+  if (c.Progress.Aborted()) return;
+  if (c.SamplesPerPixel == 1) {
+    ApplyDicomWindow(c, b);
+    ApplyDicomInversion(c, b);
+  }
+}
+
+void DecodeLosslessFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
+  TLosslessJpegImage img;
+  std::string why;
+  // Prediction codes a sample in one bit at best: the data bounds the samples it can hold.
+  const Int64 maxSamples = std::max<Int64>(kAlwaysAllowedImageBytes / 2, Int64(data.size()) * 8);
+  if (!DecodeLosslessJpeg(data.data(), data.size(), maxSamples, img, why)) return c.Progress.Fail("DICOM: " + why);
+  const int w = img.Width, h = img.Height;
+  const Word* s = img.Samples.data();
+  if (img.Components == 1) {
+    const bool wide = img.Precision > 8;
+    if (!b.Allocate(w, h, wide ? px16g : px8g)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    for (int y = 0; y < h; ++y) {
+      Byte* row = b.GetScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        const Word v = s[size_t(y) * w + x];
+        if (wide) reinterpret_cast<Word*>(row)[x] = v;
+        else row[x] = Byte(v);
+      }
+    }
+    ApplyDicomWindow(c, b);
+    ApplyDicomInversion(c, b);
+    return;
+  }
+  if (!b.Allocate(w, h, px24RGB)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+  for (int y = 0; y < h; ++y) {
+    Byte* row = b.GetScanLine(y);
+    const Word* src = s + size_t(y) * w * 3;
+    for (int x = 0; x < w; ++x)
+      row[3 * x] = Byte(src[3 * x + 2]), row[3 * x + 1] = Byte(src[3 * x + 1]), row[3 * x + 2] = Byte(src[3 * x]);
+  }
+}
+
+}  // namespace
+
+void DecodeDicomPixelData(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
+  TDICOMContext& c = Ctx;
+  TIOParamsVals& p = c.IOParams;
+  p.SetDICOM_WindowCenterOffset(0);
+  const Integer frame = std::clamp<Integer>(p.ImageIndex(), 0, c.FrameCount - 1);
+  p.SetImageIndex(frame);
+  const std::string& ts = c.TransferSyntax;
+  if (c.Width <= 0 || c.Height <= 0)
+    return c.Progress.Fail(Format("DICOM: the image's dimensions (%d x %d) are impossible", int(c.Width), int(c.Height)));
+  const bool known = IsNative(ts) || Is(ts, dicom_ts::kRle) || IsBaselineJpeg(ts) || IsLosslessJpeg(ts) || IsJpeg2000(ts);
+  if (!known) return c.Progress.Fail("DICOM: the pixel data's transfer syntax " + ts + " cannot be decoded");
+
+  const Int64 valueStart = c.In.Position();
+  Byte peek[4] = {};
+  const bool encapsulated = c.PixelDataLength == kUndefinedLength || (c.In.Has(4) && c.In.Bytes(peek, 4) &&
+      ((c.LittleEndian && std::memcmp(peek, "\xFE\xFF\x00\xE0", 4) == 0) ||
+       (!c.LittleEndian && std::memcmp(peek, "\xFF\xFE\xE0\x00", 4) == 0)));
+  c.In.Seek(valueStart);
+  if (!encapsulated) {
+    if (!IsNative(ts)) return c.Progress.Fail("DICOM: compressed pixel data is not held in items");
+    const Int64 frameBytes = DicomNativeFrameBytes(c);
+    if (Int64(frame) * frameBytes > c.In.Remaining()) return c.Progress.Fail("DICOM: the file ends before the frame");
+    c.In.Seek(valueStart + Int64(frame) * frameBytes);
+    return DecodeDicomNativeFrame(c, Bitmap);
+  }
+
+  // Encapsulated: the basic offset table, then one item per frame.
+  Cardinal tableLength = 0;
+  if (!ReadItem(c, tableLength) || !c.In.Has(tableLength))
+    return c.Progress.Fail("DICOM: the compressed pixel data does not start with its offset table");
+  const Int64 firstItem = c.In.Position() + tableLength;
+  bool located = false;
+  if (tableLength >= 4) {
+    // Only the offsets of frames the file has are read; a longer table is passed over.
+    const Int64 entries = std::min<Int64>(tableLength / 4, c.FrameCount);
+    if (frame < entries) {
+      Cardinal offset = 0;
+      c.In.Skip(Int64(frame) * 4);
+      (c.LittleEndian ? c.In.U32LE(offset) : c.In.U32BE(offset));
+      located = c.In.Seek(firstItem) && c.In.Has(offset) && c.In.Skip(offset);
+    }
+  }
+  if (!located) {
+    if (!c.In.Seek(firstItem)) return c.Progress.Fail("DICOM: the file ends inside the compressed pixel data");
+    for (Integer i = 0; i < frame; ++i) {
+      Cardinal length = 0;
+      if (!ReadItem(c, length) || !c.In.Skip(length))
+        return c.Progress.Fail(Format("DICOM: the compressed pixel data holds no frame %d", int(frame + 1)));
+    }
+  }
+  Cardinal length = 0;
+  if (!ReadItem(c, length)) return c.Progress.Fail("DICOM: a compressed frame does not start with an item tag");
+  if (length == kUndefinedLength || !c.In.Has(length))
+    return c.Progress.Fail("DICOM: the file ends inside a compressed frame");
+  std::vector<Byte> data;
+  if (!c.In.Block(data, length)) return c.Progress.Fail("DICOM: the compressed frame cannot be read");
+
+  if (Is(ts, dicom_ts::kRle)) return DecodeDicomRleFrame(c, data, Bitmap);
+  if (IsBaselineJpeg(ts)) return DecodeJpegFrame(c, data, Bitmap);
+  if (IsLosslessJpeg(ts)) return DecodeLosslessFrame(c, data, Bitmap);
+  if (IsJpeg2000(ts)) return DecodeJpeg2000Frame(c, data, Bitmap);
+  c.Progress.Fail("DICOM: uncompressed pixel data is held in items");
+}
+
+void DecodeDicomThumbnail(TDICOMContext& Ctx, Int64 Pos, TPxBitmap& Bitmap) {
+  TDICOMContext& c = Ctx;
+  std::vector<Byte> data;
+  if (!c.In.Seek(Pos) || !c.In.Block(data, c.In.Remaining())) return c.Progress.Fail("DICOM: the JPEG image cannot be read");
+  DecodeJpegFrame(c, data, Bitmap);
+}

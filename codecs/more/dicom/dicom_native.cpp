@@ -1,0 +1,132 @@
+#include "codecs/more/dicom/dicom_native.h"
+
+#include <cstring>
+
+#include "codecs/common/row_progress.h"
+#include "codecs/more/dicom/dicom_window.h"
+#include "platform/core/text.h"
+
+namespace {
+
+Word Lookup(const std::vector<Word>& map, unsigned index) { return index < map.size() ? map[index] : 0; }
+
+bool Allocate(TDICOMContext& c, TPxBitmap& b, TPxPixelFormat pf) {
+  if (b.Allocate(c.Width, c.Height, pf)) return true;
+  c.Progress.Fail(NoMemoryReason("DICOM", c.Width, c.Height));
+  return false;
+}
+
+bool Packed12(const TDICOMContext& c) {
+  return c.SamplesPerPixel == 1 && c.BitsStored == 12 && c.BitsAllocated == 12 && !c.IsPalette();
+}
+
+}  // namespace
+
+Int64 DicomNativeFrameBytes(const TDICOMContext& Ctx) {
+  const Int64 bits = Int64(Ctx.Width) * Ctx.Height * std::max<Integer>(Ctx.SamplesPerPixel, 0) *
+                     std::max<Integer>(Ctx.BitsAllocated, 0);
+  return (bits + 7) / 8;
+}
+
+void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
+  TDICOMContext& c = Ctx;
+  const Int64 w = c.Width, h = c.Height, pixels = w * h;
+  const Int64 frameBytes = DicomNativeFrameBytes(c);
+  // Some writers leave the last byte or two of a frame out; more missing is a cut file.
+  std::vector<Byte> raw;
+  const Int64 have = std::min(frameBytes, c.In.Remaining());
+  if (frameBytes - have > 2) return c.Progress.Fail("DICOM: the file ends inside the frame's pixel data");
+  if (!c.In.Block(raw, have)) return c.Progress.Fail("DICOM: the frame's pixel data cannot be read");
+  raw.resize(size_t(frameBytes), 0);
+  const Byte* d = raw.data();
+  TRowProgress progress(c.Progress, h);
+  const bool swap = !c.LittleEndian;
+  const auto word = [d, swap](Int64 i) {
+    const Word v = Word(d[2 * i] | d[2 * i + 1] << 8);
+    return swap ? Word((v >> 8) | (v << 8)) : v;
+  };
+  const int shift8 = c.BitsStored < 8 ? 8 - c.BitsStored : 0;
+
+  if (c.SamplesPerPixel == 1 && Packed12(c)) {
+    if (!Allocate(c, Bitmap, px16g)) return;
+    Int64 i = 0;
+    for (int y = 0; y < h; ++y) {
+      Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
+      for (int x = 0; x < w; ++x, ++i) {
+        const Byte* t = d + (i / 2) * 3;
+        row[x] = (i & 1) ? Word((t[1] >> 4) | (t[2] << 4)) : Word(t[0] | ((t[1] & 0x0F) << 8));
+      }
+      progress.Done(y + 1);
+    }
+    ApplyDicomWindow(c, Bitmap);
+    ApplyDicomInversion(c, Bitmap);
+    return;
+  }
+  if (c.SamplesPerPixel == 1 && c.BitsStored > 8 && c.BitsStored <= 16 && c.BitsAllocated == 16) {
+    if (c.IsPalette()) {
+      if (!Allocate(c, Bitmap, px48RGB)) return;
+      for (int y = 0; y < h; ++y) {
+        Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
+        for (int x = 0; x < w; ++x) {
+          const Word v = word(Int64(y) * w + x);
+          row[3 * x] = Lookup(c.RMap, v), row[3 * x + 1] = Lookup(c.GMap, v), row[3 * x + 2] = Lookup(c.BMap, v);
+        }
+        progress.Done(y + 1);
+      }
+      return;
+    }
+    if (!Allocate(c, Bitmap, px16g)) return;
+    for (int y = 0; y < h; ++y) {
+      Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
+      if (!swap) std::memcpy(row, d + Int64(y) * w * 2, size_t(w) * 2);
+      else for (int x = 0; x < w; ++x) row[x] = word(Int64(y) * w + x);
+      progress.Done(y + 1);
+    }
+    ApplyDicomWindow(c, Bitmap);
+    ApplyDicomInversion(c, Bitmap);
+    return;
+  }
+  if (c.SamplesPerPixel == 1 && c.BitsStored <= 8 && (c.BitsAllocated <= 8 || c.BitsAllocated == 16)) {
+    // An 8-bit sample in a 16-bit allocation is its first byte.
+    const Int64 stride = c.BitsAllocated == 16 ? 2 : 1;
+    if (c.IsPalette()) {
+      if (!Allocate(c, Bitmap, px24RGB)) return;
+      for (int y = 0; y < h; ++y) {
+        Byte* row = Bitmap.GetScanLine(y);
+        for (int x = 0; x < w; ++x) {
+          const unsigned v = d[(Int64(y) * w + x) * stride];
+          row[3 * x] = Byte(Lookup(c.BMap, v) / 257), row[3 * x + 1] = Byte(Lookup(c.GMap, v) / 257);
+          row[3 * x + 2] = Byte(Lookup(c.RMap, v) / 257);
+        }
+        progress.Done(y + 1);
+      }
+      return;
+    }
+    if (!Allocate(c, Bitmap, px8g)) return;
+    for (int y = 0; y < h; ++y) {
+      Byte* row = Bitmap.GetScanLine(y);
+      const Byte* src = d + Int64(y) * w * stride;
+      for (int x = 0; x < w; ++x) row[x] = Byte(src[x * stride] << shift8);
+      progress.Done(y + 1);
+    }
+    ApplyDicomInversion(c, Bitmap);
+    return;
+  }
+  if (c.SamplesPerPixel == 3 && c.BitsAllocated <= 8) {
+    if (!Allocate(c, Bitmap, px24RGB)) return;
+    for (int y = 0; y < h; ++y) {
+      Byte* row = Bitmap.GetScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        const Int64 i = Int64(y) * w + x;
+        for (int ch = 0; ch < 3; ++ch) {
+          const Byte s = c.PlanarConfiguration == 1 ? d[ch * pixels + i] : d[3 * i + ch];
+          row[3 * x + 2 - ch] = Byte(s << shift8);
+        }
+      }
+      progress.Done(y + 1);
+    }
+    return;
+  }
+  c.Progress.Fail(Format("DICOM: %d samples of %d bits (%s) are not a layout this reader decodes",
+                         int(c.SamplesPerPixel), int(c.BitsAllocated), c.PhotometricInterpretation.c_str()));
+}

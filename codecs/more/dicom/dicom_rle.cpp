@@ -1,0 +1,117 @@
+#include "codecs/more/dicom/dicom_rle.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/common/signature_probe.h"
+#include "codecs/more/dicom/dicom_window.h"
+#include "platform/core/text.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 64;
+
+Word Lookup(const std::vector<Word>& map, unsigned index) { return index < map.size() ? map[index] : 0; }
+
+Byte Clamp255(double v) { return Byte(std::clamp(v + 0.5, 0.0, 255.0)); }
+
+// Full-range YCbCr to the container's blue-green-red order.
+void YbrFullToBgr(Byte* p) {
+  const double y = p[2], cb = p[1] - 128.0, cr = p[0] - 128.0;
+  p[2] = Clamp255(y + 1.402 * cr);
+  p[1] = Clamp255(y - 0.344136 * cb - 0.714136 * cr);
+  p[0] = Clamp255(y + 1.772 * cb);
+}
+
+}  // namespace
+
+size_t DecodeDicomRle(const Byte* Data, size_t Size, Byte* Out, size_t OutSize) {
+  size_t in = 0, out = 0;
+  while (in < Size && out < OutSize) {
+    const int n = int8_t(Data[in++]);
+    if (n >= 0) {
+      const size_t count = std::min({size_t(n) + 1, Size - in, OutSize - out});
+      std::memcpy(Out + out, Data + in, count);
+      in += size_t(n) + 1, out += count;
+    } else if (n != -128) {
+      if (in >= Size) break;
+      const size_t count = std::min(size_t(1 - n), OutSize - out);
+      std::memset(Out + out, Data[in++], count);
+      out += count;
+    }
+  }
+  return out;
+}
+
+void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPxBitmap& Bitmap) {
+  TDICOMContext& c = Ctx;
+  if (Frame.size() < kHeaderSize) return c.Progress.Fail("DICOM: the run-length frame is shorter than its header");
+  const Cardinal segments = PeekLE32(Frame.data());
+  const size_t pixels = size_t(c.Width) * size_t(c.Height);
+  // One segment's plane, or nullptr with the abort flag when the header points outside the frame.
+  std::vector<Byte> planes[3];
+  const auto plane = [&](Cardinal index) -> const Byte* {
+    if (index >= segments || index >= 15) {
+      c.Progress.Fail(Format("DICOM: the run-length frame has no segment %u", unsigned(index + 1)));
+      return nullptr;
+    }
+    const Cardinal start = PeekLE32(Frame.data() + 4 + 4 * index);
+    const Cardinal next = index + 1 < segments && index + 1 < 15 ? PeekLE32(Frame.data() + 8 + 4 * index) : Cardinal(Frame.size());
+    if (start < kHeaderSize || start > Frame.size() || next < start || next > Frame.size()) {
+      c.Progress.Fail("DICOM: a run-length segment lies outside the frame");
+      return nullptr;
+    }
+    planes[index].assign(pixels, 0);
+    DecodeDicomRle(Frame.data() + start, next - start, planes[index].data(), pixels);
+    return planes[index].data();
+  };
+  const int w = c.Width, h = c.Height;
+  if (c.SamplesPerPixel == 1 && c.BitsAllocated <= 8) {
+    const Byte* p = plane(0);
+    if (!p) return;
+    if (c.IsPalette()) {
+      if (!Bitmap.Allocate(w, h, px24RGB)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+      for (int y = 0; y < h; ++y) {
+        Byte* row = Bitmap.GetScanLine(y);
+        for (int x = 0; x < w; ++x) {
+          const unsigned v = p[size_t(y) * w + x];
+          row[3 * x] = Byte(Lookup(c.BMap, v) / 257), row[3 * x + 1] = Byte(Lookup(c.GMap, v) / 257);
+          row[3 * x + 2] = Byte(Lookup(c.RMap, v) / 257);
+        }
+      }
+      return;
+    }
+    if (!Bitmap.Allocate(w, h, px8g)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    for (int y = 0; y < h; ++y) std::memcpy(Bitmap.GetScanLine(y), p + size_t(y) * w, size_t(w));
+  } else if (c.SamplesPerPixel == 1 && c.BitsAllocated <= 16) {
+    const Byte* hi = plane(0);
+    const Byte* lo = hi ? plane(1) : nullptr;
+    if (!lo) return;
+    if (!Bitmap.Allocate(w, h, px16g)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    for (int y = 0; y < h; ++y) {
+      Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
+      for (int x = 0; x < w; ++x) row[x] = Word(hi[size_t(y) * w + x] << 8 | lo[size_t(y) * w + x]);
+    }
+  } else if (c.SamplesPerPixel == 3 && c.BitsAllocated == 8) {
+    const Byte* r = plane(0);
+    const Byte* g = r ? plane(1) : nullptr;
+    const Byte* b = g ? plane(2) : nullptr;
+    if (!b) return;
+    if (!Bitmap.Allocate(w, h, px24RGB)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    const bool ybr = c.PhotometricInterpretation == "YBR_FULL";
+    for (int y = 0; y < h; ++y) {
+      Byte* row = Bitmap.GetScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        const size_t i = size_t(y) * w + x;
+        row[3 * x] = b[i], row[3 * x + 1] = g[i], row[3 * x + 2] = r[i];
+        if (ybr) YbrFullToBgr(row + 3 * x);
+      }
+    }
+    return;
+  } else {
+    return c.Progress.Fail(Format("DICOM: %d run-length samples of %d bits are not a layout this reader decodes",
+                                  int(c.SamplesPerPixel), int(c.BitsAllocated)));
+  }
+  ApplyDicomWindow(c, Bitmap);
+  ApplyDicomInversion(c, Bitmap);
+}
