@@ -42,6 +42,12 @@ struct TDICOMContext {
   Double RescaleIntercept = 0;
   Double RescaleSlope = 1;
 
+  // A palette entry, 0 past the end of a table shorter than its bit depth promises.
+  static Word Entry(const std::vector<Word>& map, unsigned index) { return index < map.size() ? map[index] : 0; }
+  // The palette colour of an 8-bit index as the container's blue-green-red bytes.
+  void PaletteBgr8(unsigned index, Byte* out) const {
+    out[0] = Byte(Entry(BMap, index) / 257), out[1] = Byte(Entry(GMap, index) / 257), out[2] = Byte(Entry(RMap, index) / 257);
+  }
   bool IsPalette() const { return PhotometricInterpretation == "PALETTE COLOR"; }
   bool IsMonochrome1() const { return PhotometricInterpretation == "MONOCHROME1"; }
   bool HasWindow() const { return WindowCenter != -1 && WindowWidth != -1; }

@@ -124,6 +124,10 @@ void DecodeDicomPixelData(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
   const std::string& ts = c.TransferSyntax;
   if (c.Width <= 0 || c.Height <= 0)
     return c.Progress.Fail(Format("DICOM: the image's dimensions (%d x %d) are impossible", int(c.Width), int(c.Height)));
+  // Beyond these no layout decodes, and the frame size stays far from overflowing.
+  if ((c.SamplesPerPixel != 1 && c.SamplesPerPixel != 3) || c.BitsAllocated < 1 || c.BitsAllocated > 16)
+    return c.Progress.Fail(Format("DICOM: %d samples of %d bits are not a layout this reader decodes",
+                                  int(c.SamplesPerPixel), int(c.BitsAllocated)));
   const bool known = IsNative(ts) || Is(ts, dicom_ts::kRle) || IsBaselineJpeg(ts) || IsLosslessJpeg(ts) || IsJpeg2000(ts);
   if (!known) return c.Progress.Fail("DICOM: the pixel data's transfer syntax " + ts + " cannot be decoded");
 
@@ -136,7 +140,8 @@ void DecodeDicomPixelData(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
   if (!encapsulated) {
     if (!IsNative(ts)) return c.Progress.Fail("DICOM: compressed pixel data is not held in items");
     const Int64 frameBytes = DicomNativeFrameBytes(c);
-    if (Int64(frame) * frameBytes > c.In.Remaining()) return c.Progress.Fail("DICOM: the file ends before the frame");
+    if (frameBytes > 0 && frame > c.In.Remaining() / frameBytes)
+      return c.Progress.Fail("DICOM: the file ends before the frame");
     c.In.Seek(valueStart + Int64(frame) * frameBytes);
     return DecodeDicomNativeFrame(c, Bitmap);
   }

@@ -8,8 +8,6 @@
 
 namespace {
 
-Word Lookup(const std::vector<Word>& map, unsigned index) { return index < map.size() ? map[index] : 0; }
-
 bool Allocate(TDICOMContext& c, TPxBitmap& b, TPxPixelFormat pf) {
   if (b.Allocate(c.Width, c.Height, pf)) return true;
   c.Progress.Fail(NoMemoryReason("DICOM", c.Width, c.Height));
@@ -69,7 +67,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
         Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
         for (int x = 0; x < w; ++x) {
           const Word v = word(Int64(y) * w + x);
-          row[3 * x] = Lookup(c.RMap, v), row[3 * x + 1] = Lookup(c.GMap, v), row[3 * x + 2] = Lookup(c.BMap, v);
+          row[3 * x] = c.Entry(c.RMap, v), row[3 * x + 1] = c.Entry(c.GMap, v), row[3 * x + 2] = c.Entry(c.BMap, v);
         }
         progress.Done(y + 1);
       }
@@ -86,7 +84,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
     ApplyDicomInversion(c, Bitmap);
     return;
   }
-  if (c.SamplesPerPixel == 1 && c.BitsStored <= 8 && (c.BitsAllocated <= 8 || c.BitsAllocated == 16)) {
+  if (c.SamplesPerPixel == 1 && c.BitsStored <= 8 && (c.BitsAllocated == 8 || c.BitsAllocated == 16)) {
     // An 8-bit sample in a 16-bit allocation is its first byte.
     const Int64 stride = c.BitsAllocated == 16 ? 2 : 1;
     if (c.IsPalette()) {
@@ -95,8 +93,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
         Byte* row = Bitmap.GetScanLine(y);
         for (int x = 0; x < w; ++x) {
           const unsigned v = d[(Int64(y) * w + x) * stride];
-          row[3 * x] = Byte(Lookup(c.BMap, v) / 257), row[3 * x + 1] = Byte(Lookup(c.GMap, v) / 257);
-          row[3 * x + 2] = Byte(Lookup(c.RMap, v) / 257);
+          c.PaletteBgr8(v, row + 3 * x);
         }
         progress.Done(y + 1);
       }
@@ -112,7 +109,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
     ApplyDicomInversion(c, Bitmap);
     return;
   }
-  if (c.SamplesPerPixel == 3 && c.BitsAllocated <= 8) {
+  if (c.SamplesPerPixel == 3 && c.BitsAllocated == 8) {
     if (!Allocate(c, Bitmap, px24RGB)) return;
     for (int y = 0; y < h; ++y) {
       Byte* row = Bitmap.GetScanLine(y);

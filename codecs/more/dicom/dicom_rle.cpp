@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/common/decode_budget.h"
 #include "codecs/common/signature_probe.h"
 #include "codecs/more/dicom/dicom_window.h"
+#include "codecs/photo/psd/psd_packbits.h"
 #include "platform/core/text.h"
 
 namespace {
 
 constexpr size_t kHeaderSize = 64;
-
-Word Lookup(const std::vector<Word>& map, unsigned index) { return index < map.size() ? map[index] : 0; }
 
 Byte Clamp255(double v) { return Byte(std::clamp(v + 0.5, 0.0, 255.0)); }
 
@@ -25,29 +25,15 @@ void YbrFullToBgr(Byte* p) {
 
 }  // namespace
 
-size_t DecodeDicomRle(const Byte* Data, size_t Size, Byte* Out, size_t OutSize) {
-  size_t in = 0, out = 0;
-  while (in < Size && out < OutSize) {
-    const int n = int8_t(Data[in++]);
-    if (n >= 0) {
-      const size_t count = std::min({size_t(n) + 1, Size - in, OutSize - out});
-      std::memcpy(Out + out, Data + in, count);
-      in += size_t(n) + 1, out += count;
-    } else if (n != -128) {
-      if (in >= Size) break;
-      const size_t count = std::min(size_t(1 - n), OutSize - out);
-      std::memset(Out + out, Data[in++], count);
-      out += count;
-    }
-  }
-  return out;
-}
-
 void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPxBitmap& Bitmap) {
   TDICOMContext& c = Ctx;
   if (Frame.size() < kHeaderSize) return c.Progress.Fail("DICOM: the run-length frame is shorter than its header");
   const Cardinal segments = PeekLE32(Frame.data());
   const size_t pixels = size_t(c.Width) * size_t(c.Height);
+  // A run of two bytes gives at most 128: the frame bounds the planes it can fill.
+  if (!FitsDecodeBudget(Int64(pixels) * std::min<Integer>(c.SamplesPerPixel * ((c.BitsAllocated + 7) / 8), 3),
+                        Int64(Frame.size()), 64))
+    return c.Progress.Fail(ExceedsFileReason("DICOM", c.Width, c.Height));
   // One segment's plane, or nullptr with the abort flag when the header points outside the frame.
   std::vector<Byte> planes[3];
   const auto plane = [&](Cardinal index) -> const Byte* {
@@ -62,7 +48,7 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
       return nullptr;
     }
     planes[index].assign(pixels, 0);
-    DecodeDicomRle(Frame.data() + start, next - start, planes[index].data(), pixels);
+    UnpackBitsRow(Frame.data() + start, next - start, planes[index].data(), pixels);
     return planes[index].data();
   };
   const int w = c.Width, h = c.Height;
@@ -75,8 +61,7 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
         Byte* row = Bitmap.GetScanLine(y);
         for (int x = 0; x < w; ++x) {
           const unsigned v = p[size_t(y) * w + x];
-          row[3 * x] = Byte(Lookup(c.BMap, v) / 257), row[3 * x + 1] = Byte(Lookup(c.GMap, v) / 257);
-          row[3 * x + 2] = Byte(Lookup(c.RMap, v) / 257);
+          c.PaletteBgr8(v, row + 3 * x);
         }
       }
       return;

@@ -1,4 +1,4 @@
-// Small DICOM files written by the tests themselves (explicit little-endian), for layouts
+// Reading DICOM files in the tests, and small DICOM files written by the tests themselves (explicit little-endian), for layouts
 // the reference tools do not make from a picture: 16-bit signed frames, palettes, planar
 // colour, damaged lengths. The tools then convert them to the other transfer syntaxes.
 #pragma once
@@ -7,7 +7,39 @@
 #include <string>
 #include <vector>
 
+#include "codecs/more/dicom/dicom.h"
+#include "tests/codecs/more/codec_harness.h"
+
 namespace bwtest {
+
+// One read of a file in memory, with its abort flag and reason.
+struct DicomRead {
+  TPxBitmap bitmap;
+  TIOParamsVals params;
+  ProgressProbe progress;
+  TFailureReason reason;
+};
+
+inline void ReadDicom(const Bytes& bytes, DicomRead& out, bool preview = false) {
+  out.progress.rec.Reason = &out.reason;
+  TPxMemStream s(bytes.data(), Int64(bytes.size()));
+  DecodeDicom(s, out.params, &out.bitmap, out.progress.rec, preview);
+}
+
+// Every sample of the image: words of a px16g, bytes of every row otherwise.
+inline std::vector<int> SamplesOf(const TPxBitmap& b) {
+  std::vector<int> out;
+  for (int y = 0; y < b.Height(); ++y) {
+    const Byte* row = b.GetScanLine(y);
+    if (b.PixelFormat() == px16g) {
+      for (int x = 0; x < b.Width(); ++x) out.push_back(reinterpret_cast<const Word*>(row)[x]);
+    } else {
+      const int per = b.PixelFormat() == px24RGB ? 3 : 1;
+      for (int x = 0; x < b.Width() * per; ++x) out.push_back(row[x]);
+    }
+  }
+  return out;
+}
 
 class DicomBuilder {
  public:

@@ -9,41 +9,11 @@
 #include <regex>
 #include <sstream>
 
-#include "codecs/more/dicom/dicom.h"
-#include "tests/codecs/more/codec_harness.h"
 #include "tests/codecs/more/dicom_builder.h"
 #include "tests/support/tool_files.h"
 
 namespace bwtest {
 namespace {
-
-struct DicomRead {
-  TPxBitmap bitmap;
-  TIOParamsVals params;
-  ProgressProbe progress;
-  TFailureReason reason;
-};
-
-void ReadDicom(const Bytes& bytes, DicomRead& out, bool preview = false) {
-  out.progress.rec.Reason = &out.reason;
-  TPxMemStream s(bytes.data(), Int64(bytes.size()));
-  DecodeDicom(s, out.params, &out.bitmap, out.progress.rec, preview);
-}
-
-std::vector<int> Samples16(const TPxBitmap& b) {
-  std::vector<int> out;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x) out.push_back(reinterpret_cast<const Word*>(b.GetScanLine(y))[x]);
-  return out;
-}
-
-std::vector<int> Samples8(const TPxBitmap& b) {
-  std::vector<int> out;
-  const int per = b.PixelFormat() == px24RGB ? 3 : 1;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width() * per; ++x) out.push_back(b.GetScanLine(y)[x]);
-  return out;
-}
 
 // The test image of 16-bit signed frames: a ramp with a bright square that moves by frame,
 // from well below to well above the window, rescaled by an intercept of -24.
@@ -111,7 +81,7 @@ TEST_P(DicomToolFiles, EveryFrameReadsToDcm2pnmsPixelsWithTheFilesWindow) {
     ASSERT_TRUE(ToolFrame16(Files(), GetParam(), f, tool));
     ASSERT_EQ(tool.width, kW);
     ASSERT_EQ(tool.height, kH);
-    const std::vector<int> ours = Samples16(r.bitmap);
+    const std::vector<int> ours = SamplesOf(r.bitmap);
     int worst = 0;
     for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - int(tool.samples[i])));
     // The window's arithmetic truncates where dcm2pnm rounds: one level of 65,536 apart.
@@ -168,6 +138,102 @@ INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, DicomToolFiles,
                          ::testing::Values("signed.dcm", "implicit.dcm", "explicit.dcm", "bigendian.dcm", "rle.dcm",
                                            "lossless_sv1.dcm", "lossless_sv4.dcm"),
                          [](const auto& info) { return TestNamePart(info.param); });
+
+
+// Eight-bit and colour files made by dcmtk from ImageMagick's pictures: JPEG frames as
+// img2dcm wraps them, RGB from a BMP, RLE colour, baseline JPEG of a grey file.
+class DicomToolPictures : public ToolFileSuite<DicomToolPictures, ::testing::TestWithParam<std::string>> {
+ public:
+  static std::vector<ToolCommand> Commands() {
+    const std::string c = kConvert;
+    return {
+        {"grey.jpg", c + " -size 48x32 gradient:black-white -depth 8 %s"},
+        {"colour.jpg", c + " -size 48x32 gradient:red-blue -fill '#30c060' -draw 'rectangle 2,3 24,16' -quality 90 %s"},
+        {"colour.bmp", c + " colour.jpg -type truecolor BMP3:%s"},
+        {"grey_jpeg.dcm", "img2dcm grey.jpg %s"},
+        {"colour_jpeg.dcm", "img2dcm colour.jpg %s"},
+        {"colour_native.dcm", "img2dcm -i BMP colour.bmp %s"},
+        {"colour_rle.dcm", "dcmcrle colour_native.dcm %s"},
+        {"grey_native.dcm", "dcmdjpeg grey_jpeg.dcm %s"},
+        {"grey_baseline.dcm", "dcmcjpeg +eb grey_native.dcm %s"},
+        {"grey_lossless.dcm", "dcmcjpeg +e1 grey_native.dcm %s"},
+        {"colour_lossless.dcm", "dcmcjpeg +e1 colour_native.dcm %s"},
+    };
+  }
+};
+
+// The largest difference each file may show against dcm2pnm: JPEG frames are decoded by a
+// different library build (its rounding of the inverse transform and of the colour
+// conversion), the rest must match.
+int Tolerance(const std::string& name) { return name.find("jpeg") != std::string::npos || name.find("baseline") != std::string::npos ? 3 : 0; }
+
+TEST_P(DicomToolPictures, ReadToDcm2pnmsPixels) {
+  ASSERT_TRUE(ToolsInstalled({"img2dcm", "dcmcrle", "dcmcjpeg", "dcmdjpeg", "dcm2pnm", kConvert}));
+  ASSERT_TRUE(Files().made()) << Files().failure();
+  const std::string name = GetParam();
+  DicomRead r;
+  ReadDicom(ReadFileBytes(Files().path(name)), r);
+  ASSERT_FALSE(r.progress.Aborted()) << r.reason.Text();
+  const std::string plain = Files().path(name + ".plain.dcm"), ppm = Files().path(name + ".ppm");
+  PnmImage tool;
+  // The grey JPEG frames are windowed by their range as ours are.
+  ASSERT_TRUE(ToolRgb("(dcmdjpeg " + Quote(Files().path(name)) + " " + Quote(plain) + " 2>/dev/null || cp " +
+                          Quote(Files().path(name)) + " " + Quote(plain) + ") && dcm2pnm -q +Wm +op " + Quote(plain) +
+                          " " + Quote(ppm),
+                      ppm, tool));
+  EXPECT_LE(MaxDiff(RgbOf(r.bitmap), tool), Tolerance(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DicomToolPictures,
+                         ::testing::Values("grey_jpeg.dcm", "colour_jpeg.dcm", "colour_native.dcm", "colour_rle.dcm",
+                                           "grey_native.dcm", "grey_baseline.dcm", "grey_lossless.dcm",
+                                           "colour_lossless.dcm"),
+                         [](const auto& info) { return TestNamePart(info.param); });
+
+// Twelve-bit JPEG (the extended process) needs a 12-bit build of the JPEG library, which
+// this system does not have: the frame fails and says so instead of showing garbage.
+TEST(DicomToolTwelveBitJpeg, FailsNamingTheEightBitLibrary) {
+  ASSERT_TRUE(ToolsInstalled({"dcmcjpeg"}));
+  TempDir dir;
+  const Bytes b = SignedFramesFile();
+  WriteFileBytes(dir.file("signed.dcm"), b);
+  ASSERT_EQ(bwtest::Run("cd " + Quote(dir.path().string()) + " && dcmcjpeg +ee +bt signed.dcm ext.dcm").exit_code, 0);
+  DicomRead r;
+  ReadDicom(ReadFileBytes(dir.file("ext.dcm")), r);
+  EXPECT_TRUE(r.progress.Aborted());
+  EXPECT_NE(r.reason.Text().find("8-bit data only"), std::string::npos) << r.reason.Text();
+}
+
+// JPEG 2000 frames (dcmtk here has no encoder for them): OpenJPEG's code stream of a grey
+// picture, lossless, wrapped in a file of our own under both transfer syntaxes.
+TEST(DicomJpeg2000, FramesOfBothSyntaxesReadToTheSourcePixels) {
+  ASSERT_TRUE(ToolsInstalled({"opj_compress", kConvert}));
+  TempDir dir;
+  ASSERT_EQ(bwtest::Run(std::string(kConvert) + " -size 24x16 gradient:black-white -depth 8 " + Quote(dir.file("g.pgm")) +
+                " && opj_compress -n 2 -i " + Quote(dir.file("g.pgm")) + " -o " + Quote(dir.file("g.j2k")) + " >/dev/null")
+                .exit_code,
+            0);
+  PnmImage source;
+  ASSERT_TRUE(ReadPnm(dir.file("g.pgm"), source));
+  const Bytes code = ReadFileBytes(dir.file("g.j2k"));
+  for (const char* ts : {"1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91"}) {
+    DicomBuilder b(ts);
+    b.Image(24, 16, 1, "MONOCHROME2", 8, 8, 0, 0);
+    Bytes fragment = code;
+    if (fragment.size() % 2) fragment.push_back(0);
+    const uint32_t n = uint32_t(fragment.size());
+    b.Open(0x7FE0, 0x0010, "OB").Item(0).Item(n).Raw(fragment).Delimiter(0xE0DD);
+    DicomRead r;
+    ReadDicom(b.bytes(), r);
+    ASSERT_FALSE(r.progress.Aborted()) << ts << ": " << r.reason.Text();
+    PnmImage ours = RgbOf(r.bitmap);
+    PnmImage expected = RgbOf(r.bitmap);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 24; ++x)
+        for (int ch = 0; ch < 3; ++ch) expected.at(x, y, ch) = source.at(x, y, 0);
+    EXPECT_EQ(MaxDiff(ours, expected), 0) << ts;
+  }
+}
 
 }  // namespace
 }  // namespace bwtest
