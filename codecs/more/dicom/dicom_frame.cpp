@@ -146,36 +146,50 @@ void DecodeDicomPixelData(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
     return DecodeDicomNativeFrame(c, Bitmap);
   }
 
-  // Encapsulated: the basic offset table, then one item per frame.
+  // Encapsulated: the basic offset table, then the frames' fragments. A frame may span
+  // several fragments: with offsets, all those up to the next frame's; a single frame, all
+  // there are; without offsets, each frame is one fragment.
   Cardinal tableLength = 0;
   if (!ReadItem(c, tableLength) || !c.In.Has(tableLength))
     return c.Progress.Fail("DICOM: the compressed pixel data does not start with its offset table");
-  const Int64 firstItem = c.In.Position() + tableLength;
-  bool located = false;
-  if (tableLength >= 4) {
-    // Only the offsets of frames the file has are read; a longer table is passed over.
-    const Int64 entries = std::min<Int64>(tableLength / 4, c.FrameCount);
-    if (frame < entries) {
-      Cardinal offset = 0;
-      c.In.Skip(Int64(frame) * 4);
-      (c.LittleEndian ? c.In.U32LE(offset) : c.In.U32BE(offset));
-      located = c.In.Seek(firstItem) && c.In.Has(offset) && c.In.Skip(offset);
-    }
-  }
-  if (!located) {
+  const Int64 tableStart = c.In.Position();
+  const Int64 firstItem = tableStart + tableLength;
+  // Only the offsets of frames the file has are read; a longer table is passed over.
+  const Int64 entries = std::min<Int64>(tableLength / 4, c.FrameCount);
+  const auto offsetOf = [&c, tableStart, firstItem](Int64 index) -> Int64 {
+    Cardinal offset = 0;
+    if (!c.In.Seek(tableStart + 4 * index) || !(c.LittleEndian ? c.In.U32LE(offset) : c.In.U32BE(offset))) return -1;
+    return firstItem + offset;
+  };
+  Int64 start = firstItem, stop = -1;  // stop: the position the frame's fragments end at, -1 at the sequence's end
+  bool oneFragment = false;
+  if (frame < entries) {
+    start = offsetOf(frame);
+    if (frame + 1 < entries) stop = offsetOf(frame + 1);
+  } else if (c.FrameCount > 1) {
+    oneFragment = true;
     if (!c.In.Seek(firstItem)) return c.Progress.Fail("DICOM: the file ends inside the compressed pixel data");
     for (Integer i = 0; i < frame; ++i) {
       Cardinal length = 0;
       if (!ReadItem(c, length) || !c.In.Skip(length))
         return c.Progress.Fail(Format("DICOM: the compressed pixel data holds no frame %d", int(frame + 1)));
     }
+    start = c.In.Position();
   }
-  Cardinal length = 0;
-  if (!ReadItem(c, length)) return c.Progress.Fail("DICOM: a compressed frame does not start with an item tag");
-  if (length == kUndefinedLength || !c.In.Has(length))
-    return c.Progress.Fail("DICOM: the file ends inside a compressed frame");
-  std::vector<Byte> data;
-  if (!c.In.Block(data, length)) return c.Progress.Fail("DICOM: the compressed frame cannot be read");
+  if (start < 0 || !c.In.Seek(start)) return c.Progress.Fail("DICOM: a frame's offset lies outside the file");
+  std::vector<Byte> data, fragment;
+  while (stop < 0 || c.In.Position() < stop) {
+    Cardinal length = 0;
+    if (!ReadItem(c, length)) {
+      if (data.empty()) return c.Progress.Fail("DICOM: a compressed frame does not start with an item tag");
+      break;  // the sequence's delimiter
+    }
+    if (length == kUndefinedLength || !c.In.Has(length))
+      return c.Progress.Fail("DICOM: the file ends inside a compressed frame");
+    if (!c.In.Block(fragment, length)) return c.Progress.Fail("DICOM: the compressed frame cannot be read");
+    data.insert(data.end(), fragment.begin(), fragment.end());
+    if (oneFragment) break;
+  }
 
   if (Is(ts, dicom_ts::kRle)) return DecodeDicomRleFrame(c, data, Bitmap);
   if (IsBaselineJpeg(ts)) return DecodeJpegFrame(c, data, Bitmap);

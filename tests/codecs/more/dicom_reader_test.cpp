@@ -49,6 +49,8 @@ class DicomToolFiles : public ToolFileSuite<DicomToolFiles, ::testing::TestWithP
         {"rle.dcm", "dcmcrle signed.dcm %s"},
         {"lossless_sv1.dcm", "dcmcjpeg +e1 signed.dcm %s"},
         {"lossless_sv4.dcm", "dcmcjpeg +el +sv 4 signed.dcm %s"},
+        // Frames in fragments of 1 KB, found through the offset table.
+        {"lossless_fragments.dcm", "dcmcjpeg +e1 +fs 1 signed.dcm %s"},
     };
   }
 };
@@ -136,7 +138,7 @@ TEST_P(DicomToolFiles, ElementsAgreeWithDcmdump) {
 
 INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, DicomToolFiles,
                          ::testing::Values("signed.dcm", "implicit.dcm", "explicit.dcm", "bigendian.dcm", "rle.dcm",
-                                           "lossless_sv1.dcm", "lossless_sv4.dcm"),
+                                           "lossless_sv1.dcm", "lossless_sv4.dcm", "lossless_fragments.dcm"),
                          [](const auto& info) { return TestNamePart(info.param); });
 
 
@@ -158,6 +160,9 @@ class DicomToolPictures : public ToolFileSuite<DicomToolPictures, ::testing::Tes
         {"grey_baseline.dcm", "dcmcjpeg +eb grey_native.dcm %s"},
         {"grey_lossless.dcm", "dcmcjpeg +e1 grey_native.dcm %s"},
         {"colour_lossless.dcm", "dcmcjpeg +e1 colour_native.dcm %s"},
+        // One frame in fragments of 1 KB, with and without an offset table.
+        {"colour_baseline_fragments.dcm", "dcmcjpeg +eb +fs 1 colour_native.dcm %s"},
+        {"colour_rle_fragments.dcm", "dcmcrle +fs 1 -ot colour_native.dcm %s"},
     };
   }
 };
@@ -187,7 +192,8 @@ TEST_P(DicomToolPictures, ReadToDcm2pnmsPixels) {
 INSTANTIATE_TEST_SUITE_P(Pictures, DicomToolPictures,
                          ::testing::Values("grey_jpeg.dcm", "colour_jpeg.dcm", "colour_native.dcm", "colour_rle.dcm",
                                            "grey_native.dcm", "grey_baseline.dcm", "grey_lossless.dcm",
-                                           "colour_lossless.dcm"),
+                                           "colour_lossless.dcm", "colour_baseline_fragments.dcm",
+                                           "colour_rle_fragments.dcm"),
                          [](const auto& info) { return TestNamePart(info.param); });
 
 // Twelve-bit JPEG (the extended process) needs a 12-bit build of the JPEG library, which
