@@ -95,7 +95,7 @@ bool BuildTable(const Byte* counts, const Byte* values, int total, THuffman& t) 
 
 bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TLosslessJpegImage& Image,
                         std::string& Why) {
-  const auto fail = [&Why](const char* why) {
+  const auto fail = [&Why](const std::string& why) {
     Why = why;
     return false;
   };
@@ -163,6 +163,10 @@ bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TLossle
       predictor = seg[1 + 2 * n];
       pointTransform = seg[3 + 2 * n] & 0x0F;
       if (predictor < 1 || predictor > 7) return fail("the lossless JPEG predictor is not 1 to 7");
+      // The samples keep precision minus point transform bits: none left is no image.
+      if (pointTransform >= Image.Precision)
+        return fail("the lossless JPEG point transform (" + std::to_string(pointTransform) +
+                    ") leaves none of the frame's " + std::to_string(Image.Precision) + " bits");
       break;
     }
   }

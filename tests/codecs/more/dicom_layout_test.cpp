@@ -304,6 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
                                            0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 1, 0, 0, 0xFF, 0xD9}}),
                               true),
                    "ends before its last row"},
+        DamageCase{"LosslessPointTransformTakesEveryBit",
+                   WithSyntax("1.2.840.10008.1.2.4.70",
+                              Items({Bytes{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0xFF, 0xC3, 0x00, 0x0B, 8, 0, 2, 0, 2, 1, 1, 0x11, 0,
+                                           0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 1, 0, 8, 0xFF, 0xD9}}),
+                              true),
+                   "point transform (8) leaves none"},
         DamageCase{"MissingFrameItem", WithSyntax("1.2.840.10008.1.2.4.50", Items({}), true),
                    "does not start with an item tag"}),
     [](const auto& info) { return info.param.name; });
