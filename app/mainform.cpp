@@ -183,7 +183,16 @@ void TMainForm::WorkParameters(const std::string& Param1, const std::string& Par
 }
 
 void TMainForm::StartupTimerTimer() {
-  if (HaveParameters) {
+  std::error_code ec;
+  if (HaveParameters && std::filesystem::is_directory(ExParam1, ec)) {
+    // A folder given instead of a photo (a file manager's "Open with" on a folder) is opened
+    // in the browser: there is no one picture of it for the viewer to show.
+    std::string folder = ExParam1;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    MultiFrame->FolderTree->SetSelectedFolder(folder);
+    MultiFrame->ShowFrame();
+    HaveParameters = false;
+  } else if (HaveParameters) {
     const std::string folder = FolderOf(ExParam1);
     if (MultiFrame->FolderTree->SelectedFolder() != folder) {
       MultiFrame->ImagesMView->Clear();
@@ -203,7 +212,6 @@ void TMainForm::StartupTimerTimer() {
     // A last folder that is gone (a first start on a desktop without its desktop folder)
     // gives way to the home folder, not the file system's root.
     std::string folder = TOptions::GetOptions()->LastFolder();
-    std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = QDir::homePath().toStdString();
     MultiFrame->FolderTree->SetSelectedFolder(folder);
   }

@@ -95,6 +95,28 @@ TEST_F(MainFormTest, AHandedOverPathOpensTheViewerOnThatImage) {
   EXPECT_TRUE(form.SingleFrame->TabsPanel->Rolled());
 }
 
+// A folder handed over, or given at the start, opens in the browser: there is no one picture
+// of it for the viewer to show.
+TEST_F(MainFormTest, AFolderGivenOpensInTheBrowser) {
+  const auto folder = pictures_.path() / "holiday";
+  std::filesystem::create_directories(folder);
+  bwtest::WriteFileText((folder / "a.jpg").string(), "");
+  {
+    TMainForm& form = Show({(folder.string() + "/")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.StartupTimer->isActive(); }, 5000));
+    EXPECT_TRUE(IsFrontFrame(form.MultiFrame));
+    EXPECT_FALSE(form.HaveParameters);
+    EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), folder.string());
+  }
+  form_.reset();
+  TMainForm& form = Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.StartupTimer->isActive(); }, 5000));
+  form.GetMessage(QString::fromStdString(folder.string()).toStdU16String());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HaveParameters; }, 5000));
+  EXPECT_TRUE(IsFrontFrame(form.MultiFrame));
+  EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), folder.string());
+}
+
 // Started with a file, the viewer's side panel is rolled to a strip; a click or a double-click
 // on what the user sees of it there brings the panel back, and it stays back.
 TEST_F(MainFormTest, TheSidePanelRolledAtAStartWithAFileComesBackFromItsStrip) {
