@@ -15,3 +15,11 @@ std::string JxrErrorText(ERR err) {
     default: return "the codec library reported error " + std::to_string(err);
   }
 }
+
+void FailHdPhoto(TProgressRec& progress, const std::string& why) { progress.Fail(std::string(kHdPhoto) + ": " + why); }
+
+bool CheckJxr(ERR err, TProgressRec& progress, const char* step) {
+  if (!Failed(err)) return true;
+  FailHdPhoto(progress, std::string(step) + " (" + JxrErrorText(err) + ")");
+  return false;
+}

@@ -53,3 +53,13 @@ using TJxrConverter = std::unique_ptr<PKFormatConverter, TJxrConverterRelease>;
 
 // What went wrong, in words, for one of the library's error codes.
 std::string JxrErrorText(ERR err);
+
+// The name the format's reasons start with.
+inline constexpr char kHdPhoto[] = "HD Photo";
+
+// Fails the progress record with why, named as this format's.
+void FailHdPhoto(TProgressRec& progress, const std::string& why);
+
+// True when the library's call succeeded; otherwise fails the progress record with the step
+// that failed and the library's own words.
+bool CheckJxr(ERR err, TProgressRec& progress, const char* step);

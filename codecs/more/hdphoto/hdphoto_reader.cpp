@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kReader[] = "HD Photo";
 // A flat picture codes to almost nothing, but a stream of n bytes cannot describe more than
 // this many bytes of pixels.
 constexpr Int64 kPixelExpansion = 4096;
@@ -22,14 +21,6 @@ constexpr int kBandRows = 128;
 // A thumbnail is the image decoded at 1/16 or 1/4 of its size (the library's own reduced
 // resolutions), the first of them whose long side is still this long.
 constexpr int kThumbnailLongSide = 160;
-
-void Fail(TProgressRec& progress, const std::string& why) { progress.Fail(std::string(kReader) + ": " + why); }
-
-bool Check(ERR err, TProgressRec& progress, const char* step) {
-  if (!Failed(err)) return true;
-  Fail(progress, std::string(step) + " (" + JxrErrorText(err) + ")");
-  return false;
-}
 
 // The reduction of a thumbnail as a power of two.
 int ThumbnailShift(I32 width, I32 height) {
@@ -80,7 +71,7 @@ bool DecodePixels(PKImageDecode* source, PKFormatConverter* converter, const THd
     Byte* target = in_place ? bitmap.GetScanLine(y) : buffer.data();
     const U32 stride = U32(in_place ? bitmap.RowLen() : buffer_row);
     const ERR err = converter ? converter->Copy(converter, &rect, target, stride) : source->Copy(source, &rect, target, stride);
-    if (!Check(err, progress, "the image data cannot be decoded")) return false;
+    if (!CheckJxr(err, progress, "the image data cannot be decoded")) return false;
     for (int r = 0; r < n; ++r) {
       const Byte* src = in_place ? bitmap.GetScanLine(y + r) : buffer.data() + buffer_row * size_t(r);
       Byte* alpha = alpha_rows ? alpha_rows + size_t(alpha_len) * size_t(y + r) : nullptr;
@@ -101,9 +92,9 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   TJxrStream bridge(Stream);
   THdpFrame frame;
   std::string why;
-  if (!OpenHdpFrame(Stream, bridge, IOParams.ImageIndex(), frame, why)) return Fail(Progress, why);
+  if (!OpenHdpFrame(Stream, bridge, IOParams.ImageIndex(), frame, why)) return FailHdPhoto(Progress, why);
   THdpReadPlan plan;
-  if (!PlanHdpRead(frame.stored, plan)) return Fail(Progress, "the file's pixel format is not supported");
+  if (!PlanHdpRead(frame.stored, plan)) return FailHdPhoto(Progress, "the file's pixel format is not supported");
 
   const int shift = IOParams.GetThumbnail() ? ThumbnailShift(frame.width, frame.height) : 0;
   const int width = Reduced(frame.width, shift), height = Reduced(frame.height, shift);
@@ -119,12 +110,12 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
 
   const Int64 image_bytes = PixelFormatRowLen(plan.pf, width) * height + (plan.alpha ? Int64(width) * height : 0);
   if (!FitsDecodeBudget(image_bytes, data_bytes, kPixelExpansion))
-    return Progress.Fail(ExceedsFileReason(kReader, width, height));
-  if (!Bitmap->Allocate(width, height, plan.pf)) return Progress.Fail(NoMemoryReason(kReader, width, height));
+    return Progress.Fail(ExceedsFileReason(kHdPhoto, width, height));
+  if (!Bitmap->Allocate(width, height, plan.pf)) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   Bitmap->RemoveAlphaChannel();
   if (plan.alpha) {
     TPxBitmap& alpha = Bitmap->AlphaChannel();
-    if (alpha.Width() != width || alpha.Height() != height) return Progress.Fail(NoMemoryReason(kReader, width, height));
+    if (alpha.Width() != width || alpha.Height() != height) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   }
 
   PKImageDecode* decoder = frame.decoder.get();
@@ -142,10 +133,10 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   TJxrConverter converter;
   if (plan.convert) {
     PKFormatConverter* raw = nullptr;
-    if (!Check(PKCodecFactory_CreateFormatConverter(&raw), Progress, "the pixel format converter cannot be created"))
+    if (!CheckJxr(PKCodecFactory_CreateFormatConverter(&raw), Progress, "the pixel format converter cannot be created"))
       return;
     converter.reset(raw);
-    if (!Check(raw->Initialize(raw, decoder, nullptr, plan.decode), Progress, "the pixel format cannot be converted"))
+    if (!CheckJxr(raw->Initialize(raw, decoder, nullptr, plan.decode), Progress, "the pixel format cannot be converted"))
       return;
   }
   if (!DecodePixels(decoder, converter.get(), plan, *Bitmap, shift > 0, Progress)) return;
@@ -154,7 +145,7 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   // Without the native format asked for, what is neither 1-bit nor RGB becomes 24-bit RGB.
   if (!IOParams.IsNativePixelFormat && plan.pf != px1g && plan.pf != px24RGB) {
     Bitmap->SetPixelFormat(px24RGB);
-    if (Bitmap->PixelFormat() != px24RGB) return Progress.Fail(NoMemoryReason(kReader, width, height));
+    if (Bitmap->PixelFormat() != px24RGB) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
     SetParams(frame, px24RGB, width, height, IOParams);
   }
   Progress.Report(100);

@@ -9,20 +9,11 @@
 
 namespace {
 
-constexpr char kWriter[] = "HD Photo";
 // Rows handed to the encoder per call: whole macroblock rows, so the abort flag and the
 // progress are looked at while a large image codes.
 constexpr int kBandRows = 128;
 // The quality the encoder codes at when none is set.
 constexpr Double kDefaultQuality = 0.9;
-
-void Fail(TProgressRec& progress, const std::string& why) { progress.Fail(std::string(kWriter) + ": " + why); }
-
-bool Check(ERR err, TProgressRec& progress, const char* step) {
-  if (!Failed(err)) return true;
-  Fail(progress, std::string(step) + " (" + JxrErrorText(err) + ")");
-  return false;
-}
 
 // The same for the calls that write: a failure the output caused is said as such.
 class TWriteCheck {
@@ -32,7 +23,7 @@ class TWriteCheck {
   bool operator()(ERR err, const char* step) const {
     if (!Failed(err)) return true;
     if (out_.WriteFailed() || alpha_.WriteFailed()) progress_.Fail(kShortWriteReason);
-    return Check(err, progress_, step);
+    return CheckJxr(err, progress_, step);
   }
 
  private:
@@ -87,7 +78,7 @@ Float Resolution(Integer dpi, Integer fallback) { return Float(dpi > 0 ? dpi : f
 void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                        const THdPhotoWriteOptions& Options) {
   Progress.Report(0);
-  if (Bitmap.IsEmpty()) return Fail(Progress, "there is no image to write");
+  if (Bitmap.IsEmpty()) return FailHdPhoto(Progress, "there is no image to write");
   // Formats the file cannot hold as they are (palette, 32-bit, float gray, Lab) go as 24-bit RGB.
   TPxBitmap copy;
   TPxBitmap* source = &Bitmap;
@@ -95,7 +86,7 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   if (!HdpWriteFormat(Bitmap.PixelFormat(), false, format)) {
     copy = Bitmap;
     copy.SetPixelFormat(px24RGB);
-    if (copy.PixelFormat() != px24RGB) return Progress.Fail(NoMemoryReason(kWriter, Bitmap.Width(), Bitmap.Height()));
+    if (copy.PixelFormat() != px24RGB) return Progress.Fail(NoMemoryReason(kHdPhoto, Bitmap.Width(), Bitmap.Height()));
     source = &copy;
   }
   const TPxPixelFormat pf = source->PixelFormat();
@@ -106,7 +97,7 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
 
   PKPixelInfo pixel{};
   pixel.pGUIDPixFmt = &format;
-  if (!Check(PixelFormatLookup(&pixel, LOOKUP_FORWARD), Progress, "the pixel format is not known to the encoder")) return;
+  if (!CheckJxr(PixelFormatLookup(&pixel, LOOKUP_FORWARD), Progress, "the pixel format is not known to the encoder")) return;
   CWMIStrCodecParam scp = CodecParams(Options, pixel, alpha, width, height);
 
   TJxrStream bridge(Stream);
@@ -115,13 +106,13 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   TJxrStream alpha_bridge(alpha_memory);
   const TWriteCheck check(Progress, bridge, alpha_bridge);
   PKImageEncode* raw = nullptr;
-  if (!Check(PKImageEncode_Create_WMP(&raw), Progress, "the encoder cannot be created")) return;
+  if (!CheckJxr(PKImageEncode_Create_WMP(&raw), Progress, "the encoder cannot be created")) return;
   TJxrEncoder encoder(raw);
   const TPxGlobalSettings& settings = PxGlobalSettings();
-  if (!Check(raw->Initialize(raw, bridge.Get(), &scp, sizeof scp), Progress, "the encoder cannot be set up") ||
-      !Check(raw->SetPixelFormat(raw, format), Progress, "the pixel format cannot be set") ||
-      !Check(raw->SetSize(raw, width, height), Progress, "the image size cannot be set") ||
-      !Check(raw->SetResolution(raw, Resolution(IOParams.DpiX(), settings.DefaultDPIX),
+  if (!CheckJxr(raw->Initialize(raw, bridge.Get(), &scp, sizeof scp), Progress, "the encoder cannot be set up") ||
+      !CheckJxr(raw->SetPixelFormat(raw, format), Progress, "the pixel format cannot be set") ||
+      !CheckJxr(raw->SetSize(raw, width, height), Progress, "the image size cannot be set") ||
+      !CheckJxr(raw->SetResolution(raw, Resolution(IOParams.DpiX(), settings.DefaultDPIX),
                                 Resolution(IOParams.DpiY(), settings.DefaultDPIY)),
              Progress, "the resolution cannot be set"))
     return;
@@ -129,7 +120,7 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   // to the file after it, so a failed write leaves nothing to inject into.
   THdpMetadata metadata(IOParams);
   std::string why;
-  if (!metadata.Apply(raw, why)) return Fail(Progress, why);
+  if (!metadata.Apply(raw, why)) return FailHdPhoto(Progress, why);
   if (!check(raw->WritePixelsBandedBegin(raw, alpha ? alpha_bridge.Get() : nullptr), "the image data cannot be started"))
     return;
 
