@@ -21,14 +21,24 @@ b=$2
 times=$(mktemp)
 trap 'rm -f "$times"' EXIT
 
-# Prints "wall cpu" of one run; a failing command stops the benchmark, as its time would mean nothing.
+# Prints "wall cpu" of one run in milliseconds' precision (GNU time's 10 ms steps are too
+# coarse for a job of a tenth of a second); a failing command stops the benchmark, as its
+# time would mean nothing.
 one_run() {
   sh -c "$setup" >/dev/null 2>&1
-  if ! /usr/bin/time -f '%e %U %S' -o "$times" sh -c "$1" >/dev/null 2>&1; then
+  if ! python3 - "$1" >"$times" <<'PY'
+import os, subprocess, sys, time
+start = time.perf_counter()
+child = subprocess.Popen(["sh", "-c", sys.argv[1]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+wall = time.perf_counter() - start
+sys.exit(1) if os.waitstatus_to_exitcode(status) != 0 else print(f"{wall:.4f} {usage.ru_utime + usage.ru_stime:.4f}")
+PY
+  then
     echo "failed: $1" >&2
     exit 1
   fi
-  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$times"
+  cat "$times"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -40,7 +50,7 @@ for ((i = 0; i < runs; i++)); do
   read -r wa ca < <(one_run "$a")
   read -r wb cb < <(one_run "$b")
   wall_a+=("$wa") cpu_a+=("$ca") wall_b+=("$wb") cpu_b+=("$cb")
-  ratio+=("$(awk -v x="$wa" -v y="$wb" 'BEGIN { printf "%.3f", (y > 0) ? x / y : 0 }')")
+  ratio+=("$(awk -v x="$wa" -v y="$wb" 'BEGIN { printf "%.4f", (y > 0) ? x / y : 0 }')")
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "A: $a"
