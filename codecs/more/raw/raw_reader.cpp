@@ -7,6 +7,7 @@
 #include "codecs/more/raw/raw.h"
 #include "codecs/more/raw/raw_develop.h"
 #include "codecs/more/raw/raw_stream_source.h"
+#include "platform/pximage/channel_match.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -39,7 +40,11 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   auto decoders = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
   if (decoders->open_datastream(&source) != LIBRAW_SUCCESS)
     return R.Fail("camera RAW: the file is no camera RAW file the decoders know");
-  const TRawDevelopOptions options = OptionsOf(P);
+  // With the camera's own preview to follow, the decode starts darker, leaving headroom that
+  // the matching to the preview's levels takes up.
+  const bool match_preview = P.RAW_AutoAdjustColors() && P.EXIF_Bitmap() && !P.EXIF_Bitmap()->IsEmpty();
+  TRawDevelopOptions options = OptionsOf(P);
+  if (match_preview) options.Bright = 0.5;
   int width = 0, height = 0;
   RawOutputSize(*decoders, options, width, height);
   P.SetRAW_Camera(RawCameraName(*decoders));
@@ -85,6 +90,7 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   P.SetOriginalWidth(Bitmap.Width());
   P.SetOriginalHeight(Bitmap.Height());
   P.SetImageCount(1);
+  if (match_preview) PxMatchChannelsTo(Bitmap, *P.EXIF_Bitmap());
   R.Report(100);
 }
 

@@ -2,6 +2,7 @@
 // against LibRaw's own dcraw_emu; the EXIF thumbnail road; half size; the CRW heap.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -171,6 +172,56 @@ TEST_F(CameraRaw, WithoutAnExifThumbnailThePluginDeliversTheFilesPreview) {
     EXPECT_EQ(io.PxBitmap()->Width(), road.plugin ? 16 : 64);
     EXPECT_EQ(io.PxBitmap()->Height(), road.plugin ? 12 : 48);
     EXPECT_EQ(io.Params().RAW_ExtraParams(), "kept");
+  }
+}
+
+std::array<double, 3> ChannelMeans(const TPxBitmap& b) {
+  std::array<double, 3> sum{};
+  for (int y = 0; y < b.Height(); ++y) {
+    const Byte* p = b.GetScanLine(y);
+    for (int x = 0; x < b.Width(); ++x, p += 3)
+      for (size_t c = 0; c < 3; ++c) sum[c] += p[2 - c];
+  }
+  for (double& s : sum) s /= double(b.Width()) * b.Height();
+  return sum;
+}
+
+// Asked to follow the camera's colours, a picture developed too dark takes the thumbnail's
+// per channel; a file without a usable thumbnail is developed as without the option.
+TEST_F(CameraRaw, AutoAdjustedColoursFollowTheThumbnail) {
+  struct TCase {
+    const char* what;
+    bool black_thumb;
+  };
+  const TCase cases[] = {{"with a thumbnail", false}, {"without one", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = WriteDng({.black_thumb = c.black_thumb});
+    TPxImageIO plain, adjusted;
+    plain.Params().SetRAW_Bright(0.3);
+    adjusted.Params().SetRAW_Bright(0.3);
+    adjusted.Params().SetRAW_AutoAdjustColors(true);
+    Load(plain, path, false);
+    Load(adjusted, path, false);
+    ASSERT_FALSE(plain.Aborting()) << plain.LastFailureReason();
+    ASSERT_FALSE(adjusted.Aborting()) << adjusted.LastFailureReason();
+    const TPxBitmap& a = *plain.PxBitmap();
+    const TPxBitmap& b = *adjusted.PxBitmap();
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    if (c.black_thumb) {
+      for (int y = 0; y < a.Height(); ++y)
+        ASSERT_EQ(std::memcmp(a.GetScanLine(y), b.GetScanLine(y), size_t(a.RowLen())), 0) << "row " << y;
+      continue;
+    }
+    ASSERT_NE(adjusted.Params().EXIF_Bitmap(), nullptr);
+    const auto want = ChannelMeans(*adjusted.Params().EXIF_Bitmap());
+    const auto before = ChannelMeans(a), after = ChannelMeans(b);
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE("channel " + std::to_string(i));
+      EXPECT_GT(want[i] - before[i], 10) << "the plain decode is darker than the thumbnail";
+      EXPECT_NEAR(after[i], want[i], 4.0);
+    }
   }
 }
 
