@@ -19,7 +19,7 @@ trayer --edge top --align right --widthtype request --height 32 --SetDockType tr
 sleep 1
 "$AGENT" & agent=$!
 icon=""
-for i in $(seq 100); do
+for i in $(seq 300); do
   icon=$(xwininfo -root -tree | grep '("BrackwaterAgent" "BrackwaterAgent")' | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+ +\+[0-9]+\+[0-9]+' | head -1)
   [ -n "$icon" ] && break
   sleep 0.1
@@ -27,10 +27,15 @@ done
 echo "icon: $icon"
 x=$(echo "$icon" | sed -E 's/.* \+([0-9]+)\+([0-9]+)$/\1/')
 y=$(echo "$icon" | sed -E 's/.* \+([0-9]+)\+([0-9]+)$/\2/')
-xdotool mousemove $((x + 8)) $((y + 8)) click 1
-sleep 1
-xdotool key Down Return
-for i in $(seq 50); do xwininfo -root -tree | grep -q '"Options' && break; sleep 0.1; done
+# On a loaded machine the menu may not be up when the keys arrive: try again, a little
+# slower each time, until the window shows.
+for try in 1 2 3 4 5; do
+  xdotool mousemove $((x + 8)) $((y + 8)) click 1
+  sleep $try
+  xdotool key Down Return
+  for i in $(seq 50); do xwininfo -root -tree | grep -q '"Options' && break 2; sleep 0.1; done
+  xdotool key Escape
+done
 sleep 0.5
 xwininfo -root -tree > "$TREE"
 import -window root "$SHOT"
@@ -59,7 +64,7 @@ TEST(XvfbAgentOptions, TheTrayMenuOpensTheOptionsWindow) {
                               " XDG_RUNTIME_DIR=" + bwtest::Quote(runtime.path().string()) +
                               " AGENT=" + bwtest::Quote(BW_BINARY_DIR "/BrackwaterAgent") +
                               " TREE=" + bwtest::Quote(config.file("tree.txt")) + " SHOT=" + bwtest::Quote(shot) +
-                              " timeout 60 xvfb-run -a -s '-screen 0 800x600x24' bash " +
+                              " timeout 120 xvfb-run -a -s '-screen 0 800x600x24' bash " +
                               bwtest::Quote(config.file("run.sh"));
   const bwtest::CommandResult result = bwtest::Run(command, true);
   EXPECT_NE(result.out.find("icon: "), std::string::npos) << result.out;

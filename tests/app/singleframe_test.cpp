@@ -200,7 +200,7 @@ TEST_F(SingleFrameTest, ADoubleClickOrEnterInTheBrowserOpensThePicture) {
   ASSERT_TRUE(IsFrontFrame(viewer_));
   ASSERT_TRUE(WaitLoaded());
   EXPECT_EQ(viewer_->ViewFileName(), Album("b.png"));
-  ASSERT_TRUE(SpinUntil([&] { return !viewer_->SingleView->TransitionRunning(); }, 3000));
+  ASSERT_TRUE(SpinUntil([&] { return !viewer_->SingleView->TransitionRunning(); }));
   QCoreApplication::processEvents();
   const QImage shot = viewer_->SingleView->viewport()->grab().toImage();
   const std::string artifacts = BW_BINARY_DIR "/artifacts";
@@ -258,8 +258,8 @@ TEST_F(SingleFrameTest, AQuickSecondStepEndsOnTheLastPicture) {
   viewer_->ShowNextImage();
   viewer_->ShowNextImage();
   viewer_->ShowNextImage();
-  ASSERT_TRUE(WaitLoaded());
-  QTest::qWait(50);  // the aborted loads' last messages
+  // The aborted loads' last messages may still be queued behind the first quiet moment.
+  ASSERT_TRUE(SpinUntil([&] { return viewer_->ViewFileName() == Album("d.jpg") && !viewer_->IsBusy(); }));
   ASSERT_TRUE(WaitLoaded());
   EXPECT_EQ(viewer_->ViewFileName(), Album("d.jpg"));
   EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 50);
@@ -713,7 +713,7 @@ TEST_F(SingleFrameTest, TheWatermarkListsButtonsAreDrawnUnderThePointerAndReachT
   viewer_->TabsPanel->SetRolled(false);
   viewer_->PageControl->setCurrentIndex(1);
   QListWidget* list = viewer_->WLayersBox;
-  ASSERT_TRUE(SpinUntil([&] { return list->isVisible(); }, 3000));
+  ASSERT_TRUE(SpinUntil([&] { return list->isVisible(); }));
   const QColor faces[] = {Qt::red, Qt::green, Qt::gray, Qt::blue, Qt::yellow};
   viewer_->WList.clear();
   for (const QColor& face : faces) {

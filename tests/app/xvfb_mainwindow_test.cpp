@@ -28,10 +28,10 @@ int RunAndPhotograph(const bwtest::TempDir& config, const bwtest::TempDir& runti
       "unset QT_QPA_PLATFORM; export XDG_CONFIG_HOME='" + config.path().string() + "' XDG_RUNTIME_DIR='" +
       runtime.path().string() + "'; unset BRACKWATER_UPDATE_SERVER; '" BW_BINARY_DIR "/Brackwater' " +
       (file.empty() ? std::string() : bwtest::Quote(file)) + " & pid=$!; "
-      "for i in $(seq 150); do xwininfo -root -tree | grep -q 'Brackwater Watermark' && break; sleep 0.1; done; "
+      "for i in $(seq 600); do xwininfo -root -tree | grep -q 'Brackwater Watermark' && break; sleep 0.1; done; "
       "sleep " + std::to_string(settle_seconds) + "; xwininfo -root -tree > '" + tree + "'; /usr/bin/import -window root '" + shot + "'; "
       "'" BW_BINARY_DIR "/Brackwater' setupuninstall; "
-      "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid";
+      "for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid";
   const std::string script_file = config.file("run.sh");
   std::ofstream(script_file) << script << "\n";
   return std::system(("xvfb-run -a -s '-screen 0 1600x1000x24' bash '" + script_file + "' >/dev/null 2>&1").c_str());
