@@ -1,0 +1,193 @@
+#include "platform/core/isolated_call.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define BW_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BW_SANITIZED 1
+#endif
+#ifdef BW_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+TSharedMemory::TSharedMemory(size_t bytes) {
+  if (bytes == 0) return;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+  data_ = static_cast<Byte*>(p);
+  size_ = bytes;
+}
+
+TSharedMemory::~TSharedMemory() {
+  if (data_) munmap(data_, size_);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Between looks at the progress and the cancel while the child works; its end wakes the
+// watcher at once where the system can say so.
+constexpr std::chrono::milliseconds kTick{10};
+// Where it cannot (kernels without process descriptors), the watcher naps this long.
+constexpr std::chrono::milliseconds kNap{1};
+
+// The exit status of a child whose work threw, or answered outside 1 to 255.
+constexpr int kWorkThrew = 255;
+
+// Lives in the shared memory: what the child says of itself.
+struct TControl {
+  std::atomic<Int64> done{0};
+  // Set just before the child exits, with its answer: its status is known even when someone
+  // else reaped it.
+  std::atomic<int> finished{0};
+  std::atomic<int> code{0};
+};
+static_assert(std::atomic<Int64>::is_always_lock_free, "the progress count is shared between processes");
+
+// The faults that end a process, back to the system's own handling: the program's handlers
+// (a crash reporter, a fuzzer's input saver, a sanitizer's report) belong to the program.
+void RestoreFaultSignals() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(sig, &action, nullptr);
+    sigaddset(&faults, sig);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+#ifdef BW_SANITIZED
+  // A sanitizer that finds a fault in the child ends it after its report; the callback the
+  // program gave for its own end must not run for the child's.
+  __sanitizer_set_death_callback(nullptr);
+#endif
+}
+
+[[noreturn]] void RunChild(const TIsolatedWork& work, TControl& control, pid_t parent) {
+  // The thread that waits for the child is its parent: should it vanish, so does the child.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(kWorkThrew);
+  // A damaged file is no reason for a core dump.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  RestoreFaultSignals();
+  int code = kWorkThrew;
+  try {
+    code = work(control.done);
+  } catch (...) {
+    code = kWorkThrew;
+  }
+  if (code < 0 || code > 255) code = kWorkThrew;
+  control.code.store(code);
+  control.finished.store(1);
+  _exit(code);
+}
+
+TIsolatedResult Ended(int status) {
+  if (WIFSIGNALED(status)) return {TIsolatedEnd::kCrashed, WTERMSIG(status)};
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : kWorkThrew;
+  return {code == 0 ? TIsolatedEnd::kDone : TIsolatedEnd::kFailed, code};
+}
+
+TIsolatedResult Kill(pid_t pid, TIsolatedEnd why) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return {why, 0};
+}
+
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
+class TChildHandle {
+ public:
+  explicit TChildHandle(pid_t pid) {
+#ifdef SYS_pidfd_open
+    fd_ = int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+#endif
+  }
+  ~TChildHandle() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TChildHandle(const TChildHandle&) = delete;
+  TChildHandle& operator=(const TChildHandle&) = delete;
+
+  // Sleeps until the child ends or up to span.
+  void Wait(std::chrono::milliseconds span) const {
+    if (fd_ >= 0) {
+      pollfd p{fd_, POLLIN, 0};
+      poll(&p, 1, int(std::min(span, kTick).count()));
+      return;
+    }
+    const std::chrono::nanoseconds nap = std::min<std::chrono::nanoseconds>(span, kNap);
+    const timespec ts{0, long(nap.count())};
+    nanosleep(&ts, nullptr);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TIsolatedResult Watch(pid_t pid, const TControl& control, const TIsolatedWatch& watch, Clock::time_point deadline) {
+  TChildHandle handle(pid);
+  Int64 reported = -1;
+  auto report = [&] {
+    const Int64 done = control.done.load();
+    if (done == reported || !watch.progress) return;
+    reported = done;
+    watch.progress(done);
+  };
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      report();
+      return Ended(status);
+    }
+    if (r < 0 && errno != EINTR) {
+      // Reaped by someone else (a program that ignores its children's ends): the child's
+      // own word, if it got as far as giving it.
+      report();
+      if (!control.finished.load()) return {TIsolatedEnd::kCrashed, 0};
+      const int code = control.code.load();
+      return {code == 0 ? TIsolatedEnd::kDone : TIsolatedEnd::kFailed, code};
+    }
+    report();
+    if (watch.cancelled && watch.cancelled()) return Kill(pid, TIsolatedEnd::kCancelled);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return Kill(pid, TIsolatedEnd::kTimedOut);
+    handle.Wait(std::max(left, std::chrono::milliseconds(1)));
+  }
+}
+
+}  // namespace
+
+TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& watch) {
+  TSharedMemory shared(sizeof(TControl));
+  if (!shared.Data()) return {TIsolatedEnd::kNotStarted, ENOMEM};
+  TControl* control = new (shared.Data()) TControl();
+  const pid_t parent = getpid();
+  const Clock::time_point deadline = Clock::now() + watch.limit;
+  const pid_t pid = fork();
+  if (pid < 0) return {TIsolatedEnd::kNotStarted, errno};
+  if (pid == 0) RunChild(work, *control, parent);
+  return Watch(pid, *control, watch, deadline);
+}

@@ -1,0 +1,66 @@
+// Work done by code we do not trust with damaged input (a foreign library that may read
+// outside its memory or loop for ever), run in a child process forked from this one: no exec,
+// so what is loaded stays loaded and the child starts with a copy of our memory. A crash ends
+// the child, not the program; a hang is ended after a time limit; a cancel ends it at once.
+// The child hands its results back through memory shared with it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+#include "platform/core/types.h"
+
+// Memory that a forked child's writes reach: an anonymous shared mapping, zero-filled.
+class TSharedMemory {
+ public:
+  // Data() is nullptr when the system would not map bytes (or bytes is 0).
+  explicit TSharedMemory(size_t bytes);
+  ~TSharedMemory();
+  TSharedMemory(const TSharedMemory&) = delete;
+  TSharedMemory& operator=(const TSharedMemory&) = delete;
+
+  Byte* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  Byte* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+enum class TIsolatedEnd : uint8_t {
+  kDone,        // the work answered 0
+  kFailed,      // the work answered something else (in code)
+  kCrashed,     // the child died of a signal (in code)
+  kTimedOut,    // the time limit passed and the child was killed
+  kCancelled,   // the watcher's cancel answered true and the child was killed
+  kNotStarted,  // no child could be made (errno in code)
+};
+
+struct TIsolatedResult {
+  TIsolatedEnd end = TIsolatedEnd::kNotStarted;
+  int code = 0;
+};
+
+// What the calling thread does while the child works.
+struct TIsolatedWatch {
+  // From the fork to the child's end.
+  std::chrono::milliseconds limit{10000};
+  // Polled every few milliseconds; true kills the child. May be empty.
+  std::function<bool()> cancelled;
+  // Given the child's progress count whenever it has changed. May be empty.
+  std::function<void(Int64)> progress;
+};
+
+// The child's side. It runs in a copy of the process in which only the forking thread lives:
+// a lock another thread held at the fork stays held there for ever, so the work takes none of
+// ours (no stream that locks, no logging, no reason texts) and leaves memory allocation to the
+// C library, whose fork hands the child a usable allocator. It counts its progress in done and
+// answers 0 for success, else a small number (up to 255) the caller gives a meaning to.
+using TIsolatedWork = std::function<int(std::atomic<Int64>& done)>;
+
+// Runs work in a forked child and waits for its end, its time limit or the cancel. The child
+// ends with _exit: no destructors, no exit handlers, no flush of stdio buffers that are the
+// parent's to write. It dies with the thread that forked it, dumps no core when it crashes,
+// and its fault handlers are the system's, not those the program installed.
+TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& watch);
