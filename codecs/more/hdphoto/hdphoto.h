@@ -19,6 +19,14 @@
 void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                    Boolean Preview);
 
+// The library reads the file, and decodes its pixels, in a child process: a damaged file on
+// which it crashes, or that it does not finish within a time that grows with the image's
+// pixels, fails with the reason while the program goes on. A cancel ends the child at once.
+
+// Tests only: the time the decoding of pixels is given, in place of the one that grows with
+// the image; 0 puts that back.
+void SetHdPhotoTimeLimitForTesting(Integer Milliseconds);
+
 // Writes Bitmap with the EXIF data of IOParams, its resolution and, from HDP_ImageQuality and
 // HDP_Lossless, its quality. A failed write sets the abort flag with the reason.
 void EncodeHdPhoto(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);

@@ -1,11 +1,10 @@
-#include "codecs/more/hdphoto/hdphoto_directory.h"
 #include "codecs/more/hdphoto/hdphoto_decoder.h"
 
 namespace {
 
 bool Check(ERR err, const char* step, std::string& why) {
   if (!Failed(err)) return true;
-  why = std::string(step) + " (" + JxrErrorText(err) + ")";
+  why = JxrStepFailure(step, err);
   return false;
 }
 
@@ -43,8 +42,7 @@ bool TilesArePlausible(const PKImageDecode& d, Int64 data_bytes, std::string& wh
 
 }  // namespace
 
-bool OpenHdpFrame(TStream& stream, TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why) {
-  if (!CheckHdpDirectory(stream, why)) return false;
+bool OpenHdpFrame(TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why) {
   PKImageDecode* raw = nullptr;
   if (!Check(PKImageDecode_Create_WMP(&raw), "the decoder cannot be created", why)) return false;
   frame.decoder.reset(raw);
@@ -84,12 +82,4 @@ bool OpenHdpFrame(TStream& stream, TJxrStream& bridge, Integer index, THdpFrame&
     return false;
   }
   return true;
-}
-
-Integer CountHdpFrames(TStream& stream) {
-  TJxrStream bridge(stream);
-  THdpFrame frame;
-  std::string why;
-  if (!OpenHdpFrame(stream, bridge, 0, frame, why)) return 0;
-  return Integer(frame.frames);
 }

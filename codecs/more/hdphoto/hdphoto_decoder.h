@@ -1,12 +1,12 @@
 // An HD Photo file opened through the library: its frame chosen, its size, pixel format and
-// resolution read, each result checked, the reason of a failure kept.
+// resolution read, each result checked, the reason of a failure kept. The library parses the
+// file's own bytes here, so this runs only in the child process of hdphoto_isolated.h.
 #pragma once
 
 #include <string>
 
 #include "codecs/more/hdphoto/hdphoto_jxr.h"
 #include "codecs/more/hdphoto/hdphoto_stream.h"
-#include "platform/core/stream.h"
 #include "platform/core/types.h"
 
 struct THdpFrame {
@@ -17,9 +17,6 @@ struct THdpFrame {
   Float res_x = 0, res_y = 0;
 };
 
-// Opens the file at the stream's position (where the bridge starts) and selects frame index.
-// False with the reason in why.
-bool OpenHdpFrame(TStream& stream, TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why);
-
-// The frame count of the file at the stream's position; 0 for anything that is no HD Photo.
-Integer CountHdpFrames(TStream& stream);
+// Opens the file where the bridge starts, its directory passed by CheckHdpDirectory, and
+// selects frame index. False with the reason in why.
+bool OpenHdpFrame(TJxrStream& bridge, Integer index, THdpFrame& frame, std::string& why);

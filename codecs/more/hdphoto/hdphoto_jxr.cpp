@@ -16,10 +16,12 @@ std::string JxrErrorText(ERR err) {
   }
 }
 
+std::string JxrStepFailure(const char* step, ERR err) { return std::string(step) + " (" + JxrErrorText(err) + ")"; }
+
 void FailHdPhoto(TProgressRec& progress, const std::string& why) { progress.Fail(std::string(kHdPhoto) + ": " + why); }
 
 bool CheckJxr(ERR err, TProgressRec& progress, const char* step) {
   if (!Failed(err)) return true;
-  FailHdPhoto(progress, std::string(step) + " (" + JxrErrorText(err) + ")");
+  FailHdPhoto(progress, JxrStepFailure(step, err));
   return false;
 }

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "imageio/metadata/tiff_directory.h"
 #include "imageio/params/params.h"
 #include "imageio/params/progress.h"
+#include "platform/core/isolated_call.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
@@ -53,6 +57,9 @@ using TJxrConverter = std::unique_ptr<PKFormatConverter, TJxrConverterRelease>;
 
 // What went wrong, in words, for one of the library's error codes.
 std::string JxrErrorText(ERR err);
+
+// "step (the library's words)": the reason of a failed call.
+std::string JxrStepFailure(const char* step, ERR err);
 
 // The name the format's reasons start with.
 inline constexpr char kHdPhoto[] = "HD Photo";

@@ -1,11 +1,13 @@
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "codecs/common/decode_budget.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/more/hdphoto/hdphoto.h"
-#include "codecs/more/hdphoto/hdphoto_decoder.h"
+#include "codecs/more/hdphoto/hdphoto_directory.h"
 #include "codecs/more/hdphoto/hdphoto_formats.h"
+#include "codecs/more/hdphoto/hdphoto_isolated.h"
 #include "codecs/more/hdphoto/hdphoto_unpack.h"
 #include "codecs/photo/exif/exif_block.h"
 #include "platform/pximage/global_settings.h"
@@ -15,9 +17,6 @@ namespace {
 // A flat picture codes to almost nothing, but a stream of n bytes cannot describe more than
 // this many bytes of pixels.
 constexpr Int64 kPixelExpansion = 4096;
-// Rows the library decodes per call: a whole number of its 16-row macroblock rows, so the
-// abort flag and the progress are looked at while a large image decodes.
-constexpr int kBandRows = 128;
 // A thumbnail is the image decoded at 1/16 or 1/4 of its size (the library's own reduced
 // resolutions), the first of them whose long side is still this long.
 constexpr int kThumbnailLongSide = 160;
@@ -34,7 +33,7 @@ int Reduced(I32 side, int shift) { return int((Int64(side) + (Int64(1) << shift)
 
 // Fills what the parameters tell of the image: the pixel format it comes out in, the size
 // of the frame and of what was decoded, the resolution.
-void SetParams(const THdpFrame& frame, TPxPixelFormat pf, int width, int height, TIOParamsVals& p) {
+void SetParams(const THdpFrameInfo& frame, TPxPixelFormat pf, int width, int height, TIOParamsVals& p) {
   const int channels = PixelFormatChannelCount(pf);
   p.fBitsPerSample = PixelFormatBitCount(pf) / std::max(channels, 1);
   p.fSamplesPerPixel = channels;
@@ -49,37 +48,17 @@ void SetParams(const THdpFrame& frame, TPxPixelFormat pf, int width, int height,
   p.FreeColorMap();
 }
 
-// Decodes the frame into the container, band by band: straight into its rows where the
-// library's rows are the container's (or become them in place), else through a band buffer.
-bool DecodePixels(PKImageDecode* source, PKFormatConverter* converter, const THdpReadPlan& plan, TPxBitmap& bitmap,
-                  bool whole, TProgressRec& progress) {
-  const int width = bitmap.Width(), height = bitmap.Height();
-  const bool in_place =
-      plan.unpack == THdpUnpack::kDirect || plan.unpack == THdpUnpack::kInvertCmyk || plan.unpack == THdpUnpack::kRgbSwap;
+// The library's rows (as the child left them) into the container's rows and alpha channel.
+void UnpackRows(const Byte* rows, size_t row_bytes, const THdpReadPlan& plan, TPxBitmap& bitmap) {
+  const int width = bitmap.Width();
   Byte* alpha_rows = plan.alpha ? bitmap.AlphaChannel().Bits() : nullptr;
-  const int alpha_len = plan.alpha ? bitmap.AlphaChannel().RowLen() : 0;
-  // A reduced decode is made in one call: the library's bands are of the full image.
-  const int band = whole ? height : kBandRows;
-  const size_t buffer_row = size_t(plan.bytes_per_pixel) * size_t(width);
-  std::vector<Byte> buffer;
-  if (!in_place) buffer.resize(buffer_row * size_t(std::min(band, height)));
-  TRowProgress rows(progress, height);
-  for (int y = 0; y < height; y += band) {
-    if (rows.Aborted()) return false;
-    const int n = std::min(band, height - y);
-    const PKRect rect{0, y, width, n};
-    Byte* target = in_place ? bitmap.GetScanLine(y) : buffer.data();
-    const U32 stride = U32(in_place ? bitmap.RowLen() : buffer_row);
-    const ERR err = converter ? converter->Copy(converter, &rect, target, stride) : source->Copy(source, &rect, target, stride);
-    if (!CheckJxr(err, progress, "the image data cannot be decoded")) return false;
-    for (int r = 0; r < n; ++r) {
-      const Byte* src = in_place ? bitmap.GetScanLine(y + r) : buffer.data() + buffer_row * size_t(r);
-      Byte* alpha = alpha_rows ? alpha_rows + size_t(alpha_len) * size_t(y + r) : nullptr;
-      UnpackHdpRow(plan.unpack, src, bitmap.GetScanLine(y + r), alpha, width);
-    }
-    rows.Done(y + n);
+  const size_t alpha_len = plan.alpha ? size_t(bitmap.AlphaChannel().RowLen()) : 0;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const Byte* src = rows + row_bytes * size_t(y);
+    Byte* dest = bitmap.GetScanLine(y);
+    if (plan.unpack == THdpUnpack::kDirect) std::memcpy(dest, src, row_bytes);
+    else UnpackHdpRow(plan.unpack, src, dest, alpha_rows ? alpha_rows + alpha_len * size_t(y) : nullptr, width);
   }
-  return true;
 }
 
 }  // namespace
@@ -89,27 +68,28 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   Progress.Report(0);
   const Int64 base = Stream.Position();
   const Int64 data_bytes = Stream.Size() - base;
-  TJxrStream bridge(Stream);
-  THdpFrame frame;
   std::string why;
-  if (!OpenHdpFrame(Stream, bridge, IOParams.ImageIndex(), frame, why)) return FailHdPhoto(Progress, why);
+  if (!CheckHdpDirectory(Stream, why)) return FailHdPhoto(Progress, why);
+  THdpSource source(Stream, base, data_bytes);
+  THdpFrameInfo frame;
+  if (!ReadHdpFrameInfo(source, IOParams.ImageIndex(), frame, Progress)) return;
   THdpReadPlan plan;
   if (!PlanHdpRead(frame.stored, plan)) return FailHdPhoto(Progress, "the file's pixel format is not supported");
 
   const int shift = IOParams.GetThumbnail() ? ThumbnailShift(frame.width, frame.height) : 0;
   const int width = Reduced(frame.width, shift), height = Reduced(frame.height, shift);
   // The EXIF fields first: they come from the file's directory through the TIFF reader, which
-  // writes its own view of the size; what the codec says is set after it. The decoder goes
-  // on from where its header left the stream.
-  const Int64 decoder_at = Stream.Position();
+  // writes its own view of the size; what the codec says is set after it.
   Stream.Seek(base, soBeginning);
   LoadExifFromTiffStream(Stream, IOParams);
-  Stream.Seek(decoder_at, soBeginning);
   SetParams(frame, plan.pf, width, height, IOParams);
   if (!Bitmap || Preview) return;
 
   const Int64 image_bytes = PixelFormatRowLen(plan.pf, width) * height + (plan.alpha ? Int64(width) * height : 0);
-  if (!FitsDecodeBudget(image_bytes, data_bytes, kPixelExpansion))
+  // The library's rows, which the child hands over in memory shared with it.
+  const size_t row_bytes = plan.bytes_per_pixel > 0 ? size_t(plan.bytes_per_pixel) * size_t(width) : (size_t(width) + 7) / 8;
+  const Int64 rows_bytes = Int64(row_bytes) * height;
+  if (!FitsDecodeBudget(image_bytes, data_bytes, kPixelExpansion) || !FitsDecodeBudget(rows_bytes, data_bytes, kPixelExpansion))
     return Progress.Fail(ExceedsFileReason(kHdPhoto, width, height));
   if (!Bitmap->Allocate(width, height, plan.pf)) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   Bitmap->RemoveAlphaChannel();
@@ -117,29 +97,12 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
     TPxBitmap& alpha = Bitmap->AlphaChannel();
     if (alpha.Width() != width || alpha.Height() != height) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   }
-
-  PKImageDecode* decoder = frame.decoder.get();
-  // The whole frame, at full or reduced resolution: the library takes both from these.
-  decoder->WMP.wmiI.cROILeftX = 0;
-  decoder->WMP.wmiI.cROITopY = 0;
-  decoder->WMP.wmiI.cROIWidth = size_t(frame.width);
-  decoder->WMP.wmiI.cROIHeight = size_t(frame.height);
-  decoder->WMP.wmiI.cThumbnailWidth = size_t(width);
-  decoder->WMP.wmiI.cThumbnailHeight = size_t(height);
-  decoder->WMP.wmiI.bSkipFlexbits = FALSE;
-  // Alpha is decoded only when asked for, whether the file keeps it in a plane of its own or
-  // among the colours.
-  decoder->WMP.wmiSCP.uAlphaMode = plan.alpha ? 2 : 0;
-  TJxrConverter converter;
-  if (plan.convert) {
-    PKFormatConverter* raw = nullptr;
-    if (!CheckJxr(PKCodecFactory_CreateFormatConverter(&raw), Progress, "the pixel format converter cannot be created"))
-      return;
-    converter.reset(raw);
-    if (!CheckJxr(raw->Initialize(raw, decoder, nullptr, plan.decode), Progress, "the pixel format cannot be converted"))
-      return;
-  }
-  if (!DecodePixels(decoder, converter.get(), plan, *Bitmap, shift > 0, Progress)) return;
+  TSharedMemory rows{size_t(rows_bytes)};
+  if (!rows.Data()) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
+  const THdpRowsJob job{IOParams.ImageIndex(), frame.width, frame.height, width, height, plan.decode, plan.convert,
+                        plan.alpha, row_bytes};
+  if (!DecodeHdpRows(source, job, rows.Data(), Progress, HdpDecodeTimeLimit(Int64(frame.width) * frame.height))) return;
+  UnpackRows(rows.Data(), row_bytes, plan, *Bitmap);
   if (plan.alpha) Bitmap->AlphaChannel().SyncFull();
 
   // Without the native format asked for, what is neither 1-bit nor RGB becomes 24-bit RGB.
@@ -154,7 +117,12 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
 Integer CountHdPhotoFileFrames(const std::string& FileName) {
   try {
     TPxWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return CountHdpFrames(file);
+    std::string why;
+    if (!CheckHdpDirectory(file, why)) return 0;
+    THdpSource source(file, 0, file.Size());
+    THdpFrameInfo frame;
+    TProgressRec progress;
+    return ReadHdpFrameInfo(source, 0, frame, progress) ? Integer(frame.frames) : 0;
   } catch (...) {
     return 0;
   }

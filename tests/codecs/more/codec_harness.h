@@ -2,8 +2,11 @@
 // memory, and turning a container into the RGB samples that reference tools write.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +21,23 @@
 namespace bwtest {
 
 using Bytes = std::vector<uint8_t>;
+
+// Every pixel byte (and alpha value) of two containers, row by row.
+inline testing::AssertionResult SameContainer(const TPxBitmap& a, const TPxBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return testing::AssertionFailure() << "size or format differ: " << a.Width() << "x" << a.Height() << " pf "
+                                       << int(a.PixelFormat()) << " against " << b.Width() << "x" << b.Height()
+                                       << " pf " << int(b.PixelFormat());
+  const size_t used = size_t((Int64(a.Width()) * a.BitCount() + 7) / 8);
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.GetScanLine(y), b.GetScanLine(y), used) != 0)
+      return testing::AssertionFailure() << "row " << y << " differs";
+  const bool alpha_a = a.HasAlphaChannel() && !a.AlphaChannelIfAny()->Full();
+  const bool alpha_b = b.HasAlphaChannel() && !b.AlphaChannelIfAny()->Full();
+  if (alpha_a != alpha_b) return testing::AssertionFailure() << "only one has transparency";
+  if (alpha_a) return SameContainer(*a.AlphaChannelIfAny(), *b.AlphaChannelIfAny());
+  return testing::AssertionSuccess();
+}
 
 // A progress record with its own abort flag, recording every percentage reported.
 struct ProgressProbe {

@@ -108,23 +108,6 @@ void ReadReference(const std::string& path, TPxImageIO& io) {
   ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
 }
 
-// Every pixel byte (and alpha value) of two containers, row by row.
-testing::AssertionResult SamePixels(const TPxBitmap& a, const TPxBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
-    return testing::AssertionFailure() << "size or format differ: " << a.Width() << "x" << a.Height() << " pf "
-                                       << int(a.PixelFormat()) << " against " << b.Width() << "x" << b.Height()
-                                       << " pf " << int(b.PixelFormat());
-  const size_t used = size_t((Int64(a.Width()) * a.BitCount() + 7) / 8);
-  for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.GetScanLine(y), b.GetScanLine(y), used) != 0)
-      return testing::AssertionFailure() << "row " << y << " differs";
-  const bool alpha_a = a.HasAlphaChannel() && !a.AlphaChannelIfAny()->Full();
-  const bool alpha_b = b.HasAlphaChannel() && !b.AlphaChannelIfAny()->Full();
-  if (alpha_a != alpha_b) return testing::AssertionFailure() << "only one has transparency";
-  if (alpha_a) return SamePixels(*a.AlphaChannelIfAny(), *b.AlphaChannelIfAny());
-  return testing::AssertionSuccess();
-}
-
 TEST_P(HdPhotoReference, DecodesToTheReferenceDecodersPixels) {
   const StoredCase& c = GetParam();
   HdpRead ours;
@@ -134,7 +117,7 @@ TEST_P(HdPhotoReference, DecodesToTheReferenceDecodersPixels) {
   EXPECT_EQ(ours.bitmap.HasAlphaChannel() && !ours.bitmap.AlphaChannel().Full(), c.alpha);
   TPxImageIO reference;
   ReadReference(Files().path(c.reference), reference);
-  EXPECT_TRUE(SamePixels(ours.bitmap, *reference.PxBitmap()));
+  EXPECT_TRUE(SameContainer(ours.bitmap, *reference.PxBitmap()));
   EXPECT_EQ(ours.params.Width(), 61);
   EXPECT_EQ(ours.params.OriginalHeight(), 45);
   EXPECT_EQ(ours.params.SamplesPerPixel(), PixelFormatChannelCount(c.pf));
@@ -145,7 +128,7 @@ TEST_P(HdPhotoReference, DecodesToTheReferenceDecodersPixels) {
   ReadHdp(ReadFileBytes(Files().path(c.jxr)), converted, false);
   ASSERT_FALSE(converted.progress.Aborted()) << converted.progress.rec.FailureReason();
   ours.bitmap.SetPixelFormat(px24RGB);
-  EXPECT_TRUE(SamePixels(converted.bitmap, ours.bitmap));
+  EXPECT_TRUE(SameContainer(converted.bitmap, ours.bitmap));
   EXPECT_EQ(converted.params.BitsPerSample(), 8);
   EXPECT_EQ(converted.params.SamplesPerPixel(), 3);
 }
@@ -159,7 +142,7 @@ TEST_F(HdPhotoReference, ThumbnailIsTheReducedDecodeWithTheFramesSizeKept) {
   ASSERT_FALSE(thumb.progress.Aborted()) << thumb.progress.rec.FailureReason();
   TPxImageIO reference;
   ReadReference(Files().path("big_t2.tif"), reference);
-  EXPECT_TRUE(SamePixels(thumb.bitmap, *reference.PxBitmap()));
+  EXPECT_TRUE(SameContainer(thumb.bitmap, *reference.PxBitmap()));
   EXPECT_EQ(thumb.params.Width(), 175);
   EXPECT_EQ(thumb.params.Height(), 125);
   EXPECT_EQ(thumb.params.OriginalWidth(), 700);

@@ -1,0 +1,209 @@
+#include "codecs/more/hdphoto/hdphoto_isolated.h"
+
+#include "codecs/more/hdphoto/hdphoto.h"
+#include "codecs/more/hdphoto/hdphoto_decoder.h"
+
+namespace {
+
+// Rows the library decodes per call: a whole number of its 16-row macroblock rows, so the
+// progress moves and a cancel is seen while a large image decodes.
+constexpr int kBandRows = 128;
+
+// The child's answer when it refused the file with a reason of its own. A child that a
+// sanitizer ends answers 1, so this is another number.
+constexpr int kRefused = 3;
+
+// The library decodes some 30 megapixels a second on one core; the limit is far beyond.
+constexpr Int64 kBaseMs = 2000;
+constexpr Int64 kPixelsPerMs = 1000;
+// Opening a frame parses its headers alone.
+constexpr std::chrono::milliseconds kOpenLimit{kBaseMs};
+
+// Set by tests: the limit of every decoding of pixels, in milliseconds; 0 for none.
+std::atomic<Integer> g_test_limit{0};
+
+// What the child leaves in the memory shared with it.
+struct TChildReport {
+  THdpFrameInfo info;
+  char why[256];
+};
+
+std::string Seconds(std::chrono::milliseconds span) {
+  const Int64 s = std::max<Int64>((span.count() + 999) / 1000, 1);
+  return std::to_string(s) + (s == 1 ? " second" : " seconds");
+}
+
+void Refuse(TChildReport& report, const std::string& why) {
+  const size_t n = std::min(why.size(), sizeof report.why - 1);
+  std::memcpy(report.why, why.data(), n);
+  report.why[n] = 0;
+}
+
+// The child's side: false after Refuse.
+using TChildWork = std::function<bool(TJxrStream& bridge, TChildReport& report, std::atomic<Int64>& done)>;
+
+// Runs work in a child over the source and turns its end into the reader's: what the child
+// left in info, or the reason in progress. part names what a crash or a hang is blamed on;
+// units is what the child counts in done, 0 for no progress.
+bool RunInChild(THdpSource& source, const TChildWork& work, const char* part, Int64 units,
+                std::chrono::milliseconds limit, TProgressRec& progress, THdpFrameInfo* info) {
+  TStream* stream = source.Stream();
+  if (!stream) {
+    FailHdPhoto(progress, "the file cannot be read into memory");
+    return false;
+  }
+  TSharedMemory shared(sizeof(TChildReport));
+  if (!shared.Data()) {
+    FailHdPhoto(progress, "the decoder cannot be started (out of memory)");
+    return false;
+  }
+  TChildReport* report = new (shared.Data()) TChildReport();
+  TRowProgress rows(progress, units);
+  TIsolatedWatch watch;
+  watch.limit = limit;
+  watch.cancelled = [&] { return progress.Aborted(); };
+  if (units > 0) watch.progress = [&](Int64 done) { rows.Done(done); };
+  const TIsolatedResult r = RunIsolated(
+      [&](std::atomic<Int64>& done) {
+        TJxrStream bridge(*stream);
+        return work(bridge, *report, done) ? 0 : kRefused;
+      },
+      watch);
+  // A plain file's offset, which the child moved.
+  source.Stream();
+  switch (r.end) {
+    case TIsolatedEnd::kDone:
+      if (info) *info = report->info;
+      return true;
+    case TIsolatedEnd::kCancelled: return false;
+    case TIsolatedEnd::kTimedOut:
+      FailHdPhoto(progress, std::string(part) + " is damaged (the decoder was stopped after " + Seconds(limit) +
+                                " without finishing it)");
+      return false;
+    case TIsolatedEnd::kNotStarted:
+      FailHdPhoto(progress, "the decoder cannot be started (" + std::generic_category().message(r.code) + ")");
+      return false;
+    case TIsolatedEnd::kFailed:
+      if (r.code == kRefused && report->why[0]) {
+        FailHdPhoto(progress, report->why);
+        return false;
+      }
+      break;
+    case TIsolatedEnd::kCrashed: break;
+  }
+  FailHdPhoto(progress, std::string(part) + " is damaged (the decoder stopped on it)");
+  return false;
+}
+
+}  // namespace
+
+THdpSource::THdpSource(TStream& stream, Int64 base, Int64 bytes) : base_(base) {
+  if (dynamic_cast<TPxMemStream*>(&stream) || dynamic_cast<TMemoryStream*>(&stream) ||
+      dynamic_cast<TPxWideFileStream*>(&stream)) {
+    stream_ = &stream;
+    return;
+  }
+  try {
+    copy_.resize(size_t(std::max<Int64>(bytes, 0)));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  stream.Seek(base, soBeginning);
+  Int64 got = 0;
+  while (got < Int64(copy_.size())) {
+    const Int64 n = stream.Read(copy_.data() + got, Int64(copy_.size()) - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  stream.Seek(base, soBeginning);
+  copy_.resize(size_t(got));
+  view_ = std::make_unique<TPxMemStream>(copy_.data(), Int64(copy_.size()));
+  stream_ = view_.get();
+  base_ = 0;
+}
+
+TStream* THdpSource::Stream() {
+  if (stream_) stream_->Seek(base_, soBeginning);
+  return stream_;
+}
+
+bool ReadHdpFrameInfo(THdpSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress) {
+  auto work = [index](TJxrStream& bridge, TChildReport& report, std::atomic<Int64>&) {
+    THdpFrame frame;
+    std::string why;
+    if (!OpenHdpFrame(bridge, index, frame, why)) {
+      Refuse(report, why);
+      return false;
+    }
+    report.info = THdpFrameInfo{frame.frames, frame.width, frame.height, frame.stored, frame.res_x, frame.res_y};
+    return true;
+  };
+  return RunInChild(source, work, "the header", 0, kOpenLimit, progress, &info);
+}
+
+bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, Byte* rows, TProgressRec& progress,
+                   std::chrono::milliseconds limit) {
+  auto work = [&job, rows](TJxrStream& bridge, TChildReport& report, std::atomic<Int64>& done) {
+    THdpFrame frame;
+    std::string why;
+    if (!OpenHdpFrame(bridge, job.index, frame, why)) {
+      Refuse(report, why);
+      return false;
+    }
+    if (frame.width != job.frame_width || frame.height != job.frame_height) {
+      Refuse(report, "the file changed while it was read");
+      return false;
+    }
+    PKImageDecode* decoder = frame.decoder.get();
+    // The whole frame, at full or reduced resolution: the library takes both from these.
+    decoder->WMP.wmiI.cROILeftX = 0;
+    decoder->WMP.wmiI.cROITopY = 0;
+    decoder->WMP.wmiI.cROIWidth = size_t(frame.width);
+    decoder->WMP.wmiI.cROIHeight = size_t(frame.height);
+    decoder->WMP.wmiI.cThumbnailWidth = size_t(job.width);
+    decoder->WMP.wmiI.cThumbnailHeight = size_t(job.height);
+    decoder->WMP.wmiI.bSkipFlexbits = FALSE;
+    // Alpha is decoded only when asked for, whether the file keeps it in a plane of its own
+    // or among the colours.
+    decoder->WMP.wmiSCP.uAlphaMode = job.alpha ? 2 : 0;
+    TJxrConverter converter;
+    if (job.convert) {
+      PKFormatConverter* raw = nullptr;
+      ERR err = PKCodecFactory_CreateFormatConverter(&raw);
+      if (Failed(err)) {
+        Refuse(report, JxrStepFailure("the pixel format converter cannot be created", err));
+        return false;
+      }
+      converter.reset(raw);
+      err = raw->Initialize(raw, decoder, nullptr, job.format);
+      if (Failed(err)) {
+        Refuse(report, JxrStepFailure("the pixel format cannot be converted", err));
+        return false;
+      }
+    }
+    // A reduced decode is made in one call: the library's bands are of the full image.
+    const bool reduced = job.width != frame.width || job.height != frame.height;
+    const int band = reduced ? job.height : kBandRows;
+    for (int y = 0; y < job.height; y += band) {
+      const int n = std::min(band, job.height - y);
+      const PKRect rect{0, y, job.width, n};
+      Byte* target = rows + job.row_bytes * size_t(y);
+      const ERR err = converter ? converter->Copy(converter.get(), &rect, target, U32(job.row_bytes))
+                                : decoder->Copy(decoder, &rect, target, U32(job.row_bytes));
+      if (Failed(err)) {
+        Refuse(report, JxrStepFailure("the image data cannot be decoded", err));
+        return false;
+      }
+      done.store(y + n);
+    }
+    return true;
+  };
+  return RunInChild(source, work, "the image data", job.height, limit, progress, nullptr);
+}
+
+std::chrono::milliseconds HdpDecodeTimeLimit(Int64 pixels) {
+  if (const Integer test = g_test_limit.load()) return std::chrono::milliseconds(test);
+  return std::chrono::milliseconds(kBaseMs + std::max<Int64>(pixels, 0) / kPixelsPerMs);
+}
+
+void SetHdPhotoTimeLimitForTesting(Integer Milliseconds) { g_test_limit.store(std::max<Integer>(Milliseconds, 0)); }

@@ -1,0 +1,64 @@
+// Everything the library does with a file's bytes, done where a fault of the library cannot
+// take the program down: in a child process (platform/core/isolated_call.h). On damaged data
+// the library can read outside its memory, stop on a failed assertion or loop; any of these
+// now ends the child, and the reader reports a damaged file with the reason. Opening a frame
+// (the library parses the directory and the image data's headers) and decoding its pixels
+// (the coefficients) each run in a child of their own; the child hands back what the frame
+// is, or the library's rows, through memory shared with it. Only the library's calls and the
+// checks of their results run there: the container's rows are made in the program.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "codecs/more/hdphoto/hdphoto_jxr.h"
+
+// What opening the frame told.
+struct THdpFrameInfo {
+  U32 frames = 0;
+  I32 width = 0, height = 0;
+  PKPixelFormatGUID stored{};
+  Float res_x = 0, res_y = 0;
+};
+
+// The stream the child reads the file from, at the file's start each time it is asked for.
+// A stream in memory, or a plain file (its reads are system calls, and its offset, shared
+// with the child, is put back), is used as it is; a stream of any other kind may take a lock
+// some other thread held at the fork, so the file is read into memory first.
+class THdpSource {
+ public:
+  // The file starts at base and runs bytes long.
+  THdpSource(TStream& stream, Int64 base, Int64 bytes);
+  // nullptr when the copy could not be made.
+  TStream* Stream();
+
+ private:
+  Int64 base_ = 0;
+  std::vector<Byte> copy_;
+  std::unique_ptr<TPxMemStream> view_;
+  TStream* stream_ = nullptr;
+};
+
+// Opens frame index of the file in a child; false with the reason (or after the user's
+// cancel) in progress.
+bool ReadHdpFrameInfo(THdpSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress);
+
+struct THdpRowsJob {
+  Integer index = 0;
+  I32 frame_width = 0, frame_height = 0;  // the frame's full size
+  int width = 0, height = 0;              // of what is decoded (reduced for a thumbnail)
+  PKPixelFormatGUID format{};             // the rows the library gives
+  bool convert = false;                   // through its format converter
+  bool alpha = false;                     // decode the alpha channel too
+  size_t row_bytes = 0;                   // of the library's rows, packed one after the other
+};
+
+// The library's rows of the job into rows (height x row_bytes), its progress reported as
+// rows done, within limit. False with the reason (or after the user's cancel) in progress.
+bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, Byte* rows, TProgressRec& progress,
+                   std::chrono::milliseconds limit);
+
+// How long the library may take over a frame of pixels: twenty times and more what it takes
+// on a loaded machine, so only a library caught in a loop meets it.
+std::chrono::milliseconds HdpDecodeTimeLimit(Int64 pixels);
