@@ -1,6 +1,6 @@
 #include "codecs/photo/jpeg/jpeg_transform.h"
 
-#include <turbojpeg.h>
+#include <jerror.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,10 @@
 
 #include "codecs/common/decode_budget.h"
 #include "codecs/photo/jpeg/jpeg.h"
+#include "codecs/photo/jpeg/jpeg_block_arrays.h"
+#include "codecs/photo/jpeg/jpeg_block_turn.h"
+#include "codecs/photo/jpeg/jpeg_dest.h"
+#include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_inject.h"
 #include "imageio/params/params.h"
 #include "imageio/params/params_owner.h"
@@ -28,7 +32,6 @@ struct TSegment {
   Byte Marker;
   size_t Begin;  // of the marker's 0xFF, after any fill bytes
   size_t End;    // past the payload
-  const Byte* Payload(const std::vector<Byte>& data) const { return data.data() + Begin + 4; }
   size_t PayloadLength() const { return End - Begin - 4; }
 };
 
@@ -65,88 +68,220 @@ bool MarkerTravels(Byte marker, Integer CopyMarkers) {
   return marker >= kApp0 && marker <= kApp15 && CopyMarkers >= jmCopyAll;
 }
 
-// Frees what the library allocated for its output.
-struct TTurboBuffer {
-  unsigned char* Data = nullptr;
-  unsigned long Size = 0;
-  ~TTurboBuffer() { tjFree(Data); }
-};
-
-std::string LibraryReason(tjhandle handle) { return std::string("JPEG: ") + tjGetErrorStr2(handle); }
-
-struct TTurboHandle {
-  tjhandle Handle = tjInitTransform();
-  ~TTurboHandle() {
-    if (Handle) tjDestroy(Handle);
+// One decompression and one compression object sharing an error manager, and the block
+// arrays both reach; destroyed however the transform ends.
+class TJpegTranscoding {
+ public:
+  explicit TJpegTranscoding(const TProgressRec& progress) {
+    source.err = SetupJpegErrorManager(errors, progress);
+    output.err = source.err;
+    JpegGuarded(errors, [&] { jpeg_create_decompress(&source); });
+    source_created = true;
+    arrays.Serve(reinterpret_cast<j_common_ptr>(&source));
+    JpegGuarded(errors, [&] { jpeg_create_compress(&output); });
+    output_created = true;
+    arrays.Serve(reinterpret_cast<j_common_ptr>(&output));
   }
+  ~TJpegTranscoding() {
+    if (output_created) jpeg_destroy_compress(&output);
+    if (source_created) jpeg_destroy_decompress(&source);
+  }
+  TJpegTranscoding(const TJpegTranscoding&) = delete;
+  TJpegTranscoding& operator=(const TJpegTranscoding&) = delete;
+
+  TJpegBlockArrays arrays;  // first: the objects reach it until they are destroyed
+  TJpegErrorManager errors;
+  jpeg_decompress_struct source{};
+  jpeg_compress_struct output{};
+  TJpegStreamDest dest;
+  bool source_created = false, output_created = false;
 };
 
-// The request for the library: trimming always on, so that no partial iMCU is ever moved
-// (which would need re-encoding); its own marker copying off, since ours decides.
-// Answers the reason it cannot be built, or an empty text.
-std::string BuildRequest(tjhandle handle, const std::vector<Byte>& input, Integer Transform, bool ForceGrayscale,
-                         const TRect& CropRect, tjtransform& request) {
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(handle, input.data(), static_cast<unsigned long>(input.size()), &width, &height,
-                          &subsampling, &colorspace) != 0)
-    return LibraryReason(handle);
-  // A header claims a size before any data backs it: the coefficients must be what a file
-  // of this length can describe.
-  const Int64 coefficient_bytes = Int64(width) * height * (colorspace == TJCS_GRAY ? 1 : 4) * 2;
-  if (!FitsDecodeBudget(coefficient_bytes, Int64(input.size()), kCoefficientBytesPerFileByte))
-    return ExceedsFileReason("JPEG", width, height);
-  request = {};
-  request.options = TJXOPT_TRIM | TJXOPT_COPYNONE | (ForceGrayscale ? TJXOPT_GRAY : 0);
+// How each transform code moves the picture's axes.
+TJpegBlockTurn TurnOf(Integer Transform) {
+  TJpegBlockTurn turn;
   switch (Transform) {
-    case jtCrop: {
-      TJpegCropRegion region;
-      if (subsampling < 0 || subsampling >= TJ_NUMSAMP)
-        return "JPEG: the sampling of this file cannot be cropped without loss";
-      if (!WidenJpegCrop(width, height, tjMCUWidth[subsampling], tjMCUHeight[subsampling], CropRect, region))
-        return "JPEG: the crop rectangle lies outside the picture";
-      request.options |= TJXOPT_CROP;
-      request.r = {region.Left, region.Top, region.Width, region.Height};
-      request.op = TJXOP_NONE;
-      break;
-    }
-    case jtFlipHorizontal: request.op = TJXOP_HFLIP; break;
-    case jtFlipVertical: request.op = TJXOP_VFLIP; break;
-    case jtTranspose: request.op = TJXOP_TRANSPOSE; break;
-    case jtTransverse: request.op = TJXOP_TRANSVERSE; break;
-    case jtRotate90: request.op = TJXOP_ROT90; break;
-    case jtRotate180: request.op = TJXOP_ROT180; break;
-    case jtRotate270: request.op = TJXOP_ROT270; break;
-    default: request.op = TJXOP_NONE; break;
+    case jtFlipHorizontal: turn.MirrorX = true; break;
+    case jtFlipVertical: turn.MirrorY = true; break;
+    case jtTranspose: turn.Transposes = true; break;
+    case jtTransverse: turn.Transposes = turn.MirrorX = turn.MirrorY = true; break;
+    case jtRotate90: turn.Transposes = turn.MirrorX = true; break;
+    case jtRotate180: turn.MirrorX = turn.MirrorY = true; break;
+    case jtRotate270: turn.Transposes = turn.MirrorY = true; break;
+    default: break;
   }
-  return std::string();
+  return turn;
 }
 
-// Writes the library's output with the input's chosen markers after the headers the output
-// wrote itself (start of image, its own JFIF or Adobe marker), as the source's copies of
-// those would be duplicates.
-bool WriteWithMarkers(TStream& Out, TProgressRec& Progress, const TTurboBuffer& output,
-                      const std::vector<Byte>& input, Integer CopyMarkers) {
-  const std::vector<TSegment> own = HeaderSegments(output.Data, output.Size, 2);
-  size_t headers_end = 2;
-  bool own_jfif = false, own_adobe = false;
-  for (const TSegment& s : own) {
-    const Byte* payload = output.Data + s.Begin + 4;
-    if (s.Marker == kApp0 && IsJfif(payload, s.PayloadLength())) own_jfif = true;
-    else if (s.Marker == kApp14 && IsAdobe(payload, s.PayloadLength())) own_adobe = true;
-    else break;
-    headers_end = s.End;
+// Whether the header describes no more coefficients than a file of this length can.
+bool CoefficientsFitFile(const jpeg_decompress_struct& info, Int64 file_bytes) {
+  const Int64 coefficient_bytes =
+      Int64(info.image_width) * info.image_height * (info.num_components == 1 ? 1 : 4) * 2;
+  return FitsDecodeBudget(coefficient_bytes, file_bytes, kCoefficientBytesPerFileByte);
+}
+
+// The output's components keep the luminance only: a YCbCr or gray source whose first
+// component is sampled at the full rate, with its own quantisation table.
+void MakeGrayscale(jpeg_decompress_struct& source, jpeg_compress_struct& output) {
+  const bool luma_source = (output.jpeg_color_space == JCS_YCbCr && output.num_components == 3) ||
+                           (output.jpeg_color_space == JCS_GRAYSCALE && output.num_components == 1);
+  if (!luma_source || source.comp_info[0].h_samp_factor != source.max_h_samp_factor ||
+      source.comp_info[0].v_samp_factor != source.max_v_samp_factor)
+    ERREXIT(&output, JERR_CONVERSION_NOTIMPL);
+  const int table = output.comp_info[0].quant_tbl_no;
+  jpeg_set_colorspace(&output, JCS_GRAYSCALE);
+  output.comp_info[0].quant_tbl_no = table;
+}
+
+// A transposing turn exchanges the sampling factors and transposes the quantisation
+// tables along with the blocks.
+void TransposeParameters(jpeg_compress_struct& output) {
+  for (int ci = 0; ci < output.num_components; ++ci)
+    std::swap(output.comp_info[ci].h_samp_factor, output.comp_info[ci].v_samp_factor);
+  for (JQUANT_TBL* table : output.quant_tbl_ptrs) {
+    if (!table) continue;
+    for (int i = 0; i < DCTSIZE; ++i)
+      for (int j = 0; j < i; ++j) std::swap(table->quantval[i * DCTSIZE + j], table->quantval[j * DCTSIZE + i]);
   }
-  if (!SafeStreamWrite(Out, Progress, output.Data, Int64(headers_end))) return false;
-  if (CopyMarkers > jmCopyNone) {
-    for (const TSegment& s : HeaderSegments(input.data(), input.size(), 2)) {
-      if (!MarkerTravels(s.Marker, CopyMarkers)) continue;
-      const Byte* payload = s.Payload(input);
-      if (s.Marker == kApp0 && own_jfif && IsJfif(payload, s.PayloadLength())) continue;
-      if (s.Marker == kApp14 && own_adobe && IsAdobe(payload, s.PayloadLength())) continue;
-      if (!SafeStreamWrite(Out, Progress, input.data() + s.Begin, Int64(s.End - s.Begin))) return false;
-    }
+}
+
+// The output's picture in pixels and where it starts in the source, in output iMCUs.
+struct TOutputFrame {
+  JDIMENSION Width, Height;
+  JDIMENSION McuWidth, McuHeight;
+  JDIMENSION CropColumns = 0, CropRows = 0;
+};
+
+// Sets the output's size and parameters for the transform. Partial iMCUs at an edge that
+// a mirror would move are trimmed off, unless the picture is narrower than one iMCU.
+// False when the crop rectangle lies outside the picture.
+bool PlanOutput(jpeg_decompress_struct& source, jpeg_compress_struct& output, const TJpegBlockTurn& turn,
+                       Integer Transform, bool ForceGrayscale, const TRect& CropRect, TOutputFrame& frame) {
+  if (ForceGrayscale) MakeGrayscale(source, output);
+  else if (source.num_components == 1) output.comp_info[0].h_samp_factor = output.comp_info[0].v_samp_factor = 1;
+  const bool single = output.num_components == 1;
+  const JDIMENSION mcu_h = single ? DCTSIZE : JDIMENSION(source.max_h_samp_factor) * DCTSIZE;
+  const JDIMENSION mcu_v = single ? DCTSIZE : JDIMENSION(source.max_v_samp_factor) * DCTSIZE;
+  frame.Width = turn.Transposes ? source.image_height : source.image_width;
+  frame.Height = turn.Transposes ? source.image_width : source.image_height;
+  frame.McuWidth = turn.Transposes ? mcu_v : mcu_h;
+  frame.McuHeight = turn.Transposes ? mcu_h : mcu_v;
+  if (Transform == jtCrop) {
+    TJpegCropRegion region;
+    if (!WidenJpegCrop(Integer(source.image_width), Integer(source.image_height),
+                       source.max_h_samp_factor * DCTSIZE, source.max_v_samp_factor * DCTSIZE, CropRect, region))
+      return false;
+    frame.Width = JDIMENSION(region.Width);
+    frame.Height = JDIMENSION(region.Height);
+    frame.CropColumns = JDIMENSION(region.Left) / frame.McuWidth;
+    frame.CropRows = JDIMENSION(region.Top) / frame.McuHeight;
   }
-  return SafeStreamWrite(Out, Progress, output.Data + headers_end, Int64(output.Size - headers_end));
+  if (turn.MirrorX && frame.Width >= frame.McuWidth) frame.Width -= frame.Width % frame.McuWidth;
+  if (turn.MirrorY && frame.Height >= frame.McuHeight) frame.Height -= frame.Height % frame.McuHeight;
+  output.image_width = frame.Width;
+  output.image_height = frame.Height;
+  if (turn.Transposes) TransposeParameters(output);
+  return true;
+}
+
+// The arrays the output is written from: the source's own when the blocks stay where they
+// are, else new ones the turned blocks go to.
+jvirt_barray_ptr* OutputArrays(TJpegTranscoding& t, jvirt_barray_ptr* source_arrays, const TJpegBlockTurn& turn,
+                               const TOutputFrame& frame) {
+  if (!turn.Transposes && !turn.MirrorX && !turn.MirrorY && frame.CropColumns == 0 && frame.CropRows == 0)
+    return source_arrays;
+  auto* arrays = static_cast<jvirt_barray_ptr*>((*t.output.mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(&t.output), JPOOL_IMAGE, sizeof(jvirt_barray_ptr) * t.output.num_components));
+  const JDIMENSION mcu_columns = (frame.Width + frame.McuWidth - 1) / frame.McuWidth;
+  const JDIMENSION mcu_rows = (frame.Height + frame.McuHeight - 1) / frame.McuHeight;
+  for (int ci = 0; ci < t.output.num_components; ++ci) {
+    const jpeg_component_info& c = t.output.comp_info[ci];
+    arrays[ci] = t.arrays.Allocate(mcu_columns * JDIMENSION(c.h_samp_factor), mcu_rows * JDIMENSION(c.v_samp_factor));
+    if (!arrays[ci]) ERREXIT1(&t.output, JERR_OUT_OF_MEMORY, 11);
+  }
+  return arrays;
+}
+
+// Moves every component's blocks into the output arrays, once the output's component
+// sizes are known.
+void TurnComponents(TJpegTranscoding& t, jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* output_arrays,
+                    TJpegBlockTurn turn, const TOutputFrame& frame) {
+  if (output_arrays == source_arrays) return;
+  const jpeg_decompress_struct& source = t.source;
+  const jpeg_compress_struct& output = t.output;
+  // The source's whole iMCUs along each output axis, measured in the output's iMCUs.
+  const JDIMENSION whole_columns =
+      (turn.Transposes ? source.image_height : source.image_width) / JDIMENSION(output.max_h_samp_factor * DCTSIZE);
+  const JDIMENSION whole_rows =
+      (turn.Transposes ? source.image_width : source.image_height) / JDIMENSION(output.max_v_samp_factor * DCTSIZE);
+  for (int ci = 0; ci < output.num_components; ++ci) {
+    const jpeg_component_info& c = output.comp_info[ci];
+    turn.MirrorWidth = whole_columns * JDIMENSION(c.h_samp_factor);
+    turn.MirrorHeight = whole_rows * JDIMENSION(c.v_samp_factor);
+    turn.OffsetX = frame.CropColumns * JDIMENSION(c.h_samp_factor);
+    turn.OffsetY = frame.CropRows * JDIMENSION(c.v_samp_factor);
+    TurnBlocks(turn, TJpegBlockArrays::RowsOf(source_arrays[ci]), TJpegBlockArrays::RowsOf(output_arrays[ci]),
+               c.width_in_blocks, c.height_in_blocks);
+  }
+}
+
+// The input's chosen markers, after the headers the output wrote itself (start of image,
+// its own JFIF or Adobe marker), whose copies from the source would be duplicates.
+void CopyMarkers(jpeg_compress_struct& output, const Byte* input, size_t size, Integer CopyMarkers) {
+  if (CopyMarkers <= jmCopyNone) return;
+  for (const TSegment& s : HeaderSegments(input, size, 2)) {
+    if (!MarkerTravels(s.Marker, CopyMarkers)) continue;
+    const Byte* payload = input + s.Begin + 4;
+    const size_t length = s.PayloadLength();
+    if (s.Marker == kApp0 && output.write_JFIF_header && IsJfif(payload, length)) continue;
+    if (s.Marker == kApp14 && output.write_Adobe_marker && IsAdobe(payload, length)) continue;
+    jpeg_write_marker(&output, s.Marker, payload, static_cast<unsigned int>(length));
+  }
+}
+
+// Reads the source's coefficients and writes them transformed to Out. A warning of the
+// library (data cut short or damaged, which it would fill with grey) fails the transform:
+// its output would not be the picture.
+void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progress, Integer Transform,
+               bool ForceGrayscale, Integer CopyMarkers_, const TRect& CropRect) {
+  TJpegTranscoding t(Progress);
+  jpeg_decompress_struct& source = t.source;
+  jpeg_compress_struct& output = t.output;
+  JpegGuarded(t.errors, [&] {
+    jpeg_mem_src(&source, input, static_cast<unsigned long>(size));
+    jpeg_read_header(&source, TRUE);
+  });
+  if (!CoefficientsFitFile(source, Int64(size))) {
+    Progress.Fail(ExceedsFileReason("JPEG", Integer(source.image_width), Integer(source.image_height)));
+    return;
+  }
+  jvirt_barray_ptr* source_arrays = JpegGuarded(t.errors, [&] { return jpeg_read_coefficients(&source); });
+  if (t.errors.pub.num_warnings > 0) {
+    Progress.Fail("JPEG: " + JpegMessageText(t.errors.LastWarning));
+    return;
+  }
+  const TJpegBlockTurn turn = TurnOf(Transform);
+  TOutputFrame frame{};
+  AttachJpegStreamDest(&output, t.dest, Out, Progress);
+  const bool planned = JpegGuarded(t.errors, [&] {
+    jpeg_copy_critical_parameters(&source, &output);
+    return PlanOutput(source, output, turn, Transform, ForceGrayscale, CropRect, frame);
+  });
+  if (!planned) {
+    Progress.Fail("JPEG: the crop rectangle lies outside the picture");
+    return;
+  }
+  jvirt_barray_ptr* output_arrays = JpegGuarded(t.errors, [&] { return OutputArrays(t, source_arrays, turn, frame); });
+  JpegGuarded(t.errors, [&] {
+    jpeg_write_coefficients(&output, output_arrays);
+    CopyMarkers(output, input, size, CopyMarkers_);
+  });
+  TurnComponents(t, source_arrays, output_arrays, turn, frame);
+  if (Progress.Aborted()) return;
+  JpegGuarded(t.errors, [&] {
+    jpeg_finish_compress(&output);
+    jpeg_finish_decompress(&source);
+  });
 }
 
 // Gives the parameters' thumbnail rebuild the reduced picture to work from.
@@ -208,39 +343,37 @@ void TransformJpeg(TStream& InStream, TStream& OutStream, TProgressRec& Progress
     Progress.Fail("JPEG: the file does not start with a JPEG image");
     return;
   }
-  InStream.Seek(start, soBeginning);
   const Int64 available = InStream.Size() - start;
-  std::vector<Byte> input(static_cast<size_t>(std::max<Int64>(available, 0)));
-  if (available <= 0 || InStream.Read(input.data(), available) != available) {
+  if (available <= 0) {
     Progress.Fail("JPEG: the file could not be read whole");
     return;
   }
+  // A stream in memory is read where it lies; any other once into memory.
+  const Byte* input = nullptr;
+  std::vector<Byte> copy;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&InStream)) {
+    input = memory->Memory() + start;
+  } else {
+    copy.resize(static_cast<size_t>(available));
+    InStream.Seek(start, soBeginning);
+    if (InStream.Read(copy.data(), available) != available) {
+      Progress.Fail("JPEG: the file could not be read whole");
+      return;
+    }
+    input = copy.data();
+  }
+  const size_t size = static_cast<size_t>(available);
 
-  TTurboHandle turbo;
-  if (!turbo.Handle) {
-    Progress.Fail("JPEG: the library could not be set up (out of memory)");
-    return;
+  try {
+    if (!UpdateExif) {
+      Transcode(input, size, OutStream, Progress, Transform, ForceGrayscale, CopyMarkers, CropRect);
+      return;
+    }
+    TMemoryStream transformed;
+    Transcode(input, size, transformed, Progress, Transform, ForceGrayscale, CopyMarkers, CropRect);
+    if (!Progress.Aborted() && !RefreshExif(transformed, OutStream, Progress, Transform == jtCrop))
+      Progress.Fail("JPEG: the EXIF block of the turned picture could not be written");
+  } catch (const EPxJpegException&) {
+    // The library's error: the abort flag and the reason are set already.
   }
-  tjtransform request;
-  const std::string refused = BuildRequest(turbo.Handle, input, Transform, ForceGrayscale, CropRect, request);
-  if (!refused.empty()) {
-    Progress.Fail(refused);
-    return;
-  }
-  TTurboBuffer output;
-  if (tjTransform(turbo.Handle, input.data(), static_cast<unsigned long>(input.size()), 1, &output.Data,
-                  &output.Size, &request, 0) != 0) {
-    Progress.Fail(LibraryReason(turbo.Handle));
-    return;
-  }
-  if (Progress.Aborted()) return;
-
-  if (!UpdateExif) {
-    WriteWithMarkers(OutStream, Progress, output, input, CopyMarkers);
-    return;
-  }
-  TMemoryStream transformed;
-  if (WriteWithMarkers(transformed, Progress, output, input, CopyMarkers) &&
-      !RefreshExif(transformed, OutStream, Progress, Transform == jtCrop))
-    Progress.Fail("JPEG: the EXIF block of the turned picture could not be written");
 }

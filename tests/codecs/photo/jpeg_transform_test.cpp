@@ -156,7 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"gray_whole", "-grayscale", 64, 48, true},
                       SourceCase{"gray_partial", "-grayscale", 75, 53, true},
                       SourceCase{"progressive_whole", "-progressive -sample 2x2", 64, 48, false},
-                      SourceCase{"progressive_partial", "-progressive -sample 2x2", 75, 53, false}),
+                      SourceCase{"progressive_partial", "-progressive -sample 2x2", 75, 53, false},
+                      // Many squares of blocks, as the turn walks them, with partial ones at two edges.
+                      SourceCase{"s420_many_blocks", "-sample 2x2", 300, 203, false},
+                      // Narrower and lower than one iMCU: nothing can be trimmed.
+                      SourceCase{"s422_below_one_imcu", "-sample 2x1", 12, 6, false},
+                      // One component sampled 2 x 2 is written 1 x 1.
+                      SourceCase{"gray_sampled_2x2", "-grayscale -sample 2x2", 75, 53, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SizeCase {
@@ -257,6 +263,10 @@ TEST(JpegTransform, FailuresSetTheAbortFlag) {
   EXPECT_TRUE(aborted) << "headers cut short";
   TransformBytes(jpeg, jtCrop, false, jmCopyAll, {100, 100, 120, 120}, false, aborted);
   EXPECT_TRUE(aborted) << "a crop outside the image";
+  // The library would fill the missing blocks with grey and carry on.
+  TransformBytes(std::vector<uint8_t>(jpeg.begin(), jpeg.end() - 300), jtRotate90, false, jmCopyAll, {}, false,
+                 aborted);
+  EXPECT_TRUE(aborted) << "scan data cut short";
 
   // An output that refuses bytes half-way, with and without the EXIF refresh.
   for (bool update_exif : {false, true}) {

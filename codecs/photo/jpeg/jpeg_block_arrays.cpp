@@ -1,0 +1,89 @@
+#include "codecs/photo/jpeg/jpeg_block_arrays.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+#include <jerror.h>
+
+// The library declares its arrays as an opaque type; ours is a different one behind the
+// same pointer, and every access to it goes through the methods installed below.
+struct TJpegBlockArrays::TArray {
+  void* Mapping = MAP_FAILED;
+  size_t MappingBytes = 0;
+  JDIMENSION Rows = 0;
+  std::vector<JBLOCKROW> RowPointers;
+  ~TArray() {
+    if (Mapping != MAP_FAILED) ::munmap(Mapping, MappingBytes);
+  }
+};
+
+namespace {
+
+constexpr size_t kLargePage = size_t(2) << 20;
+
+TJpegBlockArrays::TArray* Of(jvirt_barray_ptr array) { return reinterpret_cast<TJpegBlockArrays::TArray*>(array); }
+
+TJpegBlockArrays& Owner(j_common_ptr cinfo) { return *static_cast<TJpegBlockArrays*>(cinfo->client_data); }
+
+jvirt_barray_ptr RequestArray(j_common_ptr cinfo, int /*pool*/, boolean /*pre_zero*/, JDIMENSION blocks_per_row,
+                              JDIMENSION rows, JDIMENSION /*max_access*/) {
+  jvirt_barray_ptr array = Owner(cinfo).Allocate(blocks_per_row, rows);
+  if (!array) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
+  return array;
+}
+
+// Ours are whole from the start; the library's own (sample arrays) still need it.
+void RealizeArrays(j_common_ptr cinfo) { Owner(cinfo).LibraryRealize(cinfo); }
+
+JBLOCKARRAY AccessArray(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start_row, JDIMENSION rows,
+                        boolean /*writable*/) {
+  TJpegBlockArrays::TArray* a = Of(array);
+  if (start_row > a->Rows || rows > a->Rows - start_row) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+  return a->RowPointers.data() + start_row;
+}
+
+}  // namespace
+
+TJpegBlockArrays::TJpegBlockArrays() = default;
+TJpegBlockArrays::~TJpegBlockArrays() = default;
+
+void TJpegBlockArrays::Serve(j_common_ptr Info) {
+  Info->client_data = this;
+  LibraryRealize = Info->mem->realize_virt_arrays;  // the same function for every object
+  Info->mem->request_virt_barray = RequestArray;
+  Info->mem->realize_virt_arrays = RealizeArrays;
+  Info->mem->access_virt_barray = AccessArray;
+}
+
+jvirt_barray_ptr TJpegBlockArrays::Allocate(JDIMENSION BlocksPerRow, JDIMENSION Rows) {
+  // Called from inside the library, where nothing may be thrown.
+  try {
+    return Map(BlocksPerRow, Rows);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+jvirt_barray_ptr TJpegBlockArrays::Map(JDIMENSION BlocksPerRow, JDIMENSION Rows) {
+  auto array = std::make_unique<TArray>();
+  const size_t row_bytes = size_t(BlocksPerRow) * sizeof(JBLOCK);
+  const size_t bytes = row_bytes * Rows;
+  if (Rows != 0 && row_bytes != 0 && bytes / Rows != row_bytes) return nullptr;
+  // One large page more than needed, so that the array can start on a large-page boundary.
+  array->MappingBytes = bytes + kLargePage;
+  array->Mapping = ::mmap(nullptr, array->MappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (array->Mapping == MAP_FAILED) return nullptr;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(array->Mapping) + kLargePage - 1) & ~(kLargePage - 1);
+  if (bytes >= kLargePage) ::madvise(reinterpret_cast<void*>(begin), bytes & ~(kLargePage - 1), MADV_HUGEPAGE);
+  array->Rows = Rows;
+  array->RowPointers.resize(Rows);
+  for (JDIMENSION r = 0; r < Rows; ++r) array->RowPointers[r] = reinterpret_cast<JBLOCKROW>(begin + r * row_bytes);
+  arrays_.push_back(std::move(array));
+  return reinterpret_cast<jvirt_barray_ptr>(arrays_.back().get());
+}
+
+JBLOCKARRAY TJpegBlockArrays::RowsOf(jvirt_barray_ptr Array) { return Of(Array)->RowPointers.data(); }
+
+JDIMENSION TJpegBlockArrays::RowCount(jvirt_barray_ptr Array) { return Of(Array)->Rows; }

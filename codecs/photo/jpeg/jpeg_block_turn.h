@@ -1,0 +1,22 @@
+// Moving the DCT blocks of one image component to turn, mirror or cut out the picture
+// without decoding it. Mirroring a block negates its odd rows or columns; a turn by a
+// quarter transposes each block too. Only whole iMCUs of the source can be mirrored: blocks
+// past them (the partial iMCU at the far edge, kept where the output could not be trimmed)
+// stay where they are along that axis.
+#pragma once
+
+#include "codecs/photo/jpeg/jpeg_lib.h"
+
+struct TJpegBlockTurn {
+  bool Transposes = false;  // output rows come from source columns
+  bool MirrorX = false;     // along the output's x axis
+  bool MirrorY = false;     // along the output's y axis
+  // Output blocks along x and y that lie in the source's whole iMCUs, and so are mirrored.
+  JDIMENSION MirrorWidth = 0, MirrorHeight = 0;
+  // Where the output starts in the source, in blocks along the output's axes (crop only).
+  JDIMENSION OffsetX = 0, OffsetY = 0;
+};
+
+// Fills Width x Height blocks of Out from In. The source blocks reached must exist.
+void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW* Out, JDIMENSION Width,
+                JDIMENSION Height);
