@@ -1,15 +1,23 @@
 // Opens one image file the way the viewer does, from the file to pixels in a new container,
 // and ends: one whole process, to time against a reference tool that decodes one file per
 // process. A second argument names the format by its type number instead of the extension.
+// --no-bands first decodes a large JPEG on one processor, as a loaded machine would.
 // Exits 1 when the file cannot be read.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "codecs/photo/jpeg/jpeg_banded_rows.h"
 #include "imageio/io/image_io.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--no-bands") == 0) {
+    SetJpegDecodeBands(0);
+    --argc;
+    ++argv;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s IMAGE [TYPE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--no-bands] IMAGE [TYPE]\n", argv[0]);
     return 2;
   }
   TPxImageIO io;

@@ -177,3 +177,14 @@ void FreePixelMemory(Byte* block, size_t size) {
   StopPopulating(block);
   for (const TKeptBlock& old : Keep(block, RoundUp(size, kPage))) munmap(old.block, old.length);
 }
+
+Byte* AllocateScratchMemory(size_t size) {
+  if (kHeapOnly) return static_cast<Byte*>(std::malloc(std::max<size_t>(size, 1)));
+  return MapAligned(RoundUp(std::max<size_t>(size, 1), kHugePage));
+}
+
+void FreeScratchMemory(Byte* block, size_t size) {
+  if (!block) return;
+  if (kHeapOnly) return std::free(block);
+  munmap(block, RoundUp(std::max<size_t>(size, 1), kHugePage));
+}

@@ -28,3 +28,9 @@ inline constexpr size_t kPixelMappingThreshold = size_t(4) << 20;
 Byte* AllocatePixelMemory(size_t size);
 // Gives back a block from AllocatePixelMemory; size is the one it was asked with.
 void FreePixelMemory(Byte* block, size_t size);
+
+// Short-lived storage for large data that is written before it is read (a whole file read
+// at once): in 2 MB pages where the kernel offers them, for the same reason as pixels, but
+// neither cleared nor kept. nullptr when memory is short.
+Byte* AllocateScratchMemory(size_t size);
+void FreeScratchMemory(Byte* block, size_t size);
