@@ -33,8 +33,9 @@ void ResampleWeighted(const TResampleSource& src, TSampleType type, int channels
                       const TResampleTarget& dst, const TResampleKernel& kernel);
 
 // The vector units the 8-bit convolution may use: the widest the processor has (AVX2 over
-// SSE2), or SSE2 alone. Both give the same pixels; the switch lets tests compare them.
-enum class TResampleVectors : uint8_t { Widest, Sse2 };
+// SSE2), SSE2 alone, or none (the plain loops). All give the same pixels; the switch lets
+// tests compare them.
+enum class TResampleVectors : uint8_t { Widest, Sse2, None };
 void SetResampleVectors(TResampleVectors vectors);
 
 // Nearest neighbour for pixels of whole bytes (1 to 8 bytes each).

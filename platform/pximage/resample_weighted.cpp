@@ -3,7 +3,7 @@
 // multiply-add over contiguous memory), which is then filtered along its length (horizontal
 // pass). No intermediate image is kept, so memory stays at a few rows whatever the sizes.
 // The 8-bit passes multiply two taps at once with SSE2's 16-bit multiply-add where it is
-// available; the plain loops give the same results elsewhere.
+// available, four with AVX2; the plain loops give the same results elsewhere.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -43,6 +43,16 @@ inline uint8_t ToByte(int32_t acc) {
 }
 
 const Byte* SourceRow(const TResampleSource& src, int y) { return src.bits + ptrdiff_t(y) * src.stride; }
+
+std::atomic<TResampleVectors> g_vectors{TResampleVectors::Widest};
+
+bool HasSse2() {
+#if defined(__SSE2__)
+  return g_vectors.load(std::memory_order_relaxed) != TResampleVectors::None;
+#else
+  return false;
+#endif
+}
 
 #if defined(__SSE2__)
 // Two taps per step: the bytes of rows k and k+1 are interleaved as 16-bit pairs and one
@@ -108,11 +118,9 @@ __attribute__((target("avx2"))) size_t VerticalU8Avx2(const TResampleSource& src
   return i;
 }
 
-std::atomic<bool> g_sse2_only{false};
-
 bool HasAvx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 && !g_sse2_only.load(std::memory_order_relaxed);
+  return avx2 && g_vectors.load(std::memory_order_relaxed) == TResampleVectors::Widest;
 }
 #endif
 
@@ -122,10 +130,10 @@ void VerticalU8(const TResampleSource& src, const TResampleAxis& ay, int iy, siz
   const int16_t* w = &ay.fixed[size_t(iy) * ay.taps];
   size_t done = 0;
 #if defined(__x86_64__)
-  done = HasAvx2() ? VerticalU8Avx2(src, first, count, w, byte_begin, n, mid)
-                   : VerticalU8Sse2(src, first, count, w, byte_begin, n, mid);
+  if (HasAvx2()) done = VerticalU8Avx2(src, first, count, w, byte_begin, n, mid);
+  else if (HasSse2()) done = VerticalU8Sse2(src, first, count, w, byte_begin, n, mid);
 #elif defined(__SSE2__)
-  done = VerticalU8Sse2(src, first, count, w, byte_begin, n, mid);
+  if (HasSse2()) done = VerticalU8Sse2(src, first, count, w, byte_begin, n, mid);
 #endif
   for (size_t b = done; b < n; b += kBlock) {
     const size_t m = std::min(kBlock, n - b);
@@ -203,20 +211,69 @@ void HorizontalU8Sse2Gray(const int16_t* mid, const TResampleAxis& ax, int cols,
 }
 #endif
 
-// Samples the vector loops may read past the intermediate row's end.
+#if defined(__x86_64__)
+// Pixels of 3 or 4 channels, four taps per step: taps k and k+1 fill the register's low half,
+// k+2 and k+3 its high half, each half interleaved by one byte shuffle so that a multiply-add
+// gives every channel's sum of its two taps; the halves are added at the end. The weights
+// after the last tap are zero up to the table's multiple of 8, so the last step may run past
+// the count. Most of a photo's downscale to a screen size is this pass.
+template <int C>
+__attribute__((target("avx2"))) void HorizontalU8Avx2(const int16_t* mid, const TResampleAxis& ax, int cols,
+                                                      uint8_t* out) {
+  static_assert(C == 3 || C == 4);
+  // Byte order within each half: channel c of the first tap, then of the second; a 3-channel
+  // pixel's missing fourth channel is zero.
+  const __m128i order = C == 3 ? _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1)
+                               : _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i shuffle = _mm256_broadcastsi128_si256(order);
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m128i round = _mm_set1_epi32(1 << (kHorizontalShift - 1));
+  for (int x = 0; x < cols; ++x) {
+    const int16_t* w = &ax.fixed[size_t(x) * ax.taps];
+    const int16_t* p = mid + size_t(ax.first[x] - ax.src_begin) * C;
+    const int count = ax.count[x];
+    __m256i acc = _mm256_setzero_si256();
+    for (int k = 0; k < count; k += 4, p += 4 * C) {
+      const __m128i near = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i far = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * C));
+      const __m256i pairs = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(near), far, 1), shuffle);
+      const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k));
+      const __m256i wk = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(four), spread);
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pairs, wk));
+    }
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    sum = _mm_srai_epi32(_mm_add_epi32(sum, round), kHorizontalShift);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+    const int32_t packed = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &packed, C);
+    out += C;
+  }
+}
+#endif
+
+// Samples the vector loops may read past the intermediate row's end: the four-tap loop reads
+// up to 11 beyond a 3-channel pixel's last tap, 12 beyond a 4-channel one's.
 constexpr size_t kMidPadding = 16;
 
 void HorizontalU8(int channels, const int16_t* mid, const TResampleAxis& ax, int cols, uint8_t* out) {
-  switch (channels) {
+#if defined(__x86_64__)
+  if (HasAvx2() && (channels == 3 || channels == 4))
+    return channels == 3 ? HorizontalU8Avx2<3>(mid, ax, cols, out) : HorizontalU8Avx2<4>(mid, ax, cols, out);
+#endif
 #if defined(__SSE2__)
-    case 1: HorizontalU8Sse2Gray(mid, ax, cols, out); break;
-    case 3: HorizontalU8Sse2<3>(mid, ax, cols, out); break;
-    case 4: HorizontalU8Sse2<4>(mid, ax, cols, out); break;
-#else
+  if (HasSse2()) {
+    switch (channels) {
+      case 1: return HorizontalU8Sse2Gray(mid, ax, cols, out);
+      case 3: return HorizontalU8Sse2<3>(mid, ax, cols, out);
+      case 4: return HorizontalU8Sse2<4>(mid, ax, cols, out);
+      default: break;
+    }
+  }
+#endif
+  switch (channels) {
     case 1: HorizontalU8<1>(mid, ax, cols, out); break;
     case 3: HorizontalU8<3>(mid, ax, cols, out); break;
     case 4: HorizontalU8<4>(mid, ax, cols, out); break;
-#endif
     default: HorizontalU8<2>(mid, ax, cols, out); break;
   }
 }
@@ -310,13 +367,7 @@ void WeightedFloat(const TResampleSource& src, int channels, const TResampleTarg
 
 }  // namespace
 
-void SetResampleVectors(TResampleVectors vectors) {
-#if defined(__x86_64__)
-  g_sse2_only = vectors == TResampleVectors::Sse2;
-#else
-  (void)vectors;
-#endif
-}
+void SetResampleVectors(TResampleVectors vectors) { g_vectors = vectors; }
 
 void ResampleWeighted(const TResampleSource& src, TSampleType type, int channels,
                       const TResampleTarget& dst, const TResampleKernel& kernel) {

@@ -251,22 +251,37 @@ TEST(Resample, WindowAndThreadsGiveTheSamePixels) {
   EXPECT_FALSE(ResampleBitmapWindow(src, w, rfLanczos3, part));
 }
 
-// The convolution's wide vector loops give the pixels of its SSE2 loops, at widths that end
-// inside a vector and in every channel layout.
-TEST(Resample, WideAndNarrowVectorsGiveTheSamePixels) {
+// The convolution's vector loops (AVX2, SSE2) give the pixels of its plain loops, at widths
+// that end inside a vector, in every channel layout, for kernels of few and of many taps
+// (a strong reduction gives pixels a long and uneven run of taps).
+TEST(Resample, VectorAndPlainLoopsGiveTheSamePixels) {
+  struct TCase {
+    TResampleFilter filter;
+    int width, height;
+  };
+  const TCase cases[] = {
+      {rfLanczos3, 97, 61}, {rfLanczos3, 411, 300}, {rfLanczos3, 17, 13}, {rfLanczos3, 100, 77},
+      {rfMitchell, 61, 150}, {rfTriangle, 29, 23},   {rfBSpline, 203, 40}, {rfLanczos3, 3, 2},
+  };
   for (const TPxPixelFormat pf : {px8g, px24RGB, px32RGB}) {
     TPxBitmap src(203, 157, pf);
     for (int y = 0; y < src.Height(); ++y)
       for (int x = 0; x < src.RowLen(); ++x) src.GetScanLine(y)[x] = Byte((x * 37 + y * 11) ^ (x / 7 * y));
-    for (const auto& size : {std::pair{97, 61}, std::pair{411, 300}, std::pair{17, 13}}) {
-      TPxBitmap wide, narrow;
-      SetResampleVectors(TResampleVectors::Widest);
-      ASSERT_TRUE(ResampleBitmap(src, wide, size.first, size.second, rfLanczos3));
-      SetResampleVectors(TResampleVectors::Sse2);
-      ASSERT_TRUE(ResampleBitmap(src, narrow, size.first, size.second, rfLanczos3));
-      SetResampleVectors(TResampleVectors::Widest);
-      for (int y = 0; y < wide.Height(); ++y)
-        ASSERT_EQ(RowBytes(wide, y), RowBytes(narrow, y)) << pf << " " << size.first << " row " << y;
+    for (const TCase& c : cases) {
+      TPxBitmap plain;
+      SetResampleVectors(TResampleVectors::None);
+      ASSERT_TRUE(ResampleBitmap(src, plain, c.width, c.height, c.filter));
+      for (const TResampleVectors vectors : {TResampleVectors::Sse2, TResampleVectors::Widest}) {
+        TPxBitmap vector;
+        SetResampleVectors(vectors);
+        ASSERT_TRUE(ResampleBitmap(src, vector, c.width, c.height, c.filter));
+        SetResampleVectors(TResampleVectors::Widest);
+        ASSERT_EQ(vector.Width(), plain.Width());
+        for (int y = 0; y < plain.Height(); ++y)
+          ASSERT_EQ(RowBytes(vector, y), RowBytes(plain, y))
+              << pf << " filter " << int(c.filter) << " to " << c.width << "x" << c.height << " vectors "
+              << int(vectors) << " row " << y;
+      }
     }
   }
 }
