@@ -49,3 +49,12 @@ TResampleSize BatchDecodeFloor(const TOptions& s) {
   const int side = std::max(s.ResizeWidth(), s.ResizeHeight());
   return {side, side};
 }
+
+TIOJPEGScale BatchJpegScale(int width, int height, const TOptions& s) {
+  const TResampleSize floor = BatchDecodeFloor(s);
+  if (floor.Width <= 0 || floor.Height <= 0) return ioJPEG_FULLSIZE;
+  const auto covers = [&](int shift) { return (width >> shift) >= floor.Width && (height >> shift) >= floor.Height; };
+  if (covers(2)) return ioJPEG_QUARTER;
+  if (covers(1)) return ioJPEG_HALF;
+  return ioJPEG_FULLSIZE;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "imageio/params/params_format_fields.h"
 #include "platform/pximage/resample_size.h"
 
 class TPxBitmap;
@@ -21,3 +22,10 @@ bool ResizeImage(TPxBitmap& Image, const TOptions& Settings);
 // resampler then starts from at least the pixels it needs. Width and height are 0 when the
 // batch needs the full decode (no resize, or a resize whose size depends on the image).
 TResampleSize BatchDecodeFloor(const TOptions& Settings);
+
+// The library's reduced decode for a JPEG of width x height in the batch: the smaller of 1/2
+// and 1/4 whose result still covers BatchDecodeFloor, else the full size. An eighth is never
+// taken: the library makes it from each block's average alone, and a grainy photo fitted
+// into less than three times that size then ends up to 2 grey levels (mean) away from the
+// full decode's result, where 1/2 and 1/4 stay within 1.
+TIOJPEGScale BatchJpegScale(int width, int height, const TOptions& Settings);

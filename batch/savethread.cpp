@@ -5,6 +5,8 @@
 #include "app/renderadjustments.h"
 #include "batch/saveresize.h"
 #include "batch/watermark_draw.h"
+#include "imageio/io/detect.h"
+#include "imageio/registry/file_types.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/stream.h"
@@ -71,18 +73,27 @@ void TSaveThread::SaveJob(const TSaveJob& Job) {
 }
 
 void TSaveThread::LoadUpright(const std::string& FileName) {
+  const TIOJPEGScale scale = ReducedJpegScale(FileName);
   TIOParamsVals& params = IO->Params();
   params.SetEnableAdjustOrientation(true);
-  // A JPEG that is reduced to half its size or less may be decoded by the library at 1/2,
-  // 1/4 or 1/8 of its size, as long as that still holds the pixels of the result.
-  const bool scaled = batch_->ScaledJpegDecoding && !batch_->ApplyAll;
-  const TResampleSize floor = scaled ? BatchDecodeFloor(batch_->Settings()) : TResampleSize{0, 0};
-  params.SetJPEG_Scale(floor.Width > 0 ? ioJPEG_AUTOCALC : ioJPEG_FULLSIZE);
-  params.SetWidth(floor.Width);
-  params.SetHeight(floor.Height);
+  params.SetJPEG_Scale(scale);
+  params.SetWidth(0);
+  params.SetHeight(0);
   params.SetJPEG_Scale_Used(1);
   Image.FreeImage();
   IO->LoadFromFile(FileName, -1);
+}
+
+// A JPEG that is reduced to half its size or less may be decoded by the library at 1/2 or
+// 1/4 of its size, as long as that still holds the pixels of the result; its size comes
+// from its header, read first.
+TIOJPEGScale TSaveThread::ReducedJpegScale(const std::string& FileName) {
+  if (!batch_->ScaledJpegDecoding || batch_->ApplyAll) return ioJPEG_FULLSIZE;
+  if (BatchDecodeFloor(batch_->Settings()).Width <= 0) return ioJPEG_FULLSIZE;
+  if (DetectFileFileType(FileName, true) != ftJPEG) return ioJPEG_FULLSIZE;
+  IO->ParamsFromFileFormat(FileName, ftJPEG);
+  if (IO->Aborting()) return ioJPEG_FULLSIZE;
+  return BatchJpegScale(IO->Params().Width(), IO->Params().Height(), batch_->Settings());
 }
 
 void TSaveThread::ResizeImage() {

@@ -28,6 +28,7 @@ class TSaveThread : public TThread {
  private:
   void SaveJob(const TSaveJob& Job);
   void LoadUpright(const std::string& FileName);
+  TIOJPEGScale ReducedJpegScale(const std::string& FileName);
   void ResizeImage();
   void ApplyAutoEffects();
   void Rotate();

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cmath>
 #include <random>
@@ -13,6 +14,7 @@
 #include "app/options.h"
 #include "batch/savebatch.h"
 #include "batch/saveengine.h"
+#include "batch/saveresize.h"
 #include "batch/watermark_file.h"
 #include "app/watermarkdefaults.h"
 #include "imageio/io/image_io.h"
@@ -323,46 +325,63 @@ TEST_F(SaveEngineTest, ADamagedTemplateSavesNothingAndSaysWhy) {
 }
 
 // A JPEG fitted into a box of half its size or less is decoded by the library at a reduced
-// scale: the output stays within one grey level, on average, of the full decode's.
+// scale: the output stays within one grey level, on average, of the full decode's, also for
+// boxes small enough for an eighth. The photo has grain, which the reduced decode keeps
+// least well.
 TEST_F(SaveEngineTest, ScaledDecodingStaysWithinOneGreyLevelOfTheFullDecode) {
   fs::create_directories(dir_.path() / "in");
   {
     TPxBitmap photo(2400, 1800, px24RGB);
+    std::mt19937 grain(7);
+    std::normal_distribution<double> noise(0.0, 6.0);
     for (int y = 0; y < photo.Height(); ++y) {
       Byte* row = static_cast<Byte*>(photo.GetScanLine(y));
       for (int x = 0; x < photo.Width(); ++x)
-        for (int c = 0; c < 3; ++c)
-          row[3 * x + c] = Byte(128 + 60 * std::sin(x / (37.0 + 11 * c)) * std::cos(y / 53.0) + 30 * std::sin((x + y) / 7.0));
+        for (int c = 0; c < 3; ++c) {
+          const double v = 128 + 60 * std::sin(x / (37.0 + 11 * c)) * std::cos(y / 53.0) +
+                           30 * std::sin((x + y) / 7.0) + noise(grain);
+          row[3 * x + c] = Byte(std::clamp(v, 0.0, 255.0));
+        }
     }
     auto io = TPxImageIO::CreateFromBitmap(&photo);
     io->Params().SetJPEG_Quality(92);
     io->SaveToFile(dir_.file("in/photo.jpg"));
   }
-  options_->SetResize(true);
-  options_->SetResizeSizeMode(rtPixels);
-  options_->SetResizeKeepRatio(true);
-  options_->SetResizeWidth(560);
-  options_->SetResizeHeight(560);
-  options_->SetResizeFilter(rfLanczos3);
-  TPxBitmap roads[2];
-  for (bool scaled : {false, true}) {
-    engine_->ScaledJpegDecoding = scaled;
-    reports_.clear();
-    RunBatch([&] { engine_->SaveFiles({dir_.file("in/photo.jpg")}, ""); });
-    TPxImageIO::CreateFromBitmap(&roads[scaled])->LoadFromFile(dir_.file("out/photo.png"));
+  struct TCase {
+    int box;
+    TIOJPEGScale scale;  // the reduced decode the box allows
+  };
+  const TCase cases[] = {{900, ioJPEG_HALF},    {560, ioJPEG_HALF},    {450, ioJPEG_QUARTER}, {290, ioJPEG_QUARTER},
+                         {200, ioJPEG_QUARTER}, {100, ioJPEG_QUARTER}, {1300, ioJPEG_FULLSIZE}};
+  for (const TCase& c : cases) {
+    options_->SetResize(true);
+    options_->SetResizeSizeMode(rtPixels);
+    options_->SetResizeKeepRatio(true);
+    options_->SetResizeWidth(c.box);
+    options_->SetResizeHeight(c.box);
+    options_->SetResizeFilter(rfLanczos3);
+    EXPECT_EQ(BatchJpegScale(2400, 1800, *options_), c.scale) << c.box;
+    TPxBitmap roads[2];
+    for (bool scaled : {false, true}) {
+      engine_->ScaledJpegDecoding = scaled;
+      reports_.clear();
+      RunBatch([&] { engine_->SaveFiles({dir_.file("in/photo.jpg")}, ""); });
+      TPxImageIO::CreateFromBitmap(&roads[scaled])->LoadFromFile(dir_.file("out/photo.png"));
+    }
+    ASSERT_EQ(roads[0].Width(), std::min(c.box, 2400)) << c.box;
+    ASSERT_EQ(roads[1].Width(), roads[0].Width()) << c.box;
+    ASSERT_EQ(roads[1].Height(), roads[0].Height()) << c.box;
+    double sum = 0;
+    for (int y = 0; y < roads[0].Height(); ++y) {
+      const Byte* a = static_cast<const Byte*>(roads[0].GetScanLine(y));
+      const Byte* b = static_cast<const Byte*>(roads[1].GetScanLine(y));
+      for (int i = 0; i < roads[0].Width() * 3; ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    }
+    const double mean = sum / (3.0 * roads[0].Width() * roads[0].Height());
+    EXPECT_LE(mean, 1.0) << c.box;
+    if (c.scale != ioJPEG_FULLSIZE) EXPECT_GT(mean, 0.0) << "the scaled road ran for " << c.box;
+    else EXPECT_EQ(mean, 0.0) << "a box the photo needs more than half of is decoded whole";
   }
-  ASSERT_EQ(roads[0].Width(), 560);
-  ASSERT_EQ(roads[1].Width(), 560);
-  ASSERT_EQ(roads[1].Height(), roads[0].Height());
-  double sum = 0;
-  for (int y = 0; y < roads[0].Height(); ++y) {
-    const Byte* a = static_cast<const Byte*>(roads[0].GetScanLine(y));
-    const Byte* b = static_cast<const Byte*>(roads[1].GetScanLine(y));
-    for (int i = 0; i < roads[0].Width() * 3; ++i) sum += std::abs(int(a[i]) - int(b[i]));
-  }
-  const double mean = sum / (3.0 * roads[0].Width() * roads[0].Height());
-  EXPECT_LE(mean, 1.0);
-  EXPECT_GT(mean, 0.0) << "the scaled road ran";
 }
 
 // The queue hands each file to whichever thread asks next: a thread held up by one large

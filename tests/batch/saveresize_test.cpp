@@ -98,4 +98,31 @@ TEST(BatchResize, ScaledDecodingOnlyForAFitIntoABox) {
   EXPECT_EQ(BatchDecodeFloor(*o), (TResampleSize{0, 0}));
 }
 
+// The reduced decode is the smallest of 1/2 and 1/4 that still covers the box on both sides,
+// and never an eighth, however small the box.
+TEST(BatchResize, JpegScaleIsTheSmallestHalfOrQuarterThatCoversTheBox) {
+  bwtest::ConfigFolder config;
+  TOptions* o = TOptions::GetOptions();
+  o->SetResize(true);
+  o->SetResizeSizeMode(rtPixels);
+  o->SetResizeKeepRatio(true);
+  struct TCase {
+    int width, height, box;
+    TIOJPEGScale scale;
+  };
+  const TCase cases[] = {
+      {4000, 3000, 1024, ioJPEG_HALF},     {4000, 3000, 750, ioJPEG_QUARTER}, {4000, 3000, 751, ioJPEG_HALF},
+      {4000, 3000, 1500, ioJPEG_HALF},     {4000, 3000, 1501, ioJPEG_FULLSIZE}, {3000, 4000, 1024, ioJPEG_HALF},
+      {4000, 3000, 100, ioJPEG_QUARTER},   {4000, 3000, 3000, ioJPEG_FULLSIZE}, {801, 601, 300, ioJPEG_HALF},
+      {0, 0, 100, ioJPEG_FULLSIZE},
+  };
+  for (const TCase& c : cases) {
+    o->SetResizeWidth(c.box);
+    o->SetResizeHeight(c.box / 2);
+    EXPECT_EQ(BatchJpegScale(c.width, c.height, *o), c.scale) << c.width << "x" << c.height << " into " << c.box;
+  }
+  o->SetResizeSizeMode(rtPercent);
+  EXPECT_EQ(BatchJpegScale(4000, 3000, *o), ioJPEG_FULLSIZE) << "a size that depends on the image";
+}
+
 }  // namespace
