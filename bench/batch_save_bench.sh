@@ -4,7 +4,9 @@
 # on THREADS threads. Ours also draws a text watermark with Lanczos 3; vipsthumbnail resizes
 # only; ImageMagick's mogrify resizes and annotates. The peers run at their best: THREADS
 # processes of one thread each over the files (more threads per process only compete), and
-# both shrink the JPEG while decoding it, as ours does. Ours with the full decode is timed
+# both shrink the JPEG while decoding it, as ours does. All three write baseline 4:2:0 with
+# the standard Huffman tables: ImageMagick's own default computes optimal tables, a second
+# pass over every block that ours does not make. Ours with the full decode is timed
 # against ours last. Each pair runs in turn (bench/ab.sh).
 #   bench/batch_save_bench.sh BUILD_DIR [RUNS] [THREADS] [COUNT]
 set -euo pipefail
@@ -24,6 +26,6 @@ ours="$build/bench/bw_batch_save $work/out $threads $work/in/*.jpg"
   "ls $work/in/*.jpg | VIPS_CONCURRENCY=1 xargs -P $threads -n $per vipsthumbnail --size 1024 -o '$work/out/%s.jpg[Q=80]'"
 "$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" \
   "ls $work/in/*.jpg | MAGICK_THREAD_LIMIT=1 xargs -P $threads -n $per mogrify -path $work/out \
-    -define jpeg:size=1024x1024 -filter Lanczos -resize 1024x1024 -gravity southeast -fill white -font DejaVu-Sans \
+    -define jpeg:size=1024x1024 -define jpeg:optimize-coding=false -filter Lanczos -resize 1024x1024 -gravity southeast -fill white -font DejaVu-Sans \
     -pointsize 36 -annotate +10+10 Brackwater -quality 80"
 "$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" "$build/bench/bw_batch_save --full-decode $work/out $threads $work/in/*.jpg"
