@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -218,34 +219,62 @@ void HorizontalU8Sse2Gray(const int16_t* mid, const TResampleAxis& ax, int cols,
 // after the last tap are zero up to the table's multiple of 8, so the last step may run past
 // the count. Most of a photo's downscale to a screen size is this pass.
 template <int C>
+struct TFourTaps {
+  static_assert(C == 3 || C == 4);
+  __m256i shuffle, spread;
+
+  __attribute__((target("avx2"))) TFourTaps() {
+    // Byte order within each half: channel c of the first tap, then of the second; a
+    // 3-channel pixel's missing fourth channel is zero.
+    const __m128i order = C == 3 ? _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1)
+                                 : _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    shuffle = _mm256_broadcastsi128_si256(order);
+    spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  }
+
+  // The sums of taps k to k+3 of the pixel whose taps start at p and whose weights are w.
+  __attribute__((target("avx2"))) __m256i operator()(const int16_t* p, const int16_t* w, int k) const {
+    const __m128i near = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * C));
+    const __m128i far = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (k + 2) * C));
+    const __m256i pairs = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(near), far, 1), shuffle);
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k));
+    return _mm256_madd_epi16(pairs, _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(four), spread));
+  }
+};
+
+// Two pixels at a time, so that their sums overlap in the processor and share one rounding
+// and packing; the taps both have run together, the rest of the longer one alone.
+template <int C>
 __attribute__((target("avx2"))) void HorizontalU8Avx2(const int16_t* mid, const TResampleAxis& ax, int cols,
                                                       uint8_t* out) {
-  static_assert(C == 3 || C == 4);
-  // Byte order within each half: channel c of the first tap, then of the second; a 3-channel
-  // pixel's missing fourth channel is zero.
-  const __m128i order = C == 3 ? _mm_setr_epi8(0, 1, 6, 7, 2, 3, 8, 9, 4, 5, 10, 11, -1, -1, -1, -1)
-                               : _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-  const __m256i shuffle = _mm256_broadcastsi128_si256(order);
-  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  const __m128i round = _mm_set1_epi32(1 << (kHorizontalShift - 1));
-  for (int x = 0; x < cols; ++x) {
-    const int16_t* w = &ax.fixed[size_t(x) * ax.taps];
-    const int16_t* p = mid + size_t(ax.first[x] - ax.src_begin) * C;
-    const int count = ax.count[x];
-    __m256i acc = _mm256_setzero_si256();
-    for (int k = 0; k < count; k += 4, p += 4 * C) {
-      const __m128i near = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i far = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * C));
-      const __m256i pairs = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(near), far, 1), shuffle);
-      const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k));
-      const __m256i wk = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(four), spread);
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pairs, wk));
+  const TFourTaps<C> taps;
+  const __m256i round = _mm256_set1_epi32(1 << (kHorizontalShift - 1));
+  const auto start = [&](int x) { return mid + size_t(ax.first[x] - ax.src_begin) * C; };
+  const auto weights = [&](int x) { return &ax.fixed[size_t(x) * ax.taps]; };
+  for (int x = 0; x < cols; x += 2) {
+    const bool pair = x + 1 < cols;
+    const int16_t *pa = start(x), *wa = weights(x);
+    const int16_t *pb = pair ? start(x + 1) : pa, *wb = pair ? weights(x + 1) : wa;
+    const int ca = ax.count[x], cb = pair ? ax.count[x + 1] : 0;
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    int k = 0;
+    for (; k < std::min(ca, cb); k += 4) {
+      a = _mm256_add_epi32(a, taps(pa, wa, k));
+      b = _mm256_add_epi32(b, taps(pb, wb, k));
     }
-    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    sum = _mm_srai_epi32(_mm_add_epi32(sum, round), kHorizontalShift);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
-    const int32_t packed = _mm_cvtsi128_si32(bytes);
-    std::memcpy(out, &packed, C);
+    for (int j = k; j < ca; j += 4) a = _mm256_add_epi32(a, taps(pa, wa, j));
+    for (int j = k; j < cb; j += 4) b = _mm256_add_epi32(b, taps(pb, wb, j));
+    // The low halves of a and b side by side plus their high halves: a's sums, then b's.
+    __m256i sum = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+    sum = _mm256_srai_epi32(_mm256_add_epi32(sum, round), kHorizontalShift);
+    const __m256i words = _mm256_packs_epi32(sum, sum);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    const int32_t first = _mm256_cvtsi256_si32(bytes);
+    std::memcpy(out, &first, C);
+    out += C;
+    if (!pair) break;
+    const int32_t second = _mm256_extract_epi32(bytes, 4);
+    std::memcpy(out, &second, C);
     out += C;
   }
 }
@@ -365,6 +394,40 @@ void WeightedFloat(const TResampleSource& src, int channels, const TResampleTarg
   }
 }
 
+// What an axis is made from.
+struct TAxisRequest {
+  double (*weight)(double) = nullptr;
+  double support = 0;
+  bool widen = false;
+  int src_len = 0;
+  Int64 dst_len = 0, from = 0;
+  int n = 0;
+  bool fixed = false;
+  bool operator==(const TAxisRequest&) const = default;
+};
+
+// The last few axes made on each thread serve again when the same is asked: a batch fits
+// photo after photo of one size into one size (and makes each one's thumbnail between),
+// and a view redraws one zoom; the kernel's weights (a sine or two per tap) cost a tenth of
+// the convolution itself. The caller shares the axis, so that making another cannot free it.
+std::shared_ptr<const TResampleAxis> AxisFor(const TResampleKernel& kernel, int src_len, Int64 dst_len, Int64 from,
+                                             int n, bool fixed) {
+  struct TKept {
+    TAxisRequest request;
+    std::shared_ptr<const TResampleAxis> axis;
+  };
+  constexpr size_t kKept = 4;
+  thread_local TKept kept[kKept];
+  thread_local size_t next = 0;  // the slot made longest ago
+  const TAxisRequest request{kernel.weight, kernel.support, kernel.widen, src_len, dst_len, from, n, fixed};
+  for (const TKept& k : kept)
+    if (k.axis && k.request == request) return k.axis;
+  auto axis = std::make_shared<const TResampleAxis>(MakeResampleAxis(kernel, src_len, dst_len, from, n, fixed));
+  kept[next] = {request, axis};
+  next = (next + 1) % kKept;
+  return axis;
+}
+
 }  // namespace
 
 void SetResampleVectors(TResampleVectors vectors) { g_vectors = vectors; }
@@ -374,8 +437,9 @@ void ResampleWeighted(const TResampleSource& src, TSampleType type, int channels
   if (src.width <= 0 || src.height <= 0 || dst.cols <= 0 || dst.rows <= 0) return;
   if (channels < 1 || channels > 4) return;
   const bool fixed = type == TSampleType::U8;
-  const TResampleAxis ax = MakeResampleAxis(kernel, src.width, dst.width, dst.x0, dst.cols, fixed);
-  const TResampleAxis ay = MakeResampleAxis(kernel, src.height, dst.height, dst.y0, dst.rows, fixed);
+  const std::shared_ptr<const TResampleAxis> x_axis = AxisFor(kernel, src.width, dst.width, dst.x0, dst.cols, fixed);
+  const std::shared_ptr<const TResampleAxis> y_axis = AxisFor(kernel, src.height, dst.height, dst.y0, dst.rows, fixed);
+  const TResampleAxis &ax = *x_axis, &ay = *y_axis;
   switch (type) {
     case TSampleType::U8: WeightedU8(src, channels, dst, ax, ay); break;
     case TSampleType::U16: WeightedFloat<uint16_t>(src, channels, dst, ax, ay); break;

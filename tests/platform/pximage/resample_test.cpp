@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/resample.h"
@@ -283,6 +284,29 @@ TEST(Resample, VectorAndPlainLoopsGiveTheSamePixels) {
               << int(vectors) << " row " << y;
       }
     }
+  }
+}
+
+// A thread keeps the weights of its last resample for the next of the same sizes: resamples
+// of other sizes and filters in between, and the same sizes again, give the pixels a thread
+// that never resampled before gives.
+TEST(Resample, WeightsKeptFromTheLastCallServeOnlyTheSameSizes) {
+  const TPxBitmap src = Pattern(203, 157);
+  struct TCase {
+    TResampleFilter filter;
+    int width, height;
+  };
+  const TCase cases[] = {{rfLanczos3, 97, 61}, {rfLanczos3, 97, 62}, {rfMitchell, 97, 62}, {rfLanczos3, 61, 97},
+                         {rfLanczos3, 97, 61}, {rfTriangle, 97, 61}, {rfLanczos3, 97, 61}};
+  for (const TCase& c : cases) {
+    TPxBitmap here, fresh;
+    ASSERT_TRUE(ResampleBitmap(src, here, c.width, c.height, c.filter));
+    bool done = false;
+    std::thread([&] { done = ResampleBitmap(src, fresh, c.width, c.height, c.filter); }).join();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(here.Height(), fresh.Height());
+    for (int y = 0; y < here.Height(); ++y)
+      ASSERT_EQ(RowBytes(here, y), RowBytes(fresh, y)) << int(c.filter) << " " << c.width << "x" << c.height << " row " << y;
   }
 }
 
