@@ -1,5 +1,7 @@
 // Decodes any byte sequence as HD Photo: the parameters without pixels, then the whole frame
-// in its native format, then its thumbnail converted to RGB.
+// in its native format or its thumbnail converted to RGB. The library runs in a child process
+// for each, whose start is slow in a sanitized program: the input's length chooses one of the
+// two decodes, so both are fuzzed at half the cost.
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,11 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIOParamsVals params;
   if (!Decode(stream, params, false)) return 0;
   if (Int64(params.Width()) * params.Height() > kMaxPixels) return 0;
-  TIOParamsVals native;
-  native.IsNativePixelFormat = true;
-  Decode(stream, native, true);
-  TIOParamsVals thumbnail;
-  thumbnail.SetGetThumbnail(true);
-  Decode(stream, thumbnail, true);
+  TIOParamsVals pixels;
+  if (size % 2) pixels.SetGetThumbnail(true);
+  else pixels.IsNativePixelFormat = true;
+  Decode(stream, pixels, true);
   return 0;
 }
