@@ -7,12 +7,13 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <time.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
@@ -48,6 +49,12 @@ constexpr std::chrono::milliseconds kTick{10};
 // Where it cannot (kernels without process descriptors), the watcher naps this long.
 constexpr std::chrono::milliseconds kNap{1};
 
+// What the pipe to the caller holds before the child waits: the decoder's band of rows, so
+// that the child and the caller seldom wait for each other.
+constexpr int kPipeBytes = 1 << 20;
+// What the caller reads at once.
+constexpr size_t kReadBytes = size_t(256) << 10;
+
 // The exit status of a child whose work threw, or answered outside 1 to 255.
 constexpr int kWorkThrew = 255;
 
@@ -80,7 +87,7 @@ void RestoreFaultSignals() {
 #endif
 }
 
-[[noreturn]] void RunChild(const TIsolatedWork& work, TControl& control, pid_t parent) {
+[[noreturn]] void RunChild(const TIsolatedWork& work, TControl& control, pid_t parent, int out) {
   // The thread that waits for the child is its parent: should it vanish, so does the child.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kWorkThrew);
@@ -89,8 +96,9 @@ void RestoreFaultSignals() {
   setrlimit(RLIMIT_CORE, &no_core);
   RestoreFaultSignals();
   int code = kWorkThrew;
+  TIsolatedChild child(control.done, out);
   try {
-    code = work(control.done);
+    code = work(child);
   } catch (...) {
     code = kWorkThrew;
   }
@@ -130,24 +138,38 @@ class TChildHandle {
   TChildHandle(const TChildHandle&) = delete;
   TChildHandle& operator=(const TChildHandle&) = delete;
 
-  // Sleeps until the child ends or up to span.
-  void Wait(std::chrono::milliseconds span) const {
+  // Sleeps until the child ends, sends something, or up to span.
+  void Wait(int pipe, std::chrono::milliseconds span) const {
+    pollfd p[2] = {{pipe, POLLIN, 0}, {fd_, POLLIN, 0}};
     if (fd_ >= 0) {
-      pollfd p{fd_, POLLIN, 0};
-      poll(&p, 1, int(std::min(span, kTick).count()));
+      poll(p, 2, int(std::min(span, kTick).count()));
       return;
     }
-    const std::chrono::nanoseconds nap = std::min<std::chrono::nanoseconds>(span, kNap);
-    const timespec ts{0, long(nap.count())};
-    nanosleep(&ts, nullptr);
+    poll(p, 1, int(std::min(span, kNap).count()));
   }
 
  private:
   int fd_ = -1;
 };
 
-TIsolatedResult Watch(pid_t pid, const TControl& control, const TIsolatedWatch& watch, Clock::time_point deadline) {
+// Hands on what the pipe holds now.
+void Drain(int pipe, std::vector<Byte>& buffer, const TIsolatedWatch& watch) {
+  for (;;) {
+    const ssize_t n = read(pipe, buffer.data(), buffer.size());
+    if (n > 0) {
+      if (watch.received) watch.received(buffer.data(), size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return;  // empty for now, or closed
+  }
+}
+
+TIsolatedResult Watch(pid_t pid, int pipe, const TControl& control, const TIsolatedWatch& watch,
+                      Clock::time_point deadline) {
   TChildHandle handle(pid);
+  // Made after the fork: the child has no copy of it to share pages with.
+  std::vector<Byte> buffer(kReadBytes);
   Int64 reported = -1;
   auto report = [&] {
     const Int64 done = control.done.load();
@@ -159,35 +181,66 @@ TIsolatedResult Watch(pid_t pid, const TControl& control, const TIsolatedWatch& 
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) {
+      Drain(pipe, buffer, watch);
       report();
       return Ended(status);
     }
     if (r < 0 && errno != EINTR) {
       // Reaped by someone else (a program that ignores its children's ends): the child's
       // own word, if it got as far as giving it.
+      Drain(pipe, buffer, watch);
       report();
       if (!control.finished.load()) return {TIsolatedEnd::kCrashed, 0};
       const int code = control.code.load();
       return {code == 0 ? TIsolatedEnd::kDone : TIsolatedEnd::kFailed, code};
     }
+    Drain(pipe, buffer, watch);
     report();
     if (watch.cancelled && watch.cancelled()) return Kill(pid, TIsolatedEnd::kCancelled);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Kill(pid, TIsolatedEnd::kTimedOut);
-    handle.Wait(std::max(left, std::chrono::milliseconds(1)));
+    handle.Wait(pipe, std::max(left, std::chrono::milliseconds(1)));
   }
 }
 
 }  // namespace
 
+bool TIsolatedChild::Send(const void* data, size_t size) {
+  const Byte* p = static_cast<const Byte*>(data);
+  while (size > 0) {
+    const ssize_t n = write(out_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
 TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& watch) {
   TSharedMemory shared(sizeof(TControl));
   if (!shared.Data()) return {TIsolatedEnd::kNotStarted, ENOMEM};
   TControl* control = new (shared.Data()) TControl();
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {TIsolatedEnd::kNotStarted, errno};
+  const int in = pipe_ends[0], out = pipe_ends[1];
+  fcntl(in, F_SETFL, O_NONBLOCK);
+  fcntl(out, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only means more turns
   const pid_t parent = getpid();
   const Clock::time_point deadline = Clock::now() + watch.limit;
   const pid_t pid = fork();
-  if (pid < 0) return {TIsolatedEnd::kNotStarted, errno};
-  if (pid == 0) RunChild(work, *control, parent);
-  return Watch(pid, *control, watch, deadline);
+  if (pid < 0) {
+    const int error = errno;
+    close(in);
+    close(out);
+    return {TIsolatedEnd::kNotStarted, error};
+  }
+  if (pid == 0) {
+    close(in);
+    RunChild(work, *control, parent, out);
+  }
+  close(out);
+  const TIsolatedResult result = Watch(pid, in, *control, watch, deadline);
+  close(in);
+  return result;
 }

@@ -2,7 +2,8 @@
 // outside its memory or loop for ever), run in a child process forked from this one: no exec,
 // so what is loaded stays loaded and the child starts with a copy of our memory. A crash ends
 // the child, not the program; a hang is ended after a time limit; a cancel ends it at once.
-// The child hands its results back through memory shared with it.
+// The child hands its results back through memory shared with it, or sends them as bytes
+// that the caller receives while the child works.
 #pragma once
 
 #include <atomic>
@@ -50,14 +51,30 @@ struct TIsolatedWatch {
   std::function<bool()> cancelled;
   // Given the child's progress count whenever it has changed. May be empty.
   std::function<void(Int64)> progress;
+  // Given what the child sends, in pieces, in order, as it comes (the last pieces after the
+  // child has ended). May be empty: what is sent is then dropped.
+  std::function<void(const Byte* data, size_t size)> received;
+};
+
+// What the work is handed in the child: where it counts its progress, and the way to send
+// bytes to the caller's receiver.
+class TIsolatedChild {
+ public:
+  TIsolatedChild(std::atomic<Int64>& done, int out) : done(done), out_(out) {}
+  std::atomic<Int64>& done;
+  // Sends size bytes, waiting while the caller catches up; false when they cannot go.
+  bool Send(const void* data, size_t size);
+
+ private:
+  int out_;
 };
 
 // The child's side. It runs in a copy of the process in which only the forking thread lives:
 // a lock another thread held at the fork stays held there for ever, so the work takes none of
 // ours (no stream that locks, no logging, no reason texts) and leaves memory allocation to the
-// C library, whose fork hands the child a usable allocator. It counts its progress in done and
-// answers 0 for success, else a small number (up to 255) the caller gives a meaning to.
-using TIsolatedWork = std::function<int(std::atomic<Int64>& done)>;
+// C library, whose fork hands the child a usable allocator. It answers 0 for success, else a
+// small number (up to 255) the caller gives a meaning to.
+using TIsolatedWork = std::function<int(TIsolatedChild& child)>;
 
 // Runs work in a forked child and waits for its end, its time limit or the cancel. The child
 // ends with _exit: no destructors, no exit handlers, no flush of stdio buffers that are the

@@ -40,13 +40,14 @@ void Refuse(TChildReport& report, const std::string& why) {
 }
 
 // The child's side: false after Refuse.
-using TChildWork = std::function<bool(TJxrStream& bridge, TChildReport& report, std::atomic<Int64>& done)>;
+using TChildWork = std::function<bool(TJxrStream& bridge, TChildReport& report, TIsolatedChild& child)>;
 
 // Runs work in a child over the source and turns its end into the reader's: what the child
 // left in info, or the reason in progress. part names what a crash or a hang is blamed on;
-// units is what the child counts in done, 0 for no progress.
+// units is what the child counts in done, 0 for no progress; received takes what it sends.
 bool RunInChild(THdpSource& source, const TChildWork& work, const char* part, Int64 units,
-                std::chrono::milliseconds limit, TProgressRec& progress, THdpFrameInfo* info) {
+                std::chrono::milliseconds limit, TProgressRec& progress, THdpFrameInfo* info,
+                const std::function<void(const Byte*, size_t)>& received = {}) {
   TStream* stream = source.Stream();
   if (!stream) {
     FailHdPhoto(progress, "the file cannot be read into memory");
@@ -63,10 +64,11 @@ bool RunInChild(THdpSource& source, const TChildWork& work, const char* part, In
   watch.limit = limit;
   watch.cancelled = [&] { return progress.Aborted(); };
   if (units > 0) watch.progress = [&](Int64 done) { rows.Done(done); };
+  watch.received = received;
   const TIsolatedResult r = RunIsolated(
-      [&](std::atomic<Int64>& done) {
+      [&](TIsolatedChild& child) {
         TJxrStream bridge(*stream);
-        return work(bridge, *report, done) ? 0 : kRefused;
+        return work(bridge, *report, child) ? 0 : kRefused;
       },
       watch);
   // A plain file's offset, which the child moved.
@@ -128,7 +130,7 @@ TStream* THdpSource::Stream() {
 }
 
 bool ReadHdpFrameInfo(THdpSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress) {
-  auto work = [index](TJxrStream& bridge, TChildReport& report, std::atomic<Int64>&) {
+  auto work = [index](TJxrStream& bridge, TChildReport& report, TIsolatedChild&) {
     THdpFrame frame;
     std::string why;
     if (!OpenHdpFrame(bridge, index, frame, why)) {
@@ -141,9 +143,9 @@ bool ReadHdpFrameInfo(THdpSource& source, Integer index, THdpFrameInfo& info, TP
   return RunInChild(source, work, "the header", 0, kOpenLimit, progress, &info);
 }
 
-bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, Byte* rows, TProgressRec& progress,
-                   std::chrono::milliseconds limit) {
-  auto work = [&job, rows](TJxrStream& bridge, TChildReport& report, std::atomic<Int64>& done) {
+bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
+                   TProgressRec& progress, std::chrono::milliseconds limit) {
+  auto work = [&job](TJxrStream& bridge, TChildReport& report, TIsolatedChild& child) {
     THdpFrame frame;
     std::string why;
     if (!OpenHdpFrame(bridge, job.index, frame, why)) {
@@ -184,21 +186,26 @@ bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, Byte* rows, TProg
     // A reduced decode is made in one call: the library's bands are of the full image.
     const bool reduced = job.width != frame.width || job.height != frame.height;
     const int band = reduced ? job.height : kBandRows;
+    // The library's rows go to the reader a band at a time, from memory of the child's own.
+    std::vector<Byte> rows(job.row_bytes * size_t(std::min(band, job.height)));
     for (int y = 0; y < job.height; y += band) {
       const int n = std::min(band, job.height - y);
       const PKRect rect{0, y, job.width, n};
-      Byte* target = rows + job.row_bytes * size_t(y);
-      const ERR err = converter ? converter->Copy(converter.get(), &rect, target, U32(job.row_bytes))
-                                : decoder->Copy(decoder, &rect, target, U32(job.row_bytes));
+      const ERR err = converter ? converter->Copy(converter.get(), &rect, rows.data(), U32(job.row_bytes))
+                                : decoder->Copy(decoder, &rect, rows.data(), U32(job.row_bytes));
       if (Failed(err)) {
         Refuse(report, JxrStepFailure("the image data cannot be decoded", err));
         return false;
       }
-      done.store(y + n);
+      if (!child.Send(rows.data(), job.row_bytes * size_t(n))) {
+        Refuse(report, "the decoder's rows cannot be handed over");
+        return false;
+      }
+      child.done.store(y + n);
     }
     return true;
   };
-  return RunInChild(source, work, "the image data", job.height, limit, progress, nullptr);
+  return RunInChild(source, work, "the image data", job.height, limit, progress, nullptr, received);
 }
 
 std::chrono::milliseconds HdpDecodeTimeLimit(Int64 pixels) {

@@ -4,8 +4,9 @@
 // now ends the child, and the reader reports a damaged file with the reason. Opening a frame
 // (the library parses the directory and the image data's headers) and decoding its pixels
 // (the coefficients) each run in a child of their own; the child hands back what the frame
-// is, or the library's rows, through memory shared with it. Only the library's calls and the
-// checks of their results run there: the container's rows are made in the program.
+// is through memory shared with it, and sends the library's rows as it decodes them. Only the
+// library's calls and the checks of their results run there: the container's rows are made in
+// the program, while the child decodes the next band.
 #pragma once
 
 #include <chrono>
@@ -54,10 +55,11 @@ struct THdpRowsJob {
   size_t row_bytes = 0;                   // of the library's rows, packed one after the other
 };
 
-// The library's rows of the job into rows (height x row_bytes), its progress reported as
-// rows done, within limit. False with the reason (or after the user's cancel) in progress.
-bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, Byte* rows, TProgressRec& progress,
-                   std::chrono::milliseconds limit);
+// The library's rows of the job, handed to received in pieces as they come (row_bytes each,
+// top to bottom, a piece not always ending at a row's end), its progress reported as rows
+// done, within limit. False with the reason (or after the user's cancel) in progress.
+bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
+                   TProgressRec& progress, std::chrono::milliseconds limit);
 
 // How long the library may take over a frame of pixels: twenty times and more what it takes
 // on a loaded machine, so only a library caught in a loop meets it.

@@ -48,18 +48,55 @@ void SetParams(const THdpFrameInfo& frame, TPxPixelFormat pf, int width, int hei
   p.FreeColorMap();
 }
 
-// The library's rows (as the child left them) into the container's rows and alpha channel.
-void UnpackRows(const Byte* rows, size_t row_bytes, const THdpReadPlan& plan, TPxBitmap& bitmap) {
-  const int width = bitmap.Width();
-  Byte* alpha_rows = plan.alpha ? bitmap.AlphaChannel().Bits() : nullptr;
-  const size_t alpha_len = plan.alpha ? size_t(bitmap.AlphaChannel().RowLen()) : 0;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const Byte* src = rows + row_bytes * size_t(y);
-    Byte* dest = bitmap.GetScanLine(y);
-    if (plan.unpack == THdpUnpack::kDirect) std::memcpy(dest, src, row_bytes);
-    else UnpackHdpRow(plan.unpack, src, dest, alpha_rows ? alpha_rows + alpha_len * size_t(y) : nullptr, width);
+// The library's rows, as the child sends them in pieces, into the container's rows and alpha
+// channel, top to bottom.
+class TRowAssembler {
+ public:
+  TRowAssembler(const THdpReadPlan& plan, TPxBitmap& bitmap, size_t row_bytes)
+      : plan_(plan), bitmap_(bitmap), row_bytes_(row_bytes), row_(row_bytes) {}
+
+  void Take(const Byte* data, size_t size) {
+    while (size > 0 && y_ < bitmap_.Height()) {
+      if (filled_ == 0 && size >= row_bytes_) {
+        Unpack(data);
+        data += row_bytes_;
+        size -= row_bytes_;
+        continue;
+      }
+      const size_t n = std::min(size, row_bytes_ - filled_);
+      std::memcpy(row_.data() + filled_, data, n);
+      filled_ += n;
+      data += n;
+      size -= n;
+      if (filled_ < row_bytes_) continue;
+      Unpack(row_.data());
+      filled_ = 0;
+    }
+    extra_ += size;
   }
-}
+  // Every row arrived, and nothing after them.
+  bool Whole() const { return y_ == bitmap_.Height() && filled_ == 0 && extra_ == 0; }
+
+ private:
+  void Unpack(const Byte* src) {
+    Byte* dest = bitmap_.GetScanLine(y_);
+    if (plan_.unpack == THdpUnpack::kDirect) {
+      std::memcpy(dest, src, row_bytes_);
+    } else {
+      Byte* alpha = plan_.alpha ? bitmap_.AlphaChannel().GetScanLine(y_) : nullptr;
+      UnpackHdpRow(plan_.unpack, src, dest, alpha, bitmap_.Width());
+    }
+    ++y_;
+  }
+
+  const THdpReadPlan& plan_;
+  TPxBitmap& bitmap_;
+  const size_t row_bytes_;
+  std::vector<Byte> row_;
+  size_t filled_ = 0;
+  int y_ = 0;
+  size_t extra_ = 0;
+};
 
 }  // namespace
 
@@ -86,10 +123,7 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   if (!Bitmap || Preview) return;
 
   const Int64 image_bytes = PixelFormatRowLen(plan.pf, width) * height + (plan.alpha ? Int64(width) * height : 0);
-  // The library's rows, which the child hands over in memory shared with it.
-  const size_t row_bytes = plan.bytes_per_pixel > 0 ? size_t(plan.bytes_per_pixel) * size_t(width) : (size_t(width) + 7) / 8;
-  const Int64 rows_bytes = Int64(row_bytes) * height;
-  if (!FitsDecodeBudget(image_bytes, data_bytes, kPixelExpansion) || !FitsDecodeBudget(rows_bytes, data_bytes, kPixelExpansion))
+  if (!FitsDecodeBudget(image_bytes, data_bytes, kPixelExpansion))
     return Progress.Fail(ExceedsFileReason(kHdPhoto, width, height));
   if (!Bitmap->Allocate(width, height, plan.pf)) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   Bitmap->RemoveAlphaChannel();
@@ -97,12 +131,14 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
     TPxBitmap& alpha = Bitmap->AlphaChannel();
     if (alpha.Width() != width || alpha.Height() != height) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   }
-  TSharedMemory rows{size_t(rows_bytes)};
-  if (!rows.Data()) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
+  // The library's rows: as many bytes a pixel as it gives, or 1-bit rows.
+  const size_t row_bytes = plan.bytes_per_pixel > 0 ? size_t(plan.bytes_per_pixel) * size_t(width) : (size_t(width) + 7) / 8;
   const THdpRowsJob job{IOParams.ImageIndex(), frame.width, frame.height, width, height, plan.decode, plan.convert,
                         plan.alpha, row_bytes};
-  if (!DecodeHdpRows(source, job, rows.Data(), Progress, HdpDecodeTimeLimit(Int64(frame.width) * frame.height))) return;
-  UnpackRows(rows.Data(), row_bytes, plan, *Bitmap);
+  TRowAssembler assembler(plan, *Bitmap, row_bytes);
+  const auto received = [&assembler](const Byte* data, size_t size) { assembler.Take(data, size); };
+  if (!DecodeHdpRows(source, job, received, Progress, HdpDecodeTimeLimit(Int64(frame.width) * frame.height))) return;
+  if (!assembler.Whole()) return FailHdPhoto(Progress, "the image data is damaged (the decoder gave other rows than asked)");
   if (plan.alpha) Bitmap->AlphaChannel().SyncFull();
 
   // Without the native format asked for, what is neither 1-bit nor RGB becomes 24-bit RGB.

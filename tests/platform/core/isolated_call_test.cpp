@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -27,22 +28,22 @@ struct EndCase {
 };
 
 // Spins without end, as a decoder caught in a loop does.
-int Spin(std::atomic<Int64>& done) {
-  for (;;) done.fetch_add(1, std::memory_order_relaxed);
+int Spin(TIsolatedChild& child) {
+  for (;;) child.done.fetch_add(1, std::memory_order_relaxed);
 }
 
 const EndCase kEnds[] = {
-    {"done", [](std::atomic<Int64>&) { return 0; }, milliseconds(20000), TIsolatedEnd::kDone, 0},
-    {"answers a failure", [](std::atomic<Int64>&) { return 7; }, milliseconds(20000), TIsolatedEnd::kFailed, 7},
-    {"answers beyond an exit status", [](std::atomic<Int64>&) { return 256; }, milliseconds(20000),
+    {"done", [](TIsolatedChild&) { return 0; }, milliseconds(20000), TIsolatedEnd::kDone, 0},
+    {"answers a failure", [](TIsolatedChild&) { return 7; }, milliseconds(20000), TIsolatedEnd::kFailed, 7},
+    {"answers beyond an exit status", [](TIsolatedChild&) { return 256; }, milliseconds(20000),
      TIsolatedEnd::kFailed, 255},
-    {"throws", [](std::atomic<Int64>&) -> int { throw std::runtime_error("x"); }, milliseconds(20000),
+    {"throws", [](TIsolatedChild&) -> int { throw std::runtime_error("x"); }, milliseconds(20000),
      TIsolatedEnd::kFailed, 255},
-    {"segmentation fault", [](std::atomic<Int64>&) { return raise(SIGSEGV); }, milliseconds(20000),
+    {"segmentation fault", [](TIsolatedChild&) { return raise(SIGSEGV); }, milliseconds(20000),
      TIsolatedEnd::kCrashed, SIGSEGV},
-    {"bus error", [](std::atomic<Int64>&) { return raise(SIGBUS); }, milliseconds(20000), TIsolatedEnd::kCrashed,
+    {"bus error", [](TIsolatedChild&) { return raise(SIGBUS); }, milliseconds(20000), TIsolatedEnd::kCrashed,
      SIGBUS},
-    {"abort", [](std::atomic<Int64>&) -> int { abort(); }, milliseconds(20000), TIsolatedEnd::kCrashed, SIGABRT},
+    {"abort", [](TIsolatedChild&) -> int { abort(); }, milliseconds(20000), TIsolatedEnd::kCrashed, SIGABRT},
     {"hang", Spin, milliseconds(300), TIsolatedEnd::kTimedOut, 0},
 };
 
@@ -70,7 +71,7 @@ TEST(IsolatedCall, WritesToSharedMemoryReachTheParentAndPrivateOnesDoNot) {
   ASSERT_NE(shared.Data(), nullptr);
   std::vector<Byte> private_copy(16, 0);
   const TIsolatedResult r = RunIsolated(
-      [&](std::atomic<Int64>&) {
+      [&](TIsolatedChild&) {
         for (size_t i = 0; i < shared.Size(); ++i) shared.Data()[i] = Byte(i * 7);
         private_copy[0] = 9;
         return 0;
@@ -85,10 +86,10 @@ TEST(IsolatedCall, WritesToSharedMemoryReachTheParentAndPrivateOnesDoNot) {
 TEST(IsolatedCall, ProgressIsReportedAndTheLastCountArrives) {
   std::vector<Int64> seen;
   const TIsolatedResult r = RunIsolated(
-      [](std::atomic<Int64>& done) {
+      [](TIsolatedChild& child) {
         for (int i = 1; i <= 5; ++i) {
           usleep(30000);
-          done.store(i);
+          child.done.store(i);
         }
         return 0;
       },
@@ -124,11 +125,57 @@ TEST(IsolatedCall, TheProgramsFaultHandlerDoesNotRunInTheChild) {
   struct sigaction mine {}, before {};
   mine.sa_handler = SwallowingHandler;
   ASSERT_EQ(sigaction(SIGSEGV, &mine, &before), 0);
-  const TIsolatedResult r = RunIsolated([](std::atomic<Int64>&) { return raise(SIGSEGV); }, TIsolatedWatch{});
+  const TIsolatedResult r = RunIsolated([](TIsolatedChild&) { return raise(SIGSEGV); }, TIsolatedWatch{});
   sigaction(SIGSEGV, &before, nullptr);
   EXPECT_EQ(int(r.end), int(TIsolatedEnd::kCrashed));
   EXPECT_EQ(r.code, SIGSEGV);
   EXPECT_EQ(flag.Data()[0], 0);
+}
+
+// What the child sends arrives whole and in order, however the pipe cuts it: more than the
+// pipe holds, so the child waits for the caller, and the last bytes after the child's end.
+TEST(IsolatedCall, WhatTheChildSendsArrivesWholeAndInOrder) {
+  constexpr size_t kBytes = size_t(5) << 20;
+  std::vector<Byte> got;
+  size_t pieces = 0;
+  TIsolatedWatch watch;
+  watch.received = [&](const Byte* data, size_t size) {
+    got.insert(got.end(), data, data + size);
+    ++pieces;
+  };
+  const TIsolatedResult r = RunIsolated(
+      [](TIsolatedChild& child) {
+        std::vector<Byte> block(size_t(300) << 10);
+        for (size_t sent = 0; sent < kBytes;) {
+          const size_t n = std::min(block.size(), kBytes - sent);
+          for (size_t i = 0; i < n; ++i) block[i] = Byte((sent + i) * 31 / 7);
+          if (!child.Send(block.data(), n)) return 9;
+          sent += n;
+        }
+        return 0;
+      },
+      watch);
+  ASSERT_EQ(int(r.end), int(TIsolatedEnd::kDone)) << r.code;
+  ASSERT_EQ(got.size(), kBytes);
+  for (size_t i = 0; i < kBytes; ++i)
+    if (got[i] != Byte(i * 31 / 7)) FAIL() << "byte " << i << " differs";
+  EXPECT_GT(pieces, 1u);
+}
+
+// A child that sends and then crashes: what it sent still arrives, and the crash is told.
+TEST(IsolatedCall, WhatWasSentBeforeACrashArrives) {
+  std::vector<Byte> got;
+  TIsolatedWatch watch;
+  watch.received = [&](const Byte* data, size_t size) { got.insert(got.end(), data, data + size); };
+  const TIsolatedResult r = RunIsolated(
+      [](TIsolatedChild& child) {
+        const Byte bytes[3] = {1, 2, 3};
+        child.Send(bytes, 3);
+        return raise(SIGSEGV);
+      },
+      watch);
+  EXPECT_EQ(int(r.end), int(TIsolatedEnd::kCrashed));
+  EXPECT_EQ(got, (std::vector<Byte>{1, 2, 3}));
 }
 
 TEST(IsolatedCall, SharedMemoryOfNoSizeIsNone) {
