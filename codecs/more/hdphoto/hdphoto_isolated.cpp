@@ -13,11 +13,12 @@ constexpr int kBandRows = 128;
 // sanitizer ends answers 1, so this is another number.
 constexpr int kRefused = 3;
 
-// The library decodes some 30 megapixels a second on one core; the limit is far beyond.
-constexpr Int64 kBaseMs = 2000;
+// The library decodes a 12-megapixel photo in about a second on a loaded machine (child
+// process included); its limit is then 17 seconds.
+constexpr Int64 kBaseMs = 5000;
 constexpr Int64 kPixelsPerMs = 1000;
-// Opening a frame parses its headers alone.
-constexpr std::chrono::milliseconds kOpenLimit{kBaseMs};
+// Opening a frame parses its headers alone, in some milliseconds.
+constexpr std::chrono::milliseconds kOpenLimit{10000};
 
 // Set by tests: the limit of every decoding of pixels, in milliseconds; 0 for none.
 std::atomic<Integer> g_test_limit{0};

@@ -61,6 +61,6 @@ struct THdpRowsJob {
 bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
                    TProgressRec& progress, std::chrono::milliseconds limit);
 
-// How long the library may take over a frame of pixels: twenty times and more what it takes
-// on a loaded machine, so only a library caught in a loop meets it.
+// How long the library may take over a frame of pixels: ten times and more what it takes on
+// a loaded machine, so only a library caught in a loop meets it.
 std::chrono::milliseconds HdpDecodeTimeLimit(Int64 pixels);
