@@ -14,7 +14,9 @@ struct TJpegBlockArrays::TArray {
   void* Mapping = nullptr;
   size_t MappingBytes = 0;
   JDIMENSION Rows = 0;
+  // Every row, or for a made array the rows of its buffer.
   std::vector<JBLOCKROW> RowPointers;
+  TJpegBlockArrays::TRowMaker Make;
   ~TArray();
 };
 
@@ -72,7 +74,10 @@ JBLOCKARRAY AccessArray(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION s
                         boolean /*writable*/) {
   TJpegBlockArrays::TArray* a = Of(array);
   if (start_row > a->Rows || rows > a->Rows - start_row) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
-  return a->RowPointers.data() + start_row;
+  if (!a->Make) return a->RowPointers.data() + start_row;
+  if (rows > a->RowPointers.size()) ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+  a->Make(start_row, rows, a->RowPointers.data());
+  return a->RowPointers.data();
 }
 
 }  // namespace
@@ -95,29 +100,35 @@ void TJpegBlockArrays::Serve(j_common_ptr Info) {
 jvirt_barray_ptr TJpegBlockArrays::Allocate(JDIMENSION BlocksPerRow, JDIMENSION Rows) {
   // Called from inside the library, where nothing may be thrown.
   try {
-    return Map(BlocksPerRow, Rows);
+    return Map(BlocksPerRow, Rows, Rows);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-jvirt_barray_ptr TJpegBlockArrays::Map(JDIMENSION BlocksPerRow, JDIMENSION Rows) {
+jvirt_barray_ptr TJpegBlockArrays::AllocateMade(JDIMENSION BlocksPerRow, JDIMENSION Rows, JDIMENSION RowsAtOnce,
+                                                TRowMaker Make) {
+  jvirt_barray_ptr array = Map(BlocksPerRow, Rows, RowsAtOnce);
+  if (array) Of(array)->Make = std::move(Make);
+  return array;
+}
+
+// The array of Rows rows holds Buffered of them in memory (all, or a made array's buffer).
+jvirt_barray_ptr TJpegBlockArrays::Map(JDIMENSION BlocksPerRow, JDIMENSION Rows, JDIMENSION Buffered) {
   auto array = std::make_unique<TArray>();
   const size_t row_bytes = size_t(BlocksPerRow) * sizeof(JBLOCK);
-  const size_t bytes = row_bytes * Rows;
-  if (Rows != 0 && row_bytes != 0 && bytes / Rows != row_bytes) return nullptr;
+  const size_t bytes = row_bytes * Buffered;
+  if (Buffered != 0 && row_bytes != 0 && bytes / Buffered != row_bytes) return nullptr;
   array->MappingBytes = MappedBytes(bytes);
   if (array->MappingBytes < bytes) return nullptr;
   array->Mapping = MapZeroed(array->MappingBytes);
   if (!array->Mapping) return nullptr;
   const uintptr_t begin = ArrayStart(array->Mapping, array->MappingBytes);
   array->Rows = Rows;
-  array->RowPointers.resize(Rows);
-  for (JDIMENSION r = 0; r < Rows; ++r) array->RowPointers[r] = reinterpret_cast<JBLOCKROW>(begin + r * row_bytes);
+  array->RowPointers.resize(Buffered);
+  for (JDIMENSION r = 0; r < Buffered; ++r) array->RowPointers[r] = reinterpret_cast<JBLOCKROW>(begin + r * row_bytes);
   arrays_.push_back(std::move(array));
   return reinterpret_cast<jvirt_barray_ptr>(arrays_.back().get());
 }
 
 JBLOCKARRAY TJpegBlockArrays::RowsOf(jvirt_barray_ptr Array) { return Of(Array)->RowPointers.data(); }
-
-JDIMENSION TJpegBlockArrays::RowCount(jvirt_barray_ptr Array) { return Of(Array)->Rows; }

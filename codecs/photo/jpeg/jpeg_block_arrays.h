@@ -6,6 +6,7 @@
 // one fault where small ones take five hundred.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,15 +24,20 @@ class TJpegBlockArrays {
   void Serve(j_common_ptr Info);
   // A zeroed array of Rows x BlocksPerRow blocks; nullptr when memory runs out.
   jvirt_barray_ptr Allocate(JDIMENSION BlocksPerRow, JDIMENSION Rows);
-  // Every row of an array this object made.
+  // Fills Count rows from FirstRow into Out; must not throw.
+  using TRowMaker = std::function<void(JDIMENSION FirstRow, JDIMENSION Count, JBLOCKARRAY Out)>;
+  // An array whose rows are made by Make when the library reaches them, at most RowsAtOnce
+  // at a time, into a buffer of that many rows: a turned picture is made while it is
+  // written, in the cache, instead of into a second whole-image array first.
+  jvirt_barray_ptr AllocateMade(JDIMENSION BlocksPerRow, JDIMENSION Rows, JDIMENSION RowsAtOnce, TRowMaker Make);
+  // Every row of an array made by Allocate.
   static JBLOCKARRAY RowsOf(jvirt_barray_ptr Array);
-  static JDIMENSION RowCount(jvirt_barray_ptr Array);
 
   struct TArray;
   // The library's own realisation, for the arrays it still makes itself.
   void (*LibraryRealize)(j_common_ptr) = nullptr;
 
  private:
-  jvirt_barray_ptr Map(JDIMENSION BlocksPerRow, JDIMENSION Rows);
+  jvirt_barray_ptr Map(JDIMENSION BlocksPerRow, JDIMENSION Rows, JDIMENSION Buffered);
   std::vector<std::unique_ptr<TArray>> arrays_;
 };

@@ -66,7 +66,7 @@ struct TAxis {
 }  // namespace
 
 void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW* Out, JDIMENSION Width,
-                JDIMENSION Height) {
+                JDIMENSION FirstRow, JDIMENSION Count) {
   const TAxis x{Turn.MirrorX, Turn.MirrorWidth, Turn.OffsetX};
   const TAxis y{Turn.MirrorY, Turn.MirrorHeight, Turn.OffsetY};
   // Mirroring along the output's x axis negates the source's odd columns, or its odd rows
@@ -75,8 +75,9 @@ void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW
   for (int mx = 0; mx < 2; ++mx)
     for (int my = 0; my < 2; ++my)
       masks[mx][my] = Turn.Transposes ? MaskOf(mx != 0, my != 0) : MaskOf(my != 0, mx != 0);
-  for (JDIMENSION y0 = 0; y0 < Height; y0 += kTile) {
-    const JDIMENSION y1 = std::min(Height, y0 + kTile);
+  const JDIMENSION end = FirstRow + Count;
+  for (JDIMENSION y0 = FirstRow; y0 < end; y0 += kTile) {
+    const JDIMENSION y1 = std::min(end, y0 + kTile);
     for (JDIMENSION x0 = 0; x0 < Width; x0 += kTile) {
       const JDIMENSION x1 = std::min(Width, x0 + kTile);
       for (JDIMENSION by = y0; by < y1; ++by) {
@@ -85,7 +86,7 @@ void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW
         for (JDIMENSION bx = x0; bx < x1; ++bx) {
           const JDIMENSION sx = x.Source(bx);
           const TSignMask& mask = masks[x.Mirrored(bx)][my];
-          JCOEF* dst = Out[by][bx];
+          JCOEF* dst = Out[by - FirstRow][bx];
           if (Turn.Transposes)
             TransposeBlock(In[sx][sy], dst, mask);
           else

@@ -17,6 +17,7 @@ struct TJpegBlockTurn {
   JDIMENSION OffsetX = 0, OffsetY = 0;
 };
 
-// Fills Width x Height blocks of Out from In. The source blocks reached must exist.
+// Fills Count rows of Width blocks of the output, from row FirstRow on, from In; Out[0] is
+// row FirstRow. The source blocks reached must exist.
 void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW* Out, JDIMENSION Width,
-                JDIMENSION Height);
+                JDIMENSION FirstRow, JDIMENSION Count);

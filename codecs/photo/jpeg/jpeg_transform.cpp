@@ -184,45 +184,46 @@ bool PlanOutput(jpeg_decompress_struct& source, jpeg_compress_struct& output, co
   return true;
 }
 
-// The arrays the output is written from: the source's own when the blocks stay where they
-// are, else new ones the turned blocks go to.
+// The blocks of each output component, made from the source's a band at a time as the
+// output is written; the source's own arrays when the blocks stay where they are.
 jvirt_barray_ptr* OutputArrays(TJpegTranscoding& t, jvirt_barray_ptr* source_arrays, const TJpegBlockTurn& turn,
                                const TOutputFrame& frame) {
   if (!turn.Transposes && !turn.MirrorX && !turn.MirrorY && frame.CropColumns == 0 && frame.CropRows == 0)
     return source_arrays;
-  auto* arrays = static_cast<jvirt_barray_ptr*>((*t.output.mem->alloc_small)(
-      reinterpret_cast<j_common_ptr>(&t.output), JPOOL_IMAGE, sizeof(jvirt_barray_ptr) * t.output.num_components));
+  jpeg_compress_struct& output = t.output;
+  auto* arrays = static_cast<jvirt_barray_ptr*>((*output.mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(&output), JPOOL_IMAGE, sizeof(jvirt_barray_ptr) * output.num_components));
   const JDIMENSION mcu_columns = (frame.Width + frame.McuWidth - 1) / frame.McuWidth;
   const JDIMENSION mcu_rows = (frame.Height + frame.McuHeight - 1) / frame.McuHeight;
-  for (int ci = 0; ci < t.output.num_components; ++ci) {
-    const jpeg_component_info& c = t.output.comp_info[ci];
-    arrays[ci] = t.arrays.Allocate(mcu_columns * JDIMENSION(c.h_samp_factor), mcu_rows * JDIMENSION(c.v_samp_factor));
-    if (!arrays[ci]) ERREXIT1(&t.output, JERR_OUT_OF_MEMORY, 11);
+  int max_h = 1, max_v = 1;
+  for (int ci = 0; ci < output.num_components; ++ci) {
+    max_h = std::max(max_h, output.comp_info[ci].h_samp_factor);
+    max_v = std::max(max_v, output.comp_info[ci].v_samp_factor);
   }
-  return arrays;
-}
-
-// Moves every component's blocks into the output arrays, once the output's component
-// sizes are known.
-void TurnComponents(TJpegTranscoding& t, jvirt_barray_ptr* source_arrays, jvirt_barray_ptr* output_arrays,
-                    TJpegBlockTurn turn, const TOutputFrame& frame) {
-  if (output_arrays == source_arrays) return;
-  const jpeg_decompress_struct& source = t.source;
-  const jpeg_compress_struct& output = t.output;
   // The source's whole iMCUs along each output axis, measured in the output's iMCUs.
   const JDIMENSION whole_columns =
-      (turn.Transposes ? source.image_height : source.image_width) / JDIMENSION(output.max_h_samp_factor * DCTSIZE);
+      (turn.Transposes ? t.source.image_height : t.source.image_width) / JDIMENSION(max_h * DCTSIZE);
   const JDIMENSION whole_rows =
-      (turn.Transposes ? source.image_width : source.image_height) / JDIMENSION(output.max_v_samp_factor * DCTSIZE);
+      (turn.Transposes ? t.source.image_width : t.source.image_height) / JDIMENSION(max_v * DCTSIZE);
   for (int ci = 0; ci < output.num_components; ++ci) {
     const jpeg_component_info& c = output.comp_info[ci];
-    turn.MirrorWidth = whole_columns * JDIMENSION(c.h_samp_factor);
-    turn.MirrorHeight = whole_rows * JDIMENSION(c.v_samp_factor);
-    turn.OffsetX = frame.CropColumns * JDIMENSION(c.h_samp_factor);
-    turn.OffsetY = frame.CropRows * JDIMENSION(c.v_samp_factor);
-    TurnBlocks(turn, TJpegBlockArrays::RowsOf(source_arrays[ci]), TJpegBlockArrays::RowsOf(output_arrays[ci]),
-               c.width_in_blocks, c.height_in_blocks);
+    TJpegBlockTurn component = turn;
+    component.MirrorWidth = whole_columns * JDIMENSION(c.h_samp_factor);
+    component.MirrorHeight = whole_rows * JDIMENSION(c.v_samp_factor);
+    component.OffsetX = frame.CropColumns * JDIMENSION(c.h_samp_factor);
+    component.OffsetY = frame.CropRows * JDIMENSION(c.v_samp_factor);
+    const JBLOCKROW* source = TJpegBlockArrays::RowsOf(source_arrays[ci]);
+    // The component's size in blocks is known once the output has been set up for writing.
+    const jpeg_component_info* sized = &output.comp_info[ci];
+    const auto make = [component, source, sized](JDIMENSION first, JDIMENSION count, JBLOCKARRAY out) {
+      const JDIMENSION rows = first < sized->height_in_blocks ? std::min(count, sized->height_in_blocks - first) : 0;
+      TurnBlocks(component, source, out, sized->width_in_blocks, first, rows);
+    };
+    arrays[ci] = t.arrays.AllocateMade(mcu_columns * JDIMENSION(c.h_samp_factor),
+                                       mcu_rows * JDIMENSION(c.v_samp_factor), JDIMENSION(c.v_samp_factor), make);
+    if (!arrays[ci]) ERREXIT1(&output, JERR_OUT_OF_MEMORY, 11);
   }
+  return arrays;
 }
 
 // The input's chosen markers, after the headers the output wrote itself (start of image,
@@ -276,7 +277,6 @@ void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progr
     jpeg_write_coefficients(&output, output_arrays);
     CopyMarkers(output, input, size, CopyMarkers_);
   });
-  TurnComponents(t, source_arrays, output_arrays, turn, frame);
   if (Progress.Aborted()) return;
   JpegGuarded(t.errors, [&] {
     jpeg_finish_compress(&output);
