@@ -96,3 +96,21 @@ void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW
     }
   }
 }
+
+void TurnDcs(const TJpegBlockTurn& Turn, const JBLOCKROW* In, JCOEF* Out, JDIMENSION Width, JDIMENSION Height) {
+  const TAxis x{Turn.MirrorX, Turn.MirrorWidth, Turn.OffsetX};
+  const TAxis y{Turn.MirrorY, Turn.MirrorHeight, Turn.OffsetY};
+  for (JDIMENSION y0 = 0; y0 < Height; y0 += kTile) {
+    const JDIMENSION y1 = std::min(Height, y0 + kTile);
+    for (JDIMENSION x0 = 0; x0 < Width; x0 += kTile) {
+      const JDIMENSION x1 = std::min(Width, x0 + kTile);
+      for (JDIMENSION by = y0; by < y1; ++by) {
+        const JDIMENSION sy = y.Source(by);
+        for (JDIMENSION bx = x0; bx < x1; ++bx) {
+          const JDIMENSION sx = x.Source(bx);
+          Out[size_t(by) * Width + bx] = Turn.Transposes ? In[sx][sy][0] : In[sy][sx][0];
+        }
+      }
+    }
+  }
+}

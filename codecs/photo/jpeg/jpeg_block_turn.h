@@ -21,3 +21,7 @@ struct TJpegBlockTurn {
 // row FirstRow. The source blocks reached must exist.
 void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW* Out, JDIMENSION Width,
                 JDIMENSION FirstRow, JDIMENSION Count);
+
+// The DC coefficient of each of Width x Height output blocks, row after row, into Out:
+// the output's picture at an eighth of its size, since no mirror changes a block's mean.
+void TurnDcs(const TJpegBlockTurn& Turn, const JBLOCKROW* In, JCOEF* Out, JDIMENSION Width, JDIMENSION Height);

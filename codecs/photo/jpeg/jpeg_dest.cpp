@@ -47,3 +47,8 @@ void AttachJpegStreamDest(j_compress_ptr cinfo, TJpegStreamDest& Dest, TStream& 
   Dest.Progress = &Progress;
   cinfo->dest = &Dest.pub;
 }
+
+void RedirectJpegStreamDest(j_compress_ptr cinfo, TStream& Stream) {
+  TermDestination(cinfo);
+  Of(cinfo).Stream = &Stream;
+}

@@ -21,3 +21,6 @@ struct TJpegStreamDest {
 // Makes the compression object write to Stream at its current position; a short write
 // fails Progress, which must outlive the compression.
 void AttachJpegStreamDest(j_compress_ptr cinfo, TJpegStreamDest& Dest, TStream& Stream, const TProgressRec& Progress);
+// Hands what the library has written so far to the stream attached, and all it writes
+// from now on to Stream: the headers can be rewritten before the image data follows them.
+void RedirectJpegStreamDest(j_compress_ptr cinfo, TStream& Stream);

@@ -248,6 +248,53 @@ TEST_F(JpegTransformMarkers, TheExifBlockFollowsATurnAndStaysAfterACrop) {
   EXPECT_EQ(Exiftool("-ImageWidth -ImageHeight", dir_.file("thumb2.jpg")), "160\n120\n");
 }
 
+// The refreshed thumbnail is the transformed picture: close to what ImageMagick makes of the
+// output at 160 pixels wide, in luminance. A thumbnail of the picture before the turn, or turned the
+// wrong way, differs by far more.
+TEST(JpegTransformExif, TheThumbnailShowsTheTransformedPicture) {
+  struct ThumbCase {
+    const char* name;
+    const char* convert;  // how the photo is written
+    Integer code;
+    double least_psnr;  // against the right picture, in dB
+  };
+  // The colour JPEG route's own CMYK conversion and a picture whose eighth is far below
+  // 160 pixels leave the CMYK thumbnail only roughly like ImageMagick's.
+  const ThumbCase cases[] = {
+      {"4:2:0 turned right", "-sampling-factor 2x2", jtRotate90, 28},
+      {"4:2:2 turned left", "-sampling-factor 2x1", jtRotate270, 26},
+      {"4:4:4 upside down", "-sampling-factor 1x1", jtRotate180, 28},
+      {"gray mirrored", "-colorspace gray", jtTransverse, 28},
+      {"gray luminance of a colour photo", "-sampling-factor 2x2", jtFlipVertical, 28},
+      {"CMYK, decoded again", "-colorspace CMYK", jtRotate90, 15},
+  };
+  bwtest::TempDir dir;
+  for (const ThumbCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string photo = dir.file("photo.jpg"), out = dir.file("out.jpg"), thumb = dir.file("thumb.jpg");
+    MustRun(std::string("convert rose: -resize 400x300! ") + c.convert + " -quality 90 " + Quote(photo));
+    MustRun("exiftool -q -overwrite_original -Make=Maker " + Quote(photo));
+    const bool gray = std::string(c.name).find("luminance") != std::string::npos;
+    TransformFile(photo, out, c.code, gray, jmCopyAll, {}, true);
+    MustRun("exiftool -q -b -ThumbnailImage " + Quote(out) + " > " + Quote(thumb));
+    // Luminance only: ImageMagick converts CMYK to colour its own way.
+    MustRun("convert " + Quote(thumb) + " -colorspace gray " + Quote(dir.file("thumb.png")));
+    const auto psnr = [&](const std::string& reference_options) {
+      const bwtest::CommandResult r =
+          bwtest::Run("convert " + Quote(out) + " " + reference_options +
+                          " -filter triangle -resize 160x -colorspace gray " + Quote(dir.file("ref.png")) +
+                          " && compare -metric PSNR " + Quote(dir.file("ref.png")) + " " +
+                          Quote(dir.file("thumb.png")) + " null: 2>&1",
+                      true);
+      return std::stod(r.out);
+    };
+    const double right = psnr("");
+    EXPECT_GT(right, c.least_psnr);
+    // The same comparison against the picture mirrored shows what a wrong one scores.
+    EXPECT_LT(psnr("-flop"), right - 5);
+  }
+}
+
 // ---- Failures ---------------------------------------------------------------------------
 
 TEST(JpegTransform, FailuresSetTheAbortFlag) {
