@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codecs/common/decode_budget.h"
+#include "codecs/more/dicom/dicom_extended_jpeg.h"
 #include "codecs/more/dicom/dicom_lossless_jpeg.h"
 #include "codecs/more/dicom/dicom_native.h"
 #include "codecs/more/dicom/dicom_rle.h"
@@ -52,10 +53,64 @@ int JpegPrecision(const std::vector<Byte>& d) {
   return 0;
 }
 
+// Our own JPEG decoders' samples as the bitmap: one component as grey of 8 or 16 bits, three
+// as colour, 16-bit colour stretched from the samples' precision to the whole range.
+bool SamplesToBitmap(TDICOMContext& c, const TJpegSamples& img, TPxBitmap& b) {
+  const int w = img.Width, h = img.Height;
+  const Word* s = img.Samples.data();
+  const bool wide = img.Precision > 8;
+  const TPxPixelFormat pf = img.Components == 1 ? (wide ? px16g : px8g) : (wide ? px48RGB : px24RGB);
+  if (!b.Allocate(w, h, pf)) {
+    c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    return false;
+  }
+  const size_t perRow = size_t(w) * size_t(img.Components);
+  const unsigned top = (1u << img.Precision) - 1;
+  for (int y = 0; y < h; ++y) {
+    Byte* row = b.GetScanLine(y);
+    const Word* src = s + size_t(y) * perRow;
+    if (pf == px16g) std::memcpy(row, src, perRow * sizeof(Word));
+    else if (pf == px8g) std::transform(src, src + perRow, row, [](Word v) { return Byte(v); });
+    else if (pf == px24RGB)
+      for (int x = 0; x < w; ++x)
+        row[3 * x] = Byte(src[3 * x + 2]), row[3 * x + 1] = Byte(src[3 * x + 1]), row[3 * x + 2] = Byte(src[3 * x]);
+    else
+      std::transform(src, src + perRow, reinterpret_cast<Word*>(row),
+                     [top](Word v) { return Word((unsigned(v) * 65535u + top / 2) / top); });
+  }
+  return true;
+}
+
+// Grey frames of our own decoders get the window and the inversion as every JPEG frame does.
+void FinishGreyFrame(TDICOMContext& c, TPxBitmap& b) {
+  if (b.PixelFormat() != px8g && b.PixelFormat() != px16g) return;
+  ApplyDicomWindow(c, b);
+  ApplyDicomInversion(c, b);
+}
+
+// Our own decoders' frames: the data bounds the samples they may declare, SamplesPerByte
+// at the densest coding.
+template <class Decode>
+void DecodeOwnJpegFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b, Int64 samplesPerByte,
+                        Decode decode) {
+  TJpegSamples img;
+  std::string why;
+  const Int64 maxSamples = std::max<Int64>(kAlwaysAllowedImageBytes / 2, Int64(data.size()) * samplesPerByte);
+  if (!decode(maxSamples, img, why)) return c.Progress.Fail("DICOM: " + why);
+  if (SamplesToBitmap(c, img, b)) FinishGreyFrame(c, b);
+}
+
+// 12-bit frames: the system's JPEG library decodes 8-bit data only, so our own decoder runs.
+// The DCT codes a block of 64 samples in two bits at best.
+void DecodeExtendedJpegFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
+  const bool ycc = c.PhotometricInterpretation.rfind("YBR", 0) == 0;
+  DecodeOwnJpegFrame(c, data, b, 256, [&](Int64 maxSamples, TJpegSamples& img, std::string& why) {
+    return DecodeExtendedJpeg(data.data(), data.size(), maxSamples, ycc, img, why);
+  });
+}
+
 void DecodeJpegFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
-  if (JpegPrecision(data) > 8)
-    return c.Progress.Fail("DICOM: JPEG frames of more than 8 bits a sample cannot be read (the JPEG library here "
-                           "decodes 8-bit data only)");
+  if (JpegPrecision(data) > 8) return DecodeExtendedJpegFrame(c, data, b);
   TPxMemStream s(data.data(), Int64(data.size()));
   TIOParamsVals temp;
   TJpegDecodeOptions o;
@@ -81,36 +136,11 @@ void DecodeJpeg2000Frame(TDICOMContext& c, const std::vector<Byte>& data, TPxBit
   }
 }
 
+// Prediction codes a sample in one bit at best.
 void DecodeLosslessFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
-  TLosslessJpegImage img;
-  std::string why;
-  // Prediction codes a sample in one bit at best: the data bounds the samples it can hold.
-  const Int64 maxSamples = std::max<Int64>(kAlwaysAllowedImageBytes / 2, Int64(data.size()) * 8);
-  if (!DecodeLosslessJpeg(data.data(), data.size(), maxSamples, img, why)) return c.Progress.Fail("DICOM: " + why);
-  const int w = img.Width, h = img.Height;
-  const Word* s = img.Samples.data();
-  if (img.Components == 1) {
-    const bool wide = img.Precision > 8;
-    if (!b.Allocate(w, h, wide ? px16g : px8g)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
-    for (int y = 0; y < h; ++y) {
-      Byte* row = b.GetScanLine(y);
-      for (int x = 0; x < w; ++x) {
-        const Word v = s[size_t(y) * w + x];
-        if (wide) reinterpret_cast<Word*>(row)[x] = v;
-        else row[x] = Byte(v);
-      }
-    }
-    ApplyDicomWindow(c, b);
-    ApplyDicomInversion(c, b);
-    return;
-  }
-  if (!b.Allocate(w, h, px24RGB)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
-  for (int y = 0; y < h; ++y) {
-    Byte* row = b.GetScanLine(y);
-    const Word* src = s + size_t(y) * w * 3;
-    for (int x = 0; x < w; ++x)
-      row[3 * x] = Byte(src[3 * x + 2]), row[3 * x + 1] = Byte(src[3 * x + 1]), row[3 * x + 2] = Byte(src[3 * x]);
-  }
+  DecodeOwnJpegFrame(c, data, b, 8, [&](Int64 maxSamples, TJpegSamples& img, std::string& why) {
+    return DecodeLosslessJpeg(data.data(), data.size(), maxSamples, img, why);
+  });
 }
 
 }  // namespace

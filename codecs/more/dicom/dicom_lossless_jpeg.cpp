@@ -1,99 +1,6 @@
 #include "codecs/more/dicom/dicom_lossless_jpeg.h"
 
-#include <array>
-#include <cstring>
-
-namespace {
-
-struct THuffman {
-  bool defined = false;
-  // Canonical decoding: for each code length, the first code, its count and where its
-  // values start.
-  std::array<int, 18> mincode{}, maxcode{}, valptr{};
-  std::array<Byte, 256> values{};
-};
-
-// Reads the entropy-coded bits, taking FF 00 as FF and stopping at any other marker (the
-// bits after it read as zeros, so damaged data ends instead of running on).
-class TBitReader {
- public:
-  TBitReader(const Byte* data, size_t size, size_t pos) : d_(data), size_(size), pos_(pos) {}
-  int Bit() {
-    if (count_ == 0) Fill();
-    --count_;
-    return (acc_ >> count_) & 1;
-  }
-  int Bits(int n) {
-    int v = 0;
-    for (int i = 0; i < n; ++i) v = (v << 1) | Bit();
-    return v;
-  }
-  // At a restart marker: drop the partial byte and step over FF Dn.
-  bool Restart() {
-    count_ = 0;
-    marker_ = false;
-    while (pos_ + 1 < size_ && !(d_[pos_] == 0xFF && d_[pos_ + 1] >= 0xD0 && d_[pos_ + 1] <= 0xD7)) ++pos_;
-    if (pos_ + 1 >= size_) return false;
-    pos_ += 2;
-    return true;
-  }
-  // Whether bits were asked for past the data's end or its next marker.
-  bool Overrun() const { return overrun_; }
-
- private:
-  void Fill() {
-    Byte b = 0;
-    if (marker_ || pos_ >= size_) overrun_ = true;
-    if (!marker_ && pos_ < size_) {
-      b = d_[pos_];
-      if (b == 0xFF) {
-        if (pos_ + 1 < size_ && d_[pos_ + 1] == 0x00) pos_ += 2;
-        else marker_ = true, b = 0, overrun_ = true;
-      } else {
-        ++pos_;
-      }
-    }
-    acc_ = b;
-    count_ = 8;
-  }
-  const Byte* d_;
-  size_t size_, pos_;
-  unsigned acc_ = 0;
-  int count_ = 0;
-  bool marker_ = false;
-  bool overrun_ = false;
-};
-
-int DecodeSymbol(TBitReader& bits, const THuffman& t) {
-  int code = 0;
-  for (int len = 1; len <= 16; ++len) {
-    code = (code << 1) | bits.Bit();
-    if (t.maxcode[len] >= 0 && code <= t.maxcode[len] && code >= t.mincode[len])
-      return t.values[size_t(t.valptr[len] + code - t.mincode[len])];
-  }
-  return -1;
-}
-
-bool BuildTable(const Byte* counts, const Byte* values, int total, THuffman& t) {
-  t = THuffman{};
-  int code = 0, k = 0;
-  for (int len = 1; len <= 16; ++len) {
-    const int n = counts[len - 1];
-    t.valptr[len] = k;
-    t.mincode[len] = code;
-    t.maxcode[len] = n ? code + n - 1 : -1;
-    code = (code + n) << 1;
-    k += n;
-  }
-  if (k != total || total > 256) return false;
-  std::memcpy(t.values.data(), values, size_t(total));
-  t.defined = true;
-  return true;
-}
-
-}  // namespace
-
-bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TLosslessJpegImage& Image,
+bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TJpegSamples& Image,
                         std::string& Why) {
   const auto fail = [&Why](const std::string& why) {
     Why = why;
@@ -101,34 +8,22 @@ bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TLossle
   };
   if (Size < 32) return fail("the lossless JPEG data is too short");
   if (Data[0] != 0xFF || Data[1] != 0xD8) return fail("the lossless JPEG data does not start with a JPEG marker");
-  THuffman tables[4];
+  THuffmanTable tables[4];
   int compId[3] = {}, compTable[3] = {};
   int restartInterval = 0, predictor = 0, pointTransform = 0;
   bool frame = false;
   size_t pos = 2;
   while (true) {
-    while (pos < Size && Data[pos] != 0xFF) ++pos;
-    while (pos < Size && Data[pos] == 0xFF) ++pos;
-    if (pos + 2 >= Size) return fail("the lossless JPEG data ends before its scan");
-    const Byte marker = Data[pos++];
-    if (marker == 0xD9) return fail("the lossless JPEG data ends before its scan");
-    if (marker >= 0xD0 && marker <= 0xD7) continue;
-    const size_t len = size_t(Data[pos] << 8 | Data[pos + 1]);
-    if (len < 2 || pos + len > Size) return fail("a lossless JPEG segment runs past the data");
-    const Byte* seg = Data + pos + 2;
-    const size_t segLen = len - 2;
-    pos += len;
+    Byte marker = 0;
+    const Byte* seg = nullptr;
+    size_t segLen = 0;
+    const TJpegSegmentWalk walk = NextJpegSegment(Data, Size, pos, marker, seg, segLen);
+    if (walk == TJpegSegmentWalk::End) return fail("the lossless JPEG data ends before its scan");
+    if (walk == TJpegSegmentWalk::Damaged) return fail("a lossless JPEG segment runs past the data");
     if (marker == 0xC4) {
-      size_t i = 0;
-      while (i + 17 <= segLen) {
-        const int id = seg[i] & 0x0F;
-        if (id > 3) return fail("a lossless JPEG Huffman table has an impossible number");
-        int total = 0;
-        for (int k = 0; k < 16; ++k) total += seg[i + 1 + size_t(k)];
-        if (total > 256 || i + 17 + size_t(total) > segLen) return fail("a lossless JPEG Huffman table is damaged");
-        if (!BuildTable(seg + i + 1, seg + i + 17, total, tables[id])) return fail("a lossless JPEG Huffman table is damaged");
-        i += 17 + size_t(total);
-      }
+      // Lossless scans use one kind of table: both classes land in the same four.
+      std::string why;
+      if (!ReadHuffmanSegment(seg, segLen, tables, tables, why)) return fail(why);
     } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       if (marker != 0xC3) return fail("the JPEG data is not lossless Huffman-coded (only that process is decoded here)");
       if (frame) return fail("the lossless JPEG data has two frame headers");
@@ -175,7 +70,7 @@ bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TLossle
   const Int64 total = Int64(w) * h * nc;
   if (total > MaxSamples) return fail("the lossless JPEG frame claims more samples than the data can hold");
   Image.Samples.assign(size_t(total), 0);
-  TBitReader bits(Data, Size, pos);
+  TJpegBitReader bits(Data, Size, pos);
   const int P = Image.Precision, Pt = pointTransform;
   const int initial = 1 << (P - Pt - 1);
   const unsigned mask = (1u << P) - 1;
@@ -217,7 +112,7 @@ bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TLossle
             default: pred = (a + b) >> 1; break;
           }
         }
-        const int t = DecodeSymbol(bits, tables[compTable[k]]);
+        const int t = DecodeHuffman(bits, tables[compTable[k]]);
         if (t < 0 || t > 16) return fail("the lossless JPEG data holds a code its tables do not define");
         int diff = 0;
         if (t == 16) {

@@ -9,6 +9,7 @@
 
 #include "codecs/more/dicom/dicom.h"
 #include "tests/codecs/more/codec_harness.h"
+#include "tests/support/tool_files.h"
 
 namespace bwtest {
 
@@ -39,6 +40,18 @@ inline std::vector<int> SamplesOf(const TPxBitmap& b) {
     }
   }
   return out;
+}
+
+// dcm2pnm's frame with the file's first window, as 16-bit samples.
+inline bool ToolFrame16(const ToolFileSet& files, const std::string& name, int frame, PnmImage& out) {
+  const std::string png = files.path(name + std::to_string(frame) + ".png");
+  const std::string pgm = files.path(name + std::to_string(frame) + ".pgm");
+  // dcm2pnm renders compressed frames only once dcmdjpeg has expanded them.
+  const std::string plain = files.path(name + ".plain.dcm");
+  const std::string cmd = "(dcmdjpeg " + Quote(files.path(name)) + " " + Quote(plain) + " 2>/dev/null || cp " +
+                          Quote(files.path(name)) + " " + Quote(plain) + ") && dcm2pnm -q +Wi 1 +F " + std::to_string(frame + 1) + " +on2 " + Quote(plain) +
+                          " " + Quote(png) + " && " + kConvert + " " + Quote(png) + " -depth 16 " + Quote(pgm);
+  return Run(cmd).exit_code == 0 && ReadPnm(pgm, out);
 }
 
 class DicomBuilder {

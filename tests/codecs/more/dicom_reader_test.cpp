@@ -55,18 +55,6 @@ class DicomToolFiles : public ToolFileSuite<DicomToolFiles, ::testing::TestWithP
   }
 };
 
-// dcm2pnm's frame with the file's first window, as 16-bit samples.
-bool ToolFrame16(const ToolFileSet& files, const std::string& name, int frame, PnmImage& out) {
-  const std::string png = files.path(name + std::to_string(frame) + ".png");
-  const std::string pgm = files.path(name + std::to_string(frame) + ".pgm");
-  // dcm2pnm renders compressed frames only once dcmdjpeg has expanded them.
-  const std::string plain = files.path(name + ".plain.dcm");
-  const std::string cmd = "(dcmdjpeg " + Quote(files.path(name)) + " " + Quote(plain) + " 2>/dev/null || cp " +
-                          Quote(files.path(name)) + " " + Quote(plain) + ") && dcm2pnm -q +Wi 1 +F " + std::to_string(frame + 1) + " +on2 " + Quote(plain) +
-                          " " + Quote(png) + " && " + kConvert + " " + Quote(png) + " -depth 16 " + Quote(pgm);
-  return Run(cmd).exit_code == 0 && ReadPnm(pgm, out);
-}
-
 TEST_P(DicomToolFiles, EveryFrameReadsToDcm2pnmsPixelsWithTheFilesWindow) {
   ASSERT_TRUE(ToolsInstalled({"dcmconv", "dcmcrle", "dcmcjpeg", "dcmdjpeg", "dcm2pnm", kConvert}));
   ASSERT_TRUE(Files().made()) << Files().failure();
@@ -195,20 +183,6 @@ INSTANTIATE_TEST_SUITE_P(Pictures, DicomToolPictures,
                                            "colour_lossless.dcm", "colour_baseline_fragments.dcm",
                                            "colour_rle_fragments.dcm"),
                          [](const auto& info) { return TestNamePart(info.param); });
-
-// Twelve-bit JPEG (the extended process) needs a 12-bit build of the JPEG library, which
-// this system does not have: the frame fails and says so instead of showing garbage.
-TEST(DicomToolTwelveBitJpeg, FailsNamingTheEightBitLibrary) {
-  ASSERT_TRUE(ToolsInstalled({"dcmcjpeg"}));
-  TempDir dir;
-  const Bytes b = SignedFramesFile();
-  WriteFileBytes(dir.file("signed.dcm"), b);
-  ASSERT_EQ(bwtest::Run("cd " + Quote(dir.path().string()) + " && dcmcjpeg +ee +bt signed.dcm ext.dcm").exit_code, 0);
-  DicomRead r;
-  ReadDicom(ReadFileBytes(dir.file("ext.dcm")), r);
-  EXPECT_TRUE(r.progress.Aborted());
-  EXPECT_NE(r.reason.Text().find("8-bit data only"), std::string::npos) << r.reason.Text();
-}
 
 // JPEG 2000 frames (dcmtk here has no encoder for them): OpenJPEG's code stream of a grey
 // picture, lossless, wrapped in a file of our own under both transfer syntaxes.
