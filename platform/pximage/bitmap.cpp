@@ -41,6 +41,7 @@ void TPxBitmap::TakeImage(TPxBitmap& other) {
   palette_used_ = std::exchange(other.palette_used_, 0);
   alpha_ = std::move(other.alpha_);
   full_ = other.full_;
+  black_ = std::exchange(other.black_, 0), white_ = std::exchange(other.white_, 0);
   access_ = other.access_;
 }
 
@@ -60,6 +61,7 @@ void TPxBitmap::CopyImage(const TPxBitmap& other) {
 }
 
 bool TPxBitmap::Allocate(int width, int height, TPxPixelFormat pf) {
+  black_ = white_ = 0;  // whatever comes next is a new image
   if (pixels_ && width == width_ && height == height_ && pf == format_) return true;
   const Int64 rowlen = PixelFormatRowLen(pf, width);
   if (width <= 0 || height <= 0 || rowlen <= 0) {
@@ -96,6 +98,7 @@ void TPxBitmap::FreeImage() {
   width_ = height_ = rowlen_ = 0;
   format_ = pxnull;
   alpha_.reset();
+  black_ = white_ = 0;
 }
 
 bool TPxBitmap::IsEmpty() const { return !pixels_; }
@@ -192,6 +195,7 @@ void TPxBitmap::Assign(const TPxBitmap& source) {
   palette_ = source.palette_;
   palette_used_ = source.palette_used_;
   full_ = source.full_;
+  black_ = source.black_, white_ = source.white_;
   access_ = source.access_;
   if (source.alpha_) {
     alpha_ = std::make_unique<TPxBitmap>();

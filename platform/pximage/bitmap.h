@@ -88,6 +88,13 @@ class TPxBitmap {
   void RemoveAlphaChannel(bool merge = false, TColor background = clWhite);
   bool Full() const { return full_; }
   void SetFull(bool f) { full_ = f; }
+  // The samples of a px16g that show as black and as white (a window over a wide range);
+  // BlackWhiteSet tells that they are (black below white). A new image has none.
+  double BlackValue() const { return black_; }
+  double WhiteValue() const { return white_; }
+  void SetBlackValue(double v) { black_ = v; }
+  void SetWhiteValue(double v) { white_ = v; }
+  bool BlackWhiteSet() const { return white_ > black_; }
   // Re-evaluates Full from the alpha values.
   void SyncFull();
   void CopyFromTPxMask(const TPxMask& mask);
@@ -121,5 +128,6 @@ class TPxBitmap {
   int palette_used_ = 0;
   std::unique_ptr<TPxBitmap> alpha_;
   bool full_ = false;
+  double black_ = 0, white_ = 0;
   TSet<TPxDataAccess> access_{pxdRead, pxdWrite};
 };

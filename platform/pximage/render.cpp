@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/pximage/bitmap.h"
+#include "platform/pximage/black_white.h"
 #include "platform/pximage/pixel_convert.h"
 #include "platform/pximage/render_blend.h"
 #include "platform/pximage/resample.h"
@@ -101,6 +102,7 @@ void RenderToTPxBitmap(const TPxBitmap& source, TPxBitmap& dest, int x_dst, int 
   if (!Plan(source, dest, x_dst, y_dst, dx_dst, dy_dst, x_src, y_src, dx_src, dy_src, filter, plan)) return;
   TPxBitmap piece;
   if (!ResampleBitmapWindow(source, plan.window, plan.filter, piece)) return;
+  PxShowBlackWhite(source, piece, dest.PixelFormat());
   if (dest.PixelFormat() == px8p && !ToFormat(piece, px24RGB)) return;
   WriteBack(piece, dest, plan.dest_x, plan.dest_y);
 }
@@ -115,6 +117,7 @@ void RenderToTPxBitmapEx(const TPxBitmap& source, TPxBitmap& dest, int x_dst, in
   if (!Plan(source, dest, x_dst, y_dst, dx_dst, dy_dst, x_src, y_src, dx_src, dy_src, filter, plan)) return;
   TPxBitmap front;
   if (!ResampleBitmapWindow(source, plan.window, plan.filter, front)) return;
+  PxShowBlackWhite(source, front, dest.PixelFormat());
   const TPxPixelFormat pf = BlendFormat(dest.PixelFormat());
   if (!ToFormat(front, pf)) return;
   const TPxBitmap* front_alpha = front.AlphaChannelIfAny();

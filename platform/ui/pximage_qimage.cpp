@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/pximage/bitmap.h"
+#include "platform/pximage/black_white.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ QImage PxBitmapToQImage(const TPxBitmap& bitmap) {
   TPxBitmap converted;
   if (bitmap.PixelFormat() != px24RGB) {
     converted.Assign(bitmap);
+    PxShowBlackWhite(bitmap, converted, px24RGB);
     converted.SetPixelFormat(px24RGB);
     if (converted.PixelFormat() != px24RGB) return {};
     rgb = &converted;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/pximage/black_white.h"
+
 namespace {
 
 // The samples of the bitmap as one run of numbers, whatever their size: 16-bit words of a
@@ -54,6 +56,14 @@ void ApplyDicomWindow(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
       s = std::remove_reference_t<decltype(s)>(std::clamp(t, 0.0, M));
     });
     p.SetDICOM_WindowCenterOffset(o);
+    // The picture shows the file's window moved by the same offset, or else the whole range
+    // of the samples.
+    if (Ctx.HasWindow()) {
+      const Double C = Ctx.WindowCenter + o, W = Ctx.WindowWidth;
+      Bitmap.SetBlackValue(C - W / 2), Bitmap.SetWhiteValue(C + W / 2);
+    } else {
+      PxComputeBlackWhite(Bitmap);
+    }
     return;
   }
 
@@ -90,4 +100,10 @@ void ApplyDicomWindow(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
 void ApplyDicomInversion(const TDICOMContext& Ctx, TPxBitmap& Bitmap) {
   if (!Ctx.IsMonochrome1() || !Windowable(Bitmap)) return;
   ForEachSample(Bitmap, [](auto& s) { s = std::remove_reference_t<decltype(s)>(~s); });
+  // Inverted samples turn the window around it.
+  if (Ctx.IOParams.DICOM_Range() == pxdrSetBlackWhite) {
+    const Double M = Bitmap.PixelFormat() == px16g ? 65535.0 : 255.0;
+    const Double black = Bitmap.BlackValue(), white = Bitmap.WhiteValue();
+    Bitmap.SetBlackValue(M - white), Bitmap.SetWhiteValue(M - black);
+  }
 }

@@ -156,6 +156,43 @@ TEST(DicomRange, BlackWhiteReportsTheShiftApplied) {
   EXPECT_EQ(a.params.DICOM_WindowCenterOffset(), 0);
 }
 
+// The black-and-white mode hands the picture its window (moved by the offset applied to the
+// samples), or the samples' own range without one; MONOCHROME1 turns it around. The adjust
+// mode leaves none: its samples are the picture already.
+TEST(DicomRange, BlackWhiteGivesThePictureItsWindow) {
+  const auto grey16 = [](const std::string& photometric, const std::vector<int>& samples, const std::string& center,
+                         const std::string& width, const std::string& intercept) {
+    DicomBuilder b;
+    b.Image(int(samples.size()), 1, 1, photometric, 16, 16, 0, 0);
+    if (!center.empty()) b.Text(0x0028, 0x1050, "DS", center).Text(0x0028, 0x1051, "DS", width);
+    if (!intercept.empty()) b.Text(0x0028, 0x1052, "DS", intercept);
+    return b.Pixels(DicomBuilder::Words(samples), true).bytes();
+  };
+  struct Case {
+    const char* name;
+    Bytes file;
+    TPxDICOMRange range;
+    double black, white;
+  };
+  const std::vector<Case> cases = {
+      {"window moved by the offset", grey16("MONOCHROME2", {0, 50, 100}, "400", "500", "-1024"), pxdrSetBlackWhite,
+       1174, 1674},
+      {"samples' range", grey16("MONOCHROME2", {100, 300, 200}, "", "", ""), pxdrSetBlackWhite, 100, 300},
+      {"MONOCHROME1 turned around", grey16("MONOCHROME1", {0, 100, 300}, "200", "100", ""), pxdrSetBlackWhite,
+       65535 - 250, 65535 - 150},
+      {"adjust mode", grey16("MONOCHROME2", {0, 50, 100}, "400", "500", ""), pxdrAdjust, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DicomRead r;
+    r.params.SetDICOM_Range(c.range);
+    ReadDicom(c.file, r);
+    ASSERT_FALSE(r.progress.Aborted()) << c.name << ": " << r.reason.Text();
+    ASSERT_EQ(r.bitmap.PixelFormat(), px16g) << c.name;
+    EXPECT_EQ(r.bitmap.BlackValue(), c.black) << c.name;
+    EXPECT_EQ(r.bitmap.WhiteValue(), c.white) << c.name;
+  }
+}
+
 TEST(DicomElements, RepresentationsSequencesAndTheImageParameters) {
   DicomBuilder b;
   // A private element the dictionary does not know keeps the file's "LO"; a known element
