@@ -127,6 +127,7 @@ void DecodeJpegFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap&
 void DecodeJpeg2000Frame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
   TPxMemStream s(data.data(), Int64(data.size()));
   TIOParamsVals temp;
+  temp.IsNativePixelFormat = true;  // wide grey keeps every bit for the window
   std::unique_ptr<TPxMask> alpha;
   DecodeJpeg2000(s, b, temp, c.Progress, false, alpha);
   if (c.Progress.Aborted()) return;

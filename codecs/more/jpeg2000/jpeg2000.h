@@ -13,7 +13,10 @@
 
 // Reads either form, found by its content. Preview fills the parameters from the headers
 // alone. AlphaMask receives the image's opacity component, when it has one that is not
-// entirely opaque. Precisions other than 8 bits come out as their 8 most significant bits.
+// entirely opaque. Precisions other than 8 bits come out as their 8 most significant bits,
+// except grey of more than 8 bits when the parameters ask for native pixels: a px16g of the
+// samples themselves (signed ones in two's complement, more than 16 bits cut to their 16
+// most significant).
 // Failure sets the abort flag.
 void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                     Boolean Preview, std::unique_ptr<TPxMask>& AlphaMask);

@@ -94,6 +94,15 @@ void Row8(const TComponentMap& m, int y, int width, Byte* out) {
   }
 }
 
+// One row of a grey component as 16-bit samples of its own precision (wider ones by their 16
+// most significant bits), signed ones in two's complement.
+void Row16(const TComponentMap& m, const opj_image_comp_t& c, int y, int width, Word* out) {
+  const OPJ_INT32* src = m.data + m.row[size_t(y)];
+  const int shift = std::max(int(c.prec) - 16, 0);
+  const OPJ_INT32 lo = c.sgnd ? -32768 : 0, hi = c.sgnd ? 32767 : 65535;
+  for (int x = 0; x < width; ++x) out[x] = Word(std::clamp<OPJ_INT32>(src[m.col[size_t(x)]] >> shift, lo, hi));
+}
+
 void SetParams(const opj_image_t& img, const TJ2kLayout& layout, TIOParamsVals& p) {
   const int width = int(img.x1 - img.x0), height = int(img.y1 - img.y0);
   p.fWidth = width;
@@ -160,7 +169,10 @@ void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
 
   const int width = IOParams.fWidth, height = IOParams.fHeight;
   const bool bits = IOParams.fBitsPerSample == 1 && layout.colors == TJ2kColors::Gray;
-  const TPxPixelFormat pf = bits ? px1g : px24RGB;
+  // Asked for native pixels, grey of more than 8 bits keeps its samples (a medical window
+  // needs all of them).
+  const bool wide = IOParams.IsNativePixelFormat && IOParams.fBitsPerSample > 8 && layout.colors == TJ2kColors::Gray;
+  const TPxPixelFormat pf = bits ? px1g : wide ? px16g : px24RGB;
   if (!FitsDecodeBudget(DecodedBytes(*image), data_bytes, kSampleExpansion) ||
       !FitsDecodeBudget(PixelFormatRowLen(pf, width) * height, data_bytes, kSampleExpansion))
     return Progress.Fail(ExceedsFileReason("JPEG 2000", width, height));
@@ -196,21 +208,25 @@ void DecodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
   const Double step = 100.0 / height;
   for (int y = 0; y < height; ++y) {
     Byte* row = Bitmap.GetScanLine(y);
-    Row8(maps[0], y, width, p0);
-    if (bits) {
-      // One-bit samples: any value but 0 is white.
-      std::fill(row, row + Bitmap.RowLen(), Byte(0));
-      for (int x = 0; x < width; ++x)
-        if (p0[x]) row[x >> 3] |= Byte(0x80 >> (x & 7));
-    } else if (colours == 1) {
-      for (int x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = p0[x];
+    if (wide) {
+      Row16(maps[0], image->comps[layout.comp[0]], y, width, reinterpret_cast<Word*>(row));
     } else {
-      Row8(maps[1], y, width, p1);
-      Row8(maps[2], y, width, p2);
-      if (layout.colors == TJ2kColors::Rgb) {
-        for (int x = 0; x < width; ++x) row[3 * x] = p2[x], row[3 * x + 1] = p1[x], row[3 * x + 2] = p0[x];
+      Row8(maps[0], y, width, p0);
+      if (bits) {
+        // One-bit samples: any value but 0 is white.
+        std::fill(row, row + Bitmap.RowLen(), Byte(0));
+        for (int x = 0; x < width; ++x)
+          if (p0[x]) row[x >> 3] |= Byte(0x80 >> (x & 7));
+      } else if (colours == 1) {
+        for (int x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = p0[x];
       } else {
-        for (int x = 0; x < width; ++x) ycc.ToBgr(p0[x], p1[x], p2[x], row + 3 * x);
+        Row8(maps[1], y, width, p1);
+        Row8(maps[2], y, width, p2);
+        if (layout.colors == TJ2kColors::Rgb) {
+          for (int x = 0; x < width; ++x) row[3 * x] = p2[x], row[3 * x + 1] = p1[x], row[3 * x + 2] = p0[x];
+        } else {
+          for (int x = 0; x < width; ++x) ycc.ToBgr(p0[x], p1[x], p2[x], row + 3 * x);
+        }
       }
     }
     if (AlphaMask) Row8(alpha, y, width, AlphaMask->GetScanLine(y));

@@ -215,5 +215,81 @@ TEST(DicomJpeg2000, FramesOfBothSyntaxesReadToTheSourcePixels) {
   }
 }
 
+// JPEG 2000 frames of more than 8 bits keep every bit for the window: OpenJPEG's lossless code
+// stream of 16- and 12-bit grey pictures, wrapped under both syntaxes, read to the samples of
+// the same picture stored uncompressed, and to dcm2pnm's windowed picture of that file.
+constexpr int kJ2kW = 24, kJ2kH = 16;
+std::vector<int> WideRamp(int bits) {
+  std::vector<int> out;
+  const int top = (1 << bits) - 1;
+  for (int y = 0; y < kJ2kH; ++y)
+    for (int x = 0; x < kJ2kW; ++x) out.push_back((x * top / (kJ2kW - 1) + y * 977) % (top + 1));
+  return out;
+}
+
+std::string WidePgm(int bits) {
+  std::string pgm = "P5\n" + std::to_string(kJ2kW) + " " + std::to_string(kJ2kH) + "\n" +
+                    std::to_string((1 << bits) - 1) + "\n";
+  for (int v : WideRamp(bits)) pgm += char(v >> 8), pgm += char(v & 0xFF);
+  return pgm;
+}
+
+DicomBuilder WideGrey(const std::string& ts, int bits) {
+  DicomBuilder b(ts);
+  b.Image(kJ2kW, kJ2kH, 1, "MONOCHROME2", 16, bits, 0, 0);
+  const int top = (1 << bits) - 1;
+  b.Text(0x0028, 0x1050, "DS", std::to_string(top / 3)).Text(0x0028, 0x1051, "DS", std::to_string(top / 2));
+  return b;
+}
+
+class DicomWideJpeg2000 : public ToolFileSuite<DicomWideJpeg2000, ::testing::TestWithParam<int>> {
+ public:
+  static std::vector<ToolInput> Inputs() {
+    std::vector<ToolInput> in;
+    for (int bits : {16, 12}) {
+      const Bytes plain = WideGrey("1.2.840.10008.1.2.1", bits).Pixels(DicomBuilder::Words(WideRamp(bits)), true).bytes();
+      in.push_back({"wide" + std::to_string(bits) + ".pgm", WidePgm(bits)});
+      in.push_back({"wide" + std::to_string(bits) + ".dcm", std::string(plain.begin(), plain.end())});
+    }
+    return in;
+  }
+  static std::vector<ToolCommand> Commands() {
+    return {{"wide16.j2k", "opj_compress -n 2 -i wide16.pgm -o %s >/dev/null"},
+            {"wide12.j2k", "opj_compress -n 2 -i wide12.pgm -o %s >/dev/null"}};
+  }
+};
+
+TEST_P(DicomWideJpeg2000, FramesKeepEveryBitForTheWindow) {
+  ASSERT_TRUE(ToolsInstalled({"opj_compress", "dcm2pnm", kConvert}));
+  ASSERT_TRUE(Files().made()) << Files().failure();
+  const int bits = GetParam();
+  const std::string name = "wide" + std::to_string(bits);
+  DicomRead plain;
+  ReadDicom(ReadFileBytes(Files().path(name + ".dcm")), plain);
+  ASSERT_FALSE(plain.progress.Aborted()) << plain.reason.Text();
+  PnmImage tool;
+  ASSERT_TRUE(ToolFrame16(Files(), name + ".dcm", 0, tool));
+  Bytes code = ReadFileBytes(Files().path(name + ".j2k"));
+  if (code.size() % 2) code.push_back(0);
+  for (const char* ts : {"1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.91"}) {
+    DicomBuilder b = WideGrey(ts, bits);
+    b.Open(0x7FE0, 0x0010, "OB").Item(0).Item(uint32_t(code.size())).Raw(code).Delimiter(0xE0DD);
+    DicomRead r;
+    ReadDicom(b.bytes(), r);
+    ASSERT_FALSE(r.progress.Aborted()) << ts << ": " << r.reason.Text();
+    ASSERT_EQ(r.bitmap.PixelFormat(), px16g) << ts;
+    const std::vector<int> ours = SamplesOf(r.bitmap);
+    EXPECT_EQ(ours, SamplesOf(plain.bitmap)) << ts;
+    ASSERT_EQ(ours.size(), tool.samples.size());
+    int worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - int(tool.samples[i])));
+    // The window's arithmetic truncates where dcm2pnm rounds: one level of 65,536 apart.
+    EXPECT_LE(worst, 1) << ts;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, DicomWideJpeg2000, ::testing::Values(16, 12),
+                         [](const auto& info) { return "Bits" + std::to_string(info.param); });
+
 }  // namespace
 }  // namespace bwtest

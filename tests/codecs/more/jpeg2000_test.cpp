@@ -132,6 +132,53 @@ TEST_F(Jpeg2000ToolsTest, EncoderFilesReadToTheDecodersPixels) {
   }
 }
 
+// The samples of a px16g as a one-channel image, and the reference decoder's of a file.
+PnmImage Samples16(const TPxBitmap& b) {
+  PnmImage img;
+  img.width = b.Width(), img.height = b.Height(), img.channels = 1, img.maxval = 65535;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) img.samples.push_back(reinterpret_cast<const Word*>(b.GetScanLine(y))[x]);
+  return img;
+}
+
+PnmImage ToolSamples(const TempDir& dir, const std::string& name) {
+  PnmImage want;
+  const std::string out = dir.file(name + ".native.pgm");
+  if (bwtest::Run("opj_decompress -i " + Quote(dir.file(name)) + " -o " + Quote(out) + " > /dev/null").exit_code == 0)
+    ReadPnm(out, want);
+  return want;
+}
+
+// Asked for native pixels, grey of more than 8 bits comes out as px16g holding the decoder's
+// samples themselves; 8-bit grey and colour stay as they were.
+TEST_F(Jpeg2000ToolsTest, NativeWideGreyKeepsItsSamples) {
+  struct Case {
+    std::string make, name;
+    TPxPixelFormat format;
+  };
+  const std::vector<Case> cases{
+      {"opj_compress -i $g12.pgm -o $g12.jp2", "g12.jp2", px16g},
+      {"opj_compress -i $g16.pgm -o $g16.j2k -r 10", "g16.j2k", px16g},
+      {"opj_compress -i $g8.pgm -o $g.j2k", "g.j2k", px24RGB},
+      {"opj_compress -i $rgb.ppm -o $a.jp2", "a.jp2", px24RGB},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(bwtest::Run(Sub(c.make, dir) + " > /dev/null").exit_code, 0) << c.make;
+    const Bytes file = ReadFileBytes(dir.file(c.name));
+    J2kRead native, plain;
+    native.params.IsNativePixelFormat = true;
+    ReadJ2k(file, native);
+    ReadJ2k(file, plain);
+    ASSERT_FALSE(native.progress.Aborted()) << c.name;
+    ASSERT_EQ(native.bitmap.PixelFormat(), c.format) << c.name;
+    if (c.format == px24RGB) {
+      EXPECT_EQ(MaxDiff(RgbOf(native.bitmap), RgbOf(plain.bitmap)), 0) << c.name;
+    } else {
+      EXPECT_EQ(MaxDiff(Samples16(native.bitmap), ToolSamples(dir, c.name)), 0) << c.name;
+    }
+  }
+}
+
 // Ours: lossless files read back exactly by the reference decoder; the rate and order the
 // options ask for are what the file holds.
 TEST_F(Jpeg2000ToolsTest, OurFilesReadInTheDecoder) {
