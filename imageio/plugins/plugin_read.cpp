@@ -11,6 +11,7 @@
 #include "imageio/registry/file_types.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/orientation.h"
+#include "platform/pximage/row_parallel.h"
 
 namespace {
 
@@ -65,8 +66,11 @@ bool CopyPixels(const TPluginImage& img, TPxBitmap& Bitmap, TIOParamsVals& P, TP
     R.Fail(NoMemoryReason("plug-in", img.Width, img.Height));
     return false;
   }
-  const Byte* data = img.Data;
-  for (Integer y = 0; y < img.Height; ++y, data += row) PluginRowToContainer(data, target.GetScanLine(y), img.Code, img.Width);
+  // Rows go by bands on the image layer's threads: a photo's rows are independent.
+  PxForRowBands(img.Height, 0, [&](int first, int count) {
+    for (Integer y = first; y < first + count; ++y)
+      PluginRowToContainer(img.Data + size_t(y) * size_t(row), target.GetScanLine(y), img.Code, img.Width);
+  });
   if (!direct) {
     temporary.SetPixelFormat(px24RGB);
     if (temporary.PixelFormat() != px24RGB) {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
+#include "codecs/more/raw/raw_decoders.h"
 #include "codecs/more/raw/raw_develop.h"
 #include "imageio/plugins/pxp_interface.h"
 #include "plugins/dcrawlib/pxp_datastream.h"
@@ -26,9 +26,19 @@ struct THandle {
   TPXP_GetParameter getparam = nullptr;
   TPXP_SetParameter setparam = nullptr;
   int32_t width = 0, height = 0, code = 0, size = 0;
-  std::vector<uint8_t> data;
+  // Not cleared when made: the develop writes every byte, and clearing a photo's worth of
+  // memory first would touch it twice.
+  std::unique_ptr<uint8_t[]> data;
   bool have_data = false;
 };
+
+// Makes the buffer for n bytes; answers it, or nullptr when memory is short.
+uint8_t* MakeData(THandle& h, size_t n) {
+  h.data.reset(new (std::nothrow) uint8_t[n]);
+  h.size = h.data ? int32_t(n) : 0;
+  if (h.data) RawAdviseLargePages(h.data.get(), n);
+  return h.data.get();
+}
 
 std::string Param(const THandle& h, const char* name) {
   char value[PXP_PARAM_VALUE_SIZE] = {};
@@ -68,26 +78,28 @@ void ReadEmbeddedPreview(THandle& h, LibRaw& decoders) {
   const libraw_thumbnail_t& t = decoders.imgdata.thumbnail;
   if (!t.thumb || t.tlength <= 0) return;
   if (t.tformat == LIBRAW_THUMBNAIL_JPEG) {
-    h.data.assign(t.thumb, t.thumb + t.tlength);
+    if (!MakeData(h, size_t(t.tlength))) return;
+    std::memcpy(h.data.get(), t.thumb, size_t(t.tlength));
     h.code = PXP_PIXEL_ENCODED;
     h.width = t.twidth;
     h.height = t.theight;
   } else if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3 &&
              int64_t(t.twidth) * t.theight * 3 <= int64_t(t.tlength)) {
-    h.data.assign(t.thumb, t.thumb + size_t(t.twidth) * t.theight * 3);
+    const size_t n = size_t(t.twidth) * t.theight * 3;
+    if (!MakeData(h, n)) return;
+    std::memcpy(h.data.get(), t.thumb, n);
     h.code = PXP_PIXEL_24RGB;
     h.width = t.twidth;
     h.height = t.theight;
   } else {
     return;
   }
-  h.size = int32_t(h.data.size());
   h.have_data = true;
 }
 
 void Read(THandle& h, bool parameters_only) {
   TPxpDatastream source(h.stream);
-  auto decoders = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  auto decoders = std::make_unique<TRawDecoders>();
   if (decoders->open_datastream(&source) != LIBRAW_SUCCESS) return;
   h.setparam("RAW_CAMERA", RawCameraName(*decoders).c_str(), h.stream.UserData);
   if (Param(h, "RAW_EXTRAPARAMS").find("-e") != std::string::npos) {
@@ -110,19 +122,20 @@ void Read(THandle& h, bool parameters_only) {
           if (bytes > INT32_MAX) return nullptr;
           h.width = w;
           h.height = hgt;
-          h.data.resize(size_t(bytes));
+          // Asked again by the first band of rows, while the others write into it.
+          if ((!h.data || h.size != bytes) && !MakeData(h, size_t(bytes))) return nullptr;
         }
-        return h.data.data() + size_t(y) * size_t(h.width) * (wide ? 6 : 3);
+        return h.data.get() + size_t(y) * size_t(h.width) * (wide ? 6 : 3);
       },
       [&](int percent) {
         if (percent >= 0) h.progress(percent, h.stream.UserData);
         return true;
       });
   if (!error.empty()) {
-    h.data.clear();
+    h.data.reset();
+    h.size = 0;
     return;
   }
-  h.size = int32_t(h.data.size());
   h.have_data = true;
 }
 
@@ -153,7 +166,7 @@ PXP_EXPORT void* PXP_GetInfo(void* handle, int32_t info) {
     case PXP_INFO_WIDTH: return &h->width;
     case PXP_INFO_HEIGHT: return &h->height;
     case PXP_INFO_PIXELFORMAT: return &h->code;
-    case PXP_INFO_DATA: return h->have_data ? h->data.data() : nullptr;
+    case PXP_INFO_DATA: return h->have_data ? h->data.get() : nullptr;
     case PXP_INFO_DATASIZE: return h->have_data ? &h->size : nullptr;
     default: return nullptr;
   }

@@ -49,8 +49,9 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
       .Long(279, uint32_t(raw.size()))
       .Short(284, 1)
       .Shorts(33421, {2, 2})
-      .Bytes(33422, {0, 1, 1, 2})
-      .Short(50717, 4095);
+      .Bytes(33422, {0, 1, 1, 2});
+  if (p.black > 0) sensor.Short(50714, uint16_t(p.black));
+  sensor.Short(50717, 4095);
 
   b.Page()
       .Long(254, 1)

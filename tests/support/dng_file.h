@@ -11,6 +11,7 @@ struct DngPicture {
   int width = 64, height = 48;         // even: whole 2 x 2 cells of the colour filter
   int thumb_width = 16, thumb_height = 12;
   bool black_thumb = false;  // a thumbnail that the EXIF reader does not take as one
+  int black = 0;             // the sensor's black level, 0 for none stated
 };
 
 std::vector<uint8_t> MakeDng(const DngPicture& picture);

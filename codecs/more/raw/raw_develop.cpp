@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
+
+#include "codecs/more/raw/raw_bands.h"
 
 namespace {
 
@@ -27,27 +28,40 @@ int DecodersProgress(void* data, LibRaw_progress stage, int, int) {
 
 constexpr int kHistogramBins = 8192;
 
-// Bands of rows for the develop loops: one per processor, at most 8, none under 64 rows.
-int RowBands(int height) {
-  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  return std::clamp(std::min(cores, height / 64), 1, 8);
-}
-
-// Runs fn(band, first row, end row) for each band, the last on the calling thread.
-void ForEachBand(int height, int bands, const std::function<void(int, int, int)>& fn) {
-  std::vector<std::thread> threads;
-  for (int b = 0; b < bands; ++b) {
-    const int y0 = int(int64_t(height) * b / bands), y1 = int(int64_t(height) * (b + 1) / bands);
-    if (b + 1 == bands) fn(b, y0, y1);
-    else threads.emplace_back(fn, b, y0, y1);
-  }
-  for (std::thread& t : threads) t.join();
-}
-
 // The brightness value of a pixel: the length of its colour vector, clipped to 16 bits.
 inline uint16_t Brightness(const uint16_t* px) {
   const float r = px[0], g = px[1], b = px[2];
   return uint16_t(std::min(65535.0f, std::sqrt(r * r + g * g + b * b)));
+}
+
+// One output row through the tone table, the layout fixed for the whole row so the loop
+// carries no choice per pixel.
+template <TRawRowLayout Layout>
+void ToneRow(const uint16_t (*px)[4], int width, const float* table, float top, uint8_t* out) {
+  for (int x = 0; x < width; ++x, ++px) {
+    const float factor = table[(*px)[3]];
+    uint32_t v[3];
+    for (int c = 0; c < 3; ++c) v[c] = uint32_t(std::min(top, float((*px)[c]) * factor));
+    if constexpr (Layout == TRawRowLayout::kBgr8) {
+      out[0] = uint8_t(v[2]);
+      out[1] = uint8_t(v[1]);
+      out[2] = uint8_t(v[0]);
+      out += 3;
+    } else if constexpr (Layout == TRawRowLayout::kRgb8) {
+      for (uint32_t s : v) *out++ = uint8_t(s);
+    } else if constexpr (Layout == TRawRowLayout::kRgb16Host) {
+      for (uint32_t s : v) {
+        const uint16_t w = uint16_t(s);
+        std::memcpy(out, &w, 2);
+        out += 2;
+      }
+    } else {
+      for (uint32_t s : v) {
+        *out++ = uint8_t(s >> 8);
+        *out++ = uint8_t(s);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -102,9 +116,9 @@ std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRaw
   // The white level: the brightness that the brightest 1 % (0.5 % for Fuji's sensors) reach.
   // The fourth value of each pixel, unused once the image is RGB, keeps its brightness for the
   // tone table. Bands of rows run on threads of their own, each with its own histogram.
-  const int bands = RowBands(height);
+  const int bands = RawRowBands(height);
   auto histograms = std::vector<std::vector<uint32_t>>(size_t(bands), std::vector<uint32_t>(kHistogramBins));
-  ForEachBand(height, bands, [&](int band, int y0, int y1) {
+  ForEachRawBand(height, bands, [&](int band, int y0, int y1) {
     std::vector<uint32_t>& histogram = histograms[size_t(band)];
     for (size_t i = size_t(y0) * size_t(width); i < size_t(y1) * size_t(width); ++i) {
       image[i][3] = Brightness(image[i]);
@@ -130,7 +144,7 @@ std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRaw
   // The first row is asked for here: the caller makes its image then.
   if (!Row(width, height, 0)) return "cancelled";
   std::atomic<bool> stopped{false};
-  ForEachBand(height, bands, [&](int, int y0, int y1) {
+  ForEachRawBand(height, bands, [&](int, int y0, int y1) {
     for (int y = y0; y < y1 && !stopped; ++y) {
       uint8_t* out = Row(width, height, y);
       if (!out) {
@@ -138,27 +152,13 @@ std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRaw
         return;
       }
       const uint16_t(*px)[4] = image + size_t(y) * size_t(width);
-      for (int x = 0; x < width; ++x, ++px) {
-        const float factor = table[(*px)[3]];
-        uint32_t v[3];
-        for (int c = 0; c < 3; ++c) v[c] = uint32_t(std::min(top, float((*px)[c]) * factor));
-        switch (Layout) {
-          case TRawRowLayout::kBgr8: *out++ = uint8_t(v[2]); *out++ = uint8_t(v[1]); *out++ = uint8_t(v[0]); break;
-          case TRawRowLayout::kRgb8: for (uint32_t s : v) *out++ = uint8_t(s); break;
-          case TRawRowLayout::kRgb16Host:
-            for (uint32_t s : v) {
-              const uint16_t w = uint16_t(s);
-              std::memcpy(out, &w, 2);
-              out += 2;
-            }
-            break;
-          case TRawRowLayout::kRgb16BigEndian:
-            for (uint32_t s : v) {
-              *out++ = uint8_t(s >> 8);
-              *out++ = uint8_t(s);
-            }
-            break;
-        }
+      switch (Layout) {
+        case TRawRowLayout::kBgr8: ToneRow<TRawRowLayout::kBgr8>(px, width, table.data(), top, out); break;
+        case TRawRowLayout::kRgb8: ToneRow<TRawRowLayout::kRgb8>(px, width, table.data(), top, out); break;
+        case TRawRowLayout::kRgb16Host: ToneRow<TRawRowLayout::kRgb16Host>(px, width, table.data(), top, out); break;
+        case TRawRowLayout::kRgb16BigEndian:
+          ToneRow<TRawRowLayout::kRgb16BigEndian>(px, width, table.data(), top, out);
+          break;
       }
     }
   });

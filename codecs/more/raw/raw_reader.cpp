@@ -5,6 +5,7 @@
 
 #include "codecs/common/decode_budget.h"
 #include "codecs/more/raw/raw.h"
+#include "codecs/more/raw/raw_decoders.h"
 #include "codecs/more/raw/raw_develop.h"
 #include "codecs/more/raw/raw_stream_source.h"
 #include "platform/pximage/channel_match.h"
@@ -37,7 +38,7 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   bool have_resolution = false;
   ReadRawFileExif(buffered, P, have_resolution);
   TRawStreamSource source(buffered);
-  auto decoders = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
+  auto decoders = std::make_unique<TRawDecoders>();
   if (decoders->open_datastream(&source) != LIBRAW_SUCCESS)
     return R.Fail("camera RAW: the file is no camera RAW file the decoders know");
   // With the camera's own preview to follow, the decode starts darker, leaving headroom that
@@ -65,6 +66,10 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   if (!FitsDecodeBudget(decoded, buffered.Size(), kRawExpansion))
     return R.Fail(ExceedsFileReason(kReader, s.width, s.height));
   const bool wide = P.IsNativePixelFormat;
+  // The container is made before the decoders start, at the size they identified: its pages
+  // are made present on another core while the sensor data is decoded, instead of at the
+  // first write of each. Should the developed size differ, the first row makes it again.
+  Bitmap.Allocate(width, height, wide ? px48RGB : px24RGB);
   bool no_memory = false;
   const std::string error = DevelopRaw(
       *decoders, options, wide ? TRawRowLayout::kRgb16Host : TRawRowLayout::kBgr8,

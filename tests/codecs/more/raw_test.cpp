@@ -52,7 +52,8 @@ class CameraRaw : public testing::Test {
 // the reference decoder's linear output times that factor.
 TEST_F(CameraRaw, BothRoadsAgreeWithTheReferenceDecoderUpToTheToneTable) {
   ASSERT_TRUE(bwtest::ToolsInstalled({"dcraw_emu"}));
-  const std::string path = WriteDng();
+  // Tall enough that the rows are developed in several bands at once.
+  const std::string path = WriteDng({.width = 200, .height = 300});
   const std::string reference = dir.file("reference.tiff");
   const auto run = bwtest::Run("dcraw_emu -4 -T -q 0 -o 1 -t 0 -Z " + bwtest::Quote(reference) + " " + bwtest::Quote(path), true);
   ASSERT_EQ(run.exit_code, 0) << run.out;
