@@ -100,6 +100,7 @@ void ReadEmbeddedPreview(THandle& h, LibRaw& decoders) {
 void Read(THandle& h, bool parameters_only) {
   TPxpDatastream source(h.stream);
   auto decoders = std::make_unique<TRawDecoders>();
+  source.BeforeRead = [&decoders] { return decoders->AdviseSensorPages(); };
   if (decoders->open_datastream(&source) != LIBRAW_SUCCESS) return;
   h.setparam("RAW_CAMERA", RawCameraName(*decoders).c_str(), h.stream.UserData);
   if (Param(h, "RAW_EXTRAPARAMS").find("-e") != std::string::npos) {

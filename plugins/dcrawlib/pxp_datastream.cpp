@@ -26,6 +26,7 @@ bool TPxpDatastream::Fill() {
 }
 
 int TPxpDatastream::read(void* ptr, size_t size, size_t nmemb) {
+  if (BeforeRead && BeforeRead()) BeforeRead = nullptr;
   if (size == 0 || nmemb == 0 || nmemb > size_t(INT64_MAX) / size) return 0;
   auto* out = static_cast<uint8_t*>(ptr);
   int64_t want = int64_t(size * nmemb), done = 0;

@@ -6,6 +6,7 @@
 #include <libraw/libraw_datastream.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "imageio/plugins/pxp_interface.h"
@@ -24,6 +25,8 @@ class TPxpDatastream final : public LibRaw_abstract_datastream {
 
   int valid() override { return 1; }
   int read(void* ptr, size_t size, size_t nmemb) override;
+  // Called before reads until it answers True.
+  std::function<bool()> BeforeRead;
   int seek(INT64 offset, int whence) override;
   INT64 tell() override { return pos_; }
   INT64 size() override { return size_; }

@@ -24,6 +24,16 @@ void RawAdviseLargePages(void* block, size_t bytes) {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+bool TRawDecoders::AdviseSensorPages() {
+  if (sensor_advised_) return true;
+  void* sensor = imgdata.rawdata.raw_alloc;
+  if (!sensor) return false;
+  // At least one 16-bit value per pixel of the sensor, whatever else the buffer holds.
+  RawAdviseLargePages(sensor, size_t(imgdata.sizes.raw_width) * size_t(imgdata.sizes.raw_height) * 2);
+  sensor_advised_ = true;
+  return true;
+}
+
 void TRawDecoders::copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) {
   // The working image has just been made, cleared by the kernel and not yet touched: this
   // copy is the first write to its pages.

@@ -19,6 +19,13 @@ class TRawDecoders : public LibRaw {
  public:
   TRawDecoders() : LibRaw(LIBRAW_OPTIONS_NONE) {}
 
+  // The sensor data's buffer in 2 MB pages too: the decoders make it just before they read
+  // the sensor data, so their input calls this before each read. Answers True once done.
+  bool AdviseSensorPages();
+
+ private:
+  bool sensor_advised_ = false;
+
  protected:
   void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override;
   void scale_colors_loop(float scale_mul[4]) override;

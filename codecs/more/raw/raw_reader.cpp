@@ -39,6 +39,7 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   ReadRawFileExif(buffered, P, have_resolution);
   TRawStreamSource source(buffered);
   auto decoders = std::make_unique<TRawDecoders>();
+  source.BeforeRead = [&decoders] { return decoders->AdviseSensorPages(); };
   if (decoders->open_datastream(&source) != LIBRAW_SUCCESS)
     return R.Fail("camera RAW: the file is no camera RAW file the decoders know");
   // With the camera's own preview to follow, the decode starts darker, leaving headroom that

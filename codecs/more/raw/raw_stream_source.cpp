@@ -5,6 +5,7 @@
 #include "codecs/more/raw/raw_text_reads.h"
 
 int TRawStreamSource::read(void* ptr, size_t size, size_t nmemb) {
+  if (BeforeRead && BeforeRead()) BeforeRead = nullptr;
   if (size == 0 || nmemb == 0) return 0;
   if (nmemb > size_t(INT64_MAX) / size) return 0;
   const Int64 got = buffered_.Read(ptr, Int64(size * nmemb));

@@ -4,6 +4,8 @@
 
 #include <libraw/libraw_datastream.h>
 
+#include <functional>
+
 #include "platform/core/stream.h"
 
 class TRawStreamSource final : public LibRaw_abstract_datastream {
@@ -12,6 +14,8 @@ class TRawStreamSource final : public LibRaw_abstract_datastream {
 
   int valid() override { return 1; }
   int read(void* ptr, size_t size, size_t nmemb) override;
+  // Called before reads until it answers True.
+  std::function<bool()> BeforeRead;
   int seek(INT64 offset, int whence) override;
   INT64 tell() override { return buffered_.Position(); }
   INT64 size() override { return buffered_.Size(); }
