@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/crw_file.h"
 #include "tests/support/dng_file.h"
 
 namespace {
@@ -49,25 +50,27 @@ TProcessed Process(LibRaw& decoders, const std::vector<uint8_t>& file, void (*op
 TEST(RawDecoders, GiveTheLibrarysOwnImageToTheBit) {
   struct TCase {
     const char* what;
-    bwtest::DngPicture picture;
+    std::vector<uint8_t> file;
     void (*options)(libraw_output_params_t&);
   };
   // Tall enough for several bands of rows.
   const TCase cases[] = {
-      {"plain", {.width = 200, .height = 300}, [](libraw_output_params_t&) {}},
-      {"black level", {.width = 200, .height = 300, .black = 256}, [](libraw_output_params_t&) {}},
-      {"four colours", {.width = 200, .height = 300}, [](libraw_output_params_t& p) { p.four_color_rgb = 1; }},
-      {"automatic white balance", {.width = 200, .height = 300}, [](libraw_output_params_t& p) { p.use_auto_wb = 1; }},
-      {"half size", {.width = 200, .height = 300}, [](libraw_output_params_t& p) { p.half_size = 1; }},
-      {"one band", {.width = 64, .height = 48}, [](libraw_output_params_t&) {}},
+      {"plain", bwtest::MakeDng({.width = 200, .height = 300}), [](libraw_output_params_t&) {}},
+      {"black level", bwtest::MakeDng({.width = 200, .height = 300, .black = 256}), [](libraw_output_params_t&) {}},
+      {"four colours", bwtest::MakeDng({.width = 200, .height = 300}),
+       [](libraw_output_params_t& p) { p.four_color_rgb = 1; }},
+      {"automatic white balance", bwtest::MakeDng({.width = 200, .height = 300}),
+       [](libraw_output_params_t& p) { p.use_auto_wb = 1; }},
+      {"half size", bwtest::MakeDng({.width = 200, .height = 300}), [](libraw_output_params_t& p) { p.half_size = 1; }},
+      {"one band", bwtest::MakeDng({.width = 64, .height = 48}), [](libraw_output_params_t&) {}},
+      {"CRW", bwtest::MakeCrw({.width = 256, .height = 192}), [](libraw_output_params_t&) {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> file = bwtest::MakeDng(c.picture);
     auto library = std::make_unique<THistogramOf<LibRaw>>();
     auto ours = std::make_unique<THistogramOf<TRawDecoders>>();
-    const TProcessed want = Process(*library, file, c.options);
-    const TProcessed got = Process(*ours, file, c.options);
+    const TProcessed want = Process(*library, c.file, c.options);
+    const TProcessed got = Process(*ours, c.file, c.options);
     ASSERT_FALSE(want.image.empty());
     ASSERT_EQ(got.width, want.width);
     ASSERT_EQ(got.height, want.height);

@@ -12,6 +12,7 @@
 #include "imageio/plugins/format_plugins.h"
 #include "imageio/registry/file_types.h"
 #include "tests/codecs/more/codec_harness.h"
+#include "tests/support/crw_file.h"
 #include "tests/support/dng_file.h"
 #include "tests/support/test_support.h"
 
@@ -24,6 +25,16 @@ struct TRawRoad {
   bool plugin;
 };
 const TRawRoad kRoads[] = {{"built-in", false}, {"plug-in", true}};
+
+Bytes SmallJpeg(int width, int height) {
+  TPxBitmap b(width, height, px24RGB);
+  b.Fill(RGBToColor(10, 200, 30));
+  TIOParamsVals params;
+  bwtest::ProgressProbe probe;
+  TMemoryStream out;
+  EncodeJpeg(out, b, params, probe.rec);
+  return Bytes(out.Memory(), out.Memory() + out.Size());
+}
 
 class CameraRaw : public testing::Test {
  protected:
@@ -52,56 +63,70 @@ class CameraRaw : public testing::Test {
 // the reference decoder's linear output times that factor.
 TEST_F(CameraRaw, BothRoadsAgreeWithTheReferenceDecoderUpToTheToneTable) {
   ASSERT_TRUE(bwtest::ToolsInstalled({"dcraw_emu"}));
+  struct TFile {
+    const char* name;
+    Bytes bytes;
+    const char* camera;
+  };
   // Tall enough that the rows are developed in several bands at once.
-  const std::string path = WriteDng({.width = 200, .height = 300});
-  const std::string reference = dir.file("reference.tiff");
-  const auto run = bwtest::Run("dcraw_emu -4 -T -q 0 -o 1 -t 0 -Z " + bwtest::Quote(reference) + " " + bwtest::Quote(path), true);
-  ASSERT_EQ(run.exit_code, 0) << run.out;
-  TPxImageIO ref;
-  ref.Params().IsNativePixelFormat = true;
-  ref.LoadFromFileFormat(reference, ftTIFF);
-  ASSERT_FALSE(ref.Aborting()) << ref.LastFailureReason();
-  ASSERT_EQ(ref.PxBitmap()->PixelFormat(), px48RGB);
+  const TFile files[] = {
+      {"photo.dng", bwtest::MakeDng({.width = 200, .height = 300}), "Brackwater Test Sensor"},
+      {"photo.crw", bwtest::MakeCrw({.width = 256, .height = 192}), "Canon PowerShot Test"},
+  };
+  for (const TFile& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string path = dir.file(file.name);
+    bwtest::WriteFileBytes(path, file.bytes);
+    const std::string reference = dir.file("reference.tiff");
+    const auto run = bwtest::Run("dcraw_emu -4 -T -q 0 -o 1 -t 0 -Z " + bwtest::Quote(reference) + " " + bwtest::Quote(path), true);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    TPxImageIO ref;
+    ref.Params().IsNativePixelFormat = true;
+    ref.LoadFromFileFormat(reference, ftTIFF);
+    ASSERT_FALSE(ref.Aborting()) << ref.LastFailureReason();
+    ASSERT_EQ(ref.PxBitmap()->PixelFormat(), px48RGB);
 
-  std::vector<std::vector<Word>> outputs;
-  for (const TRawRoad& road : kRoads) {
-    SCOPED_TRACE(road.name);
-    TPxImageIO io;
-    io.Params().IsNativePixelFormat = true;
-    io.Params().SetRAW_Gamma(1.0);
-    Load(io, path, road.plugin);
-    ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
-    const TPxBitmap& ours = *io.PxBitmap();
-    ASSERT_EQ(ours.PixelFormat(), px48RGB);
-    ASSERT_EQ(ours.Width(), ref.PxBitmap()->Width());
-    ASSERT_EQ(ours.Height(), ref.PxBitmap()->Height());
-    EXPECT_EQ(io.Params().RAW_Camera().rfind("Brackwater Test Sensor", 0), 0u) << io.Params().RAW_Camera();
-    double sum_ours = 0, sum_ref = 0;
-    std::vector<Word> samples;
-    for (int y = 0; y < ours.Height(); ++y) {
-      const Word* a = reinterpret_cast<const Word*>(ours.GetScanLine(y));
-      const Word* b = reinterpret_cast<const Word*>(ref.PxBitmap()->GetScanLine(y));
-      for (int i = 0; i < ours.Width() * 3; ++i) {
-        samples.push_back(a[i]);
-        if (a[i] < 65535) {
-          sum_ours += a[i];
-          sum_ref += b[i];
+    std::vector<std::vector<Word>> outputs;
+    for (const TRawRoad& road : kRoads) {
+      SCOPED_TRACE(road.name);
+      TPxImageIO io;
+      io.Params().IsNativePixelFormat = true;
+      io.Params().SetRAW_Gamma(1.0);
+      Load(io, path, road.plugin);
+      UnloadFormatPlugins();
+      ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+      const TPxBitmap& ours = *io.PxBitmap();
+      ASSERT_EQ(ours.PixelFormat(), px48RGB);
+      ASSERT_EQ(ours.Width(), ref.PxBitmap()->Width());
+      ASSERT_EQ(ours.Height(), ref.PxBitmap()->Height());
+      EXPECT_EQ(io.Params().RAW_Camera().rfind(file.camera, 0), 0u) << io.Params().RAW_Camera();
+      double sum_ours = 0, sum_ref = 0;
+      std::vector<Word> samples;
+      for (int y = 0; y < ours.Height(); ++y) {
+        const Word* a = reinterpret_cast<const Word*>(ours.GetScanLine(y));
+        const Word* b = reinterpret_cast<const Word*>(ref.PxBitmap()->GetScanLine(y));
+        for (int i = 0; i < ours.Width() * 3; ++i) {
+          samples.push_back(a[i]);
+          if (a[i] < 65535) {
+            sum_ours += a[i];
+            sum_ref += b[i];
+          }
         }
       }
+      ASSERT_GT(sum_ref, 0);
+      const double k = sum_ours / sum_ref;
+      double worst = 0;
+      for (int y = 0; y < ours.Height(); ++y) {
+        const Word* a = reinterpret_cast<const Word*>(ours.GetScanLine(y));
+        const Word* b = reinterpret_cast<const Word*>(ref.PxBitmap()->GetScanLine(y));
+        for (int i = 0; i < ours.Width() * 3; ++i)
+          if (a[i] < 65535) worst = std::max(worst, std::abs(a[i] - k * b[i]));
+      }
+      EXPECT_LE(worst, 0.005 * 65535) << "factor " << k;
+      outputs.push_back(std::move(samples));
     }
-    ASSERT_GT(sum_ref, 0);
-    const double k = sum_ours / sum_ref;
-    double worst = 0;
-    for (int y = 0; y < ours.Height(); ++y) {
-      const Word* a = reinterpret_cast<const Word*>(ours.GetScanLine(y));
-      const Word* b = reinterpret_cast<const Word*>(ref.PxBitmap()->GetScanLine(y));
-      for (int i = 0; i < ours.Width() * 3; ++i)
-        if (a[i] < 65535) worst = std::max(worst, std::abs(a[i] - k * b[i]));
-    }
-    EXPECT_LE(worst, 0.005 * 65535) << "factor " << k;
-    outputs.push_back(std::move(samples));
+    EXPECT_EQ(outputs[0], outputs[1]) << "the roads develop alike";
   }
-  EXPECT_EQ(outputs[0], outputs[1]) << "the roads develop alike";
 }
 
 TEST_F(CameraRaw, PixelFormatAndHalfSizeGiveTheirSizes) {
@@ -244,89 +269,22 @@ TEST_F(CameraRaw, AStreamTheDecodersRejectIsNoRawAndFailsWithAReason) {
 
 // --- The CRW heap ---------------------------------------------------------------------------
 
-Bytes SmallJpeg(int width, int height) {
-  TPxBitmap b(width, height, px24RGB);
-  b.Fill(RGBToColor(10, 200, 30));
-  TIOParamsVals params;
-  bwtest::ProgressProbe probe;
-  TMemoryStream out;
-  EncodeJpeg(out, b, params, probe.rec);
-  return Bytes(out.Memory(), out.Memory() + out.Size());
-}
 
-// A heap: its values, then its directory (count and 10-byte entries), then the directory's
-// offset. Entry offsets count from the heap's start.
-struct THeap {
-  struct TEntry {
-    uint16_t type;
-    Bytes value;
-    bool self_pointing = false;  // a sub-heap entry that points at its own heap
-  };
-  std::vector<TEntry> entries;
-
-  Bytes Build() const {
-    Bytes out;
-    std::vector<std::pair<uint32_t, uint32_t>> places;
-    for (const TEntry& e : entries) {
-      places.push_back({uint32_t(out.size()), uint32_t(e.value.size())});
-      out.insert(out.end(), e.value.begin(), e.value.end());
-    }
-    const uint32_t dir = uint32_t(out.size());
-    auto put16 = [&out](uint32_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
-    put16(uint32_t(entries.size()));
-    for (size_t i = 0; i < entries.size(); ++i) {
-      put16(entries[i].type);
-      if (entries[i].self_pointing) {
-        put32(0);  // filled below with the heap's whole length
-        put32(0);
-      } else {
-        put32(places[i].second);
-        put32(places[i].first);
-      }
-    }
-    put32(dir);
-    for (size_t i = 0; i < entries.size(); ++i)
-      if (entries[i].self_pointing) {
-        const size_t at = dir + 2 + 10 * i + 2;
-        const uint32_t n = uint32_t(out.size());
-        for (int b = 0; b < 4; ++b) out[at + size_t(b)] = uint8_t(n >> (8 * b));
-      }
-    return out;
-  }
-};
-
-Bytes CrwFile(const THeap& root) {
-  Bytes file = {'I', 'I', 26, 0, 0, 0, 'H', 'E', 'A', 'P', 'C', 'C', 'D', 'R', 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const Bytes heap = root.Build();
-  file.insert(file.end(), heap.begin(), heap.end());
-  return file;
-}
-
-Bytes Text(const std::string& a, const std::string& b = {}) {
-  Bytes v(a.begin(), a.end());
-  v.push_back(0);
-  if (!b.empty()) {
-    v.insert(v.end(), b.begin(), b.end());
-    v.push_back(0);
-  }
-  return v;
-}
-
-THeap CameraHeap(bool with_loop) {
-  THeap texts{{{0x080A, Text("Canon", "Canon EOS Test")}, {0x0805, Text("A heap of our own")}}};
-  THeap images{{{0x1810, {0x40, 1, 0, 0, 0xF0, 0, 0, 0}},
+bwtest::CiffHeap CameraHeap(bool with_loop) {
+  using bwtest::CiffTexts;
+  bwtest::CiffHeap texts{{{0x080A, CiffTexts("Canon", "Canon EOS Test")}, {0x0805, CiffTexts("A heap of our own")}}};
+  bwtest::CiffHeap images{{{0x1810, {0x40, 1, 0, 0, 0xF0, 0, 0, 0}},
                 {0x102A, {1, 0, 2, 0, 3, 0}},
                 {0x2007, SmallJpeg(40, 30)},
                 {0x2008, SmallJpeg(8, 6)}}};
   if (with_loop) images.entries.push_back({0x300A, {}, true});
-  return THeap{{{0x300A, texts.Build()}, {0x300B, images.Build()}}};
+  return bwtest::CiffHeap{{{0x300A, texts.Build()}, {0x300B, images.Build()}}};
 }
 
 TEST_F(CameraRaw, TheCrwHeapGivesTheCameraTextsTheMakerNoteAndTheJpegs) {
   for (bool with_loop : {false, true}) {
     SCOPED_TRACE(with_loop ? "with a heap that points at itself" : "plain");
-    const Bytes file = CrwFile(CameraHeap(with_loop));
+    const Bytes file = bwtest::CiffFile(CameraHeap(with_loop));
     TPxMemStream stream(file.data(), Int64(file.size()));
     TIOParamsVals params;
     ReadCrwExif(stream, params);
@@ -344,6 +302,42 @@ TEST_F(CameraRaw, TheCrwHeapGivesTheCameraTextsTheMakerNoteAndTheJpegs) {
     EXPECT_EQ(large.Width(), 40) << "the largest JPEG is the photo";
     EXPECT_EQ(large.Height(), 30);
   }
+}
+
+// A CRW file the decoders identify and decode: its heap gives the EXIF texts and the smallest
+// JPEG as the thumbnail on both roads, the thumbnail road gives that JPEG without a decode,
+// and the largest JPEG is the photo stored beside the sensor data.
+TEST_F(CameraRaw, ACrwFileGivesItsHeapsTextsAndJpegsOnBothRoads) {
+  const Bytes crw = bwtest::MakeCrw({.width = 128, .height = 64, .preview_jpeg = SmallJpeg(40, 30),
+                                     .thumbnail_jpeg = SmallJpeg(8, 6)});
+  const std::string path = dir.file("photo.crw");
+  bwtest::WriteFileBytes(path, crw);
+  struct TCase {
+    bool thumbnail;
+    int width, height;
+  };
+  const TCase cases[] = {{false, 128, 64}, {true, 8, 6}};
+  for (const TRawRoad& road : kRoads)
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(road.name) + (c.thumbnail ? ", thumbnail" : ""));
+      TPxImageIO io;
+      io.Params().SetGetThumbnail(c.thumbnail);
+      Load(io, path, road.plugin);
+      UnloadFormatPlugins();
+      ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+      EXPECT_EQ(io.PxBitmap()->Width(), c.width);
+      EXPECT_EQ(io.PxBitmap()->Height(), c.height);
+      EXPECT_EQ(io.Params().EXIF_Make(), "Canon");
+      EXPECT_EQ(io.Params().EXIF_Model(), "Canon PowerShot Test");
+      ASSERT_NE(io.Params().EXIF_Bitmap(), nullptr);
+      EXPECT_EQ(io.Params().EXIF_Bitmap()->Width(), 8);
+    }
+  TPxMemStream stream(crw.data(), Int64(crw.size()));
+  EXPECT_TRUE(IsCameraRawStream(stream));
+  TPxBitmap large;
+  ExtractCrwJpeg(large, stream);
+  EXPECT_EQ(large.Width(), 40);
+  EXPECT_EQ(large.Height(), 30);
 }
 
 // --- Fuji's rotated layout -------------------------------------------------------------------
