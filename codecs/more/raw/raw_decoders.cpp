@@ -12,7 +12,13 @@
 
 namespace {
 
-inline uint16_t Clip16(int v) { return uint16_t(std::clamp(v, 0, 65535)); }
+// A product of the library's loops as a 16-bit value: truncated towards zero and clipped,
+// as the library does, and white where the product is beyond any integer (a damaged file's
+// scale), where the library's conversion is undefined.
+inline uint16_t Clip16(float v) {
+  if (v >= 65535.0f) return 65535;
+  return v > 0 ? uint16_t(v) : 0;
+}
 
 }  // namespace
 
@@ -57,9 +63,7 @@ void TRawDecoders::scale_colors_loop(float scale_mul[4]) {
     uint16_t* end = values + size_t(y1) * size_t(width) * 4;
     for (; v < end; v += 4)
       for (int k = 0; k < 4; ++k) {
-        int val = v[k];
-        val *= scale_mul[k];
-        v[k] = Clip16(val);
+        v[k] = Clip16(float(v[k]) * scale_mul[k]);
       }
   });
 }
@@ -105,7 +109,7 @@ void TRawDecoders::convert_to_rgb_loop(float out_cam[3][4]) {
           out[1] += out_cam[1][c] * img[c];
           out[2] += out_cam[2][c] * img[c];
         }
-        for (int c = 0; c < 3; ++c) img[c] = Clip16(int(out[c]));
+        for (int c = 0; c < 3; ++c) img[c] = Clip16(out[c]);
       }
       for (int c = 0; c < colors; ++c) ++own[size_t(c) * LIBRAW_HISTOGRAM_SIZE + (img[c] >> 3)];
     }

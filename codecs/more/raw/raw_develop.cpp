@@ -41,7 +41,11 @@ void ToneRow(const uint16_t (*px)[4], int width, const float* table, float top, 
   for (int x = 0; x < width; ++x, ++px) {
     const float factor = table[(*px)[3]];
     uint32_t v[3];
-    for (int c = 0; c < 3; ++c) v[c] = uint32_t(std::min(top, float((*px)[c]) * factor));
+    for (int c = 0; c < 3; ++c) {
+      // A negative or undefined product (a brightness below zero asked for) is black.
+      const float s = float((*px)[c]) * factor;
+      v[c] = s > 0 ? uint32_t(std::min(top, s)) : 0;
+    }
     if constexpr (Layout == TRawRowLayout::kBgr8) {
       out[0] = uint8_t(v[2]);
       out[1] = uint8_t(v[1]);
@@ -96,8 +100,10 @@ std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRaw
   Decoders.set_progress_handler(DecodersProgress, &bridge);
   int rc = Decoders.unpack();
   if (rc == LIBRAW_SUCCESS) {
-    // The red and blue scales act on whichever white balance the decoders start from.
-    libraw_colordata_t& color = Decoders.imgdata.color;
+    // The red and blue scales act on whichever white balance the decoders start from. The
+    // processing starts from the colour data kept when the sensor data were read, not from
+    // the copy in use, so the scales go there.
+    libraw_colordata_t& color = Decoders.imgdata.rawdata.color;
     for (float* mul : {color.pre_mul, color.cam_mul}) {
       mul[0] = float(mul[0] * Options.RedScale);
       mul[2] = float(mul[2] * Options.BlueScale);

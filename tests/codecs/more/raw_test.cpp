@@ -251,6 +251,44 @@ TEST_F(CameraRaw, AutoAdjustedColoursFollowTheThumbnail) {
   }
 }
 
+// The red and blue scales brighten their channel on both roads; a scale that takes the
+// sensor's values beyond any integer (a damaged file's white balance does the same)
+// saturates the channel instead of turning it black.
+TEST_F(CameraRaw, TheRedAndBlueScalesBrightenTheirChannel) {
+  const std::string path = WriteDng();
+  std::array<double, 3> plain{};
+  {
+    TPxImageIO io;
+    Load(io, path, false);
+    ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+    plain = ChannelMeans(*io.PxBitmap());
+  }
+  struct TCase {
+    const char* what;
+    double red, blue;
+    size_t channel;  // red, green, blue
+    double at_least;
+  };
+  const TCase cases[] = {
+      {"red twice", 2.0, 1.0, 0, plain[0] * 1.3},
+      {"blue twice", 1.0, 2.0, 2, plain[2] * 1.3},
+      {"red beyond any integer", 1e7, 1.0, 0, 200},
+      {"blue beyond any integer", 1.0, 1e7, 2, 200},
+  };
+  for (const TRawRoad& road : kRoads)
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(road.name) + ", " + c.what);
+      TPxImageIO io;
+      io.Params().SetRAW_RedScale(c.red);
+      io.Params().SetRAW_BlueScale(c.blue);
+      Load(io, path, road.plugin);
+      UnloadFormatPlugins();
+      ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+      const auto means = ChannelMeans(*io.PxBitmap());
+      EXPECT_GE(means[c.channel], c.at_least) << means[0] << " " << means[1] << " " << means[2];
+    }
+}
+
 TEST_F(CameraRaw, AStreamTheDecodersRejectIsNoRawAndFailsWithAReason) {
   const Bytes junk(4096, 0x5A);
   TPxMemStream stream(junk.data(), Int64(junk.size()));
