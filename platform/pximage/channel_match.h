@@ -2,7 +2,7 @@
 // own small preview beside a picture developed from its sensor data).
 //
 // Each channel's values are remapped so that their distribution becomes the reference's
-// (histogram specification): a value below a share q of the picture's samples of that channel
+// (histogram matching): a value below a share q of the picture's samples of that channel
 // becomes the value below the same share q of the reference's. This follows the reference's
 // levels, contrast and colour balance at once and, unlike matching means or end points alone,
 // is not thrown by a few clipped highlights; a tone curve that is the same everywhere keeps

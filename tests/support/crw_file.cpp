@@ -6,17 +6,19 @@
 #include <map>
 #include <utility>
 
+#include "codecs/common/le_bytes.h"
+
 namespace bwtest {
 
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
+  out.resize(out.size() + 2);
+  PokeLE16(out.data() + out.size() - 2, Word(v));
 }
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
+  out.resize(out.size() + 4);
+  PokeLE32(out.data() + out.size() - 4, v);
 }
 
 // A canonical Huffman code from the number of codes of each length (1 to 16) and the values

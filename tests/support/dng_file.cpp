@@ -1,5 +1,6 @@
 #include "tests/support/dng_file.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/tiff_builder.h"
@@ -34,6 +35,8 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
       thumb.insert(thumb.end(), rgb, rgb + 3);
     }
   const uint32_t thumb_at = b.AddData(thumb);
+  const uint32_t raw_size = uint32_t(raw.size());
+  raw.resize(raw.size() - size_t(std::min<int>(p.sensor_bytes_missing, int(raw.size()))));
   const uint32_t raw_at = b.AddData(raw);
 
   auto& sensor = b.Dir();
@@ -46,7 +49,7 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
       .Long(273, raw_at)
       .Short(277, 1)
       .Long(278, uint32_t(p.height))
-      .Long(279, uint32_t(raw.size()))
+      .Long(279, raw_size)
       .Short(284, 1)
       .Shorts(33421, {2, 2})
       .Bytes(33422, {0, 1, 1, 2});

@@ -12,6 +12,7 @@ struct DngPicture {
   int thumb_width = 16, thumb_height = 12;
   bool black_thumb = false;  // a thumbnail that the EXIF reader does not take as one
   int black = 0;             // the sensor's black level, 0 for none stated
+  int sensor_bytes_missing = 0;  // the sensor data stored this much short of their stated length
 };
 
 std::vector<uint8_t> MakeDng(const DngPicture& picture);

@@ -30,6 +30,14 @@ void RawAdviseLargePages(void* block, size_t bytes) {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+TRawDecoders::TRawDecoders() : LibRaw(LIBRAW_OPTIONS_NONE) { set_dataerror_handler(&TRawDecoders::OnDataError, this); }
+
+void TRawDecoders::OnDataError(void* self, const char*, int offset) {
+  // The library tells the end of the file by offset -1, other damage by where it lies; it
+  // decodes on past the latter as well as it can.
+  if (offset < 0) static_cast<TRawDecoders*>(self)->sensor_data_cut_ = true;
+}
+
 bool TRawDecoders::AdviseSensorPages() {
   if (sensor_advised_) return true;
   void* sensor = imgdata.rawdata.raw_alloc;

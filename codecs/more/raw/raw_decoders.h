@@ -17,14 +17,20 @@ void RawAdviseLargePages(void* block, size_t bytes);
 
 class TRawDecoders : public LibRaw {
  public:
-  TRawDecoders() : LibRaw(LIBRAW_OPTIONS_NONE) {}
+  TRawDecoders();
+
+  // True once the decoders met the end of the file inside the sensor data: the file was cut
+  // short. Their reports of damage come here instead of to the standard error.
+  bool SensorDataCut() const { return sensor_data_cut_; }
 
   // The sensor data's buffer in 2 MB pages too: the decoders make it just before they read
   // the sensor data, so their input calls this before each read. Answers True once done.
   bool AdviseSensorPages();
 
  private:
+  static void OnDataError(void* self, const char* file, int offset);
   bool sensor_advised_ = false;
+  bool sensor_data_cut_ = false;
 
  protected:
   void copy_bayer(unsigned short cblack[4], unsigned short* dmaxp) override;

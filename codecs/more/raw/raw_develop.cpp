@@ -82,7 +82,7 @@ void RawOutputSize(LibRaw& Decoders, const TRawDevelopOptions& Options, int& Wid
   Height = half ? (s.height + 1) / 2 : s.height;
 }
 
-std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRawRowLayout Layout,
+std::string DevelopRaw(TRawDecoders& Decoders, const TRawDevelopOptions& Options, TRawRowLayout Layout,
                        const std::function<uint8_t*(int, int, int)>& Row,
                        const std::function<bool(int)>& Progress) {
   libraw_output_params_t& p = Decoders.imgdata.params;
@@ -99,6 +99,11 @@ std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRaw
   TProgressBridge bridge{&Progress};
   Decoders.set_progress_handler(DecodersProgress, &bridge);
   int rc = Decoders.unpack();
+  // The decoders stop on the end of the file with a bare input error, or go on past it.
+  if (Decoders.SensorDataCut()) {
+    Decoders.set_progress_handler(nullptr, nullptr);
+    return "the file ends inside its sensor data (it was cut short)";
+  }
   if (rc == LIBRAW_SUCCESS) {
     // The red and blue scales act on whichever white balance the decoders start from. The
     // processing starts from the colour data kept when the sensor data were read, not from

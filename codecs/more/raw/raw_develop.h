@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "codecs/more/raw/raw_decoders.h"
+
 struct TRawDevelopOptions {
   bool HalfSize = false;
   double Gamma = 0.6;
@@ -39,6 +41,6 @@ void RawOutputSize(LibRaw& Decoders, const TRawDevelopOptions& Options, int& Wid
 // Decodes and develops. Row(y) answers where output row y goes (Width pixels of the layout)
 // or nullptr to stop. Progress(percent) answers False to cancel. Answers the decoders' error
 // text, empty on success.
-std::string DevelopRaw(LibRaw& Decoders, const TRawDevelopOptions& Options, TRawRowLayout Layout,
+std::string DevelopRaw(TRawDecoders& Decoders, const TRawDevelopOptions& Options, TRawRowLayout Layout,
                        const std::function<uint8_t*(int Width, int Height, int y)>& Row,
                        const std::function<bool(int Percent)>& Progress);

@@ -289,6 +289,29 @@ TEST_F(CameraRaw, TheRedAndBlueScalesBrightenTheirChannel) {
     }
 }
 
+// A file whose sensor data end before their stated length (a file cut short) fails on both
+// roads, the built-in reader saying so rather than passing on the decoders' bare input error.
+TEST_F(CameraRaw, SensorDataCutShortFailSayingSo) {
+  struct TCase {
+    const char* what;
+    int missing;
+    bool fails;
+  };
+  const TCase cases[] = {{"whole", 0, false}, {"half missing", 30000, true}, {"the last rows missing", 2000, true}};
+  for (const TCase& c : cases)
+    for (const TRawRoad& road : kRoads) {
+      SCOPED_TRACE(std::string(c.what) + ", " + road.name);
+      const std::string path = WriteDng({.width = 200, .height = 150, .sensor_bytes_missing = c.missing});
+      TPxImageIO io;
+      Load(io, path, road.plugin);
+      UnloadFormatPlugins();
+      EXPECT_EQ(io.Aborting(), c.fails) << io.LastFailureReason();
+      if (c.fails && !road.plugin) {
+        EXPECT_NE(io.LastFailureReason().find("cut short"), std::string::npos) << io.LastFailureReason();
+      }
+    }
+}
+
 TEST_F(CameraRaw, AStreamTheDecodersRejectIsNoRawAndFailsWithAReason) {
   const Bytes junk(4096, 0x5A);
   TPxMemStream stream(junk.data(), Int64(junk.size()));
