@@ -2,7 +2,8 @@
 # Reading a 512 x 512, 100-frame, 16-bit DICOM file frame by frame into 8-bit PGM files,
 # ours (each frame a load of the file, as the viewer steps through them) against dcm2pnm
 # writing all frames with the same per-frame min-max window, alternating A B A B
-# (bench/ab.sh). Usage: bench/dicom_vs_dcm2pnm.sh BUILD_DIR [ROUNDS]
+# (bench/ab.sh); then the same frames compressed as 12-bit JPEG (the extended process), which
+# dcm2pnm reads only once dcmdjpeg has expanded them, so its whole job is both. Usage: bench/dicom_vs_dcm2pnm.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=$(cd "${1:?usage: bench/dicom_vs_dcm2pnm.sh BUILD_DIR [ROUNDS]}" && pwd)
 rounds=${2:-5}
@@ -43,3 +44,6 @@ PY
 mkdir -p ours theirs
 uptime
 "$ab" -n "$rounds" "$build/bench/bw_dicom_frames frames.dcm ours" "dcm2pnm -q +Fa +Wm +op frames.dcm theirs/frame"
+dcmcjpeg +ee frames.dcm extended.dcm
+"$ab" -n "$rounds" "$build/bench/bw_dicom_frames extended.dcm ours" \
+  "dcmdjpeg extended.dcm expanded.dcm && dcm2pnm -q +Fa +Wm +op expanded.dcm theirs/frame"
