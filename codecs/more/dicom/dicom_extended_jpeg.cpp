@@ -39,18 +39,17 @@ class TExtendedDecoder {
     if (size_ < 4 || d_[0] != 0xFF || d_[1] != 0xD8) return Fail("the JPEG data does not start with a JPEG marker");
     size_t pos = 2;
     while (true) {
-      Byte marker = 0;
-      const Byte* seg = nullptr;
-      size_t len = 0;
-      const TJpegSegmentWalk walk = NextJpegSegment(d_, size_, pos, marker, seg, len);
+      TJpegSegment s;
+      const TJpegSegmentWalk walk = NextJpegSegment(d_, size_, pos, s);
       if (walk == TJpegSegmentWalk::Damaged) return Fail("a JPEG segment runs past the data");
       if (walk == TJpegSegmentWalk::End) break;
+      const Byte m = s.Marker;
       bool ok = true;
-      if (marker == 0xDB) ok = Quant(seg, len);
-      else if (marker == 0xC4) ok = ReadHuffmanSegment(seg, len, dc_, ac_, why_);
-      else if (marker == 0xDD) ok = len >= 2 ? (restartInterval_ = seg[0] << 8 | seg[1], true) : Fail("the JPEG restart interval is damaged");
-      else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ok = Frame(marker, seg, len);
-      else if (marker == 0xDA) ok = Scan(seg, len, pos);
+      if (m == 0xDB) ok = Quant(s.Data, s.Length);
+      else if (m == 0xC4) ok = ReadHuffmanSegment(s.Data, s.Length, dc_, ac_, why_);
+      else if (m == 0xDD) ok = s.Length >= 2 ? (restartInterval_ = s.Data[0] << 8 | s.Data[1], true) : Fail("the JPEG restart interval is damaged");
+      else if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) ok = Frame(m, s.Data, s.Length);
+      else if (m == 0xDA) ok = Scan(s.Data, s.Length, pos);
       if (!ok) return false;
     }
     if (!frame_) return Fail("the JPEG data ends before its frame header");

@@ -2,19 +2,17 @@
 
 #include <cstring>
 
-TJpegSegmentWalk NextJpegSegment(const Byte* Data, size_t Size, size_t& Pos, Byte& Marker, const Byte*& Seg,
-                                 size_t& SegLen) {
+TJpegSegmentWalk NextJpegSegment(const Byte* Data, size_t Size, size_t& Pos, TJpegSegment& Seg) {
   while (true) {
     while (Pos < Size && Data[Pos] != 0xFF) ++Pos;
     while (Pos < Size && Data[Pos] == 0xFF) ++Pos;
     if (Pos + 2 >= Size) return TJpegSegmentWalk::End;
-    Marker = Data[Pos++];
-    if (Marker == 0xD9) return TJpegSegmentWalk::End;
-    if (Marker >= 0xD0 && Marker <= 0xD7) continue;
+    const Byte marker = Data[Pos++];
+    if (marker == 0xD9) return TJpegSegmentWalk::End;
+    if (marker >= 0xD0 && marker <= 0xD7) continue;
     const size_t len = size_t(Data[Pos] << 8 | Data[Pos + 1]);
     if (len < 2 || Pos + len > Size) return TJpegSegmentWalk::Damaged;
-    Seg = Data + Pos + 2;
-    SegLen = len - 2;
+    Seg = TJpegSegment{marker, Data + Pos + 2, len - 2};
     Pos += len;
     return TJpegSegmentWalk::Segment;
   }

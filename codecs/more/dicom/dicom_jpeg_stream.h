@@ -21,11 +21,17 @@ struct TJpegSamples {
 
 enum class TJpegSegmentWalk { Segment, End, Damaged };
 
+// One marker segment: its marker and the contents after the length.
+struct TJpegSegment {
+  Byte Marker = 0;
+  const Byte* Data = nullptr;
+  size_t Length = 0;
+};
+
 // Finds the marker segment at or after Pos, skipping fill bytes and restart markers: answers
-// Segment with its marker and contents (Pos then after it), End at the end of the data or of
-// the image, Damaged for a length running past the data.
-TJpegSegmentWalk NextJpegSegment(const Byte* Data, size_t Size, size_t& Pos, Byte& Marker, const Byte*& Seg,
-                                 size_t& SegLen);
+// Segment with it in Seg (Pos then after it), End at the end of the data or of the image,
+// Damaged for a length running past the data.
+TJpegSegmentWalk NextJpegSegment(const Byte* Data, size_t Size, size_t& Pos, TJpegSegment& Seg);
 
 struct THuffmanTable {
   bool defined = false;

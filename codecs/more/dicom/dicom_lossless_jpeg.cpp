@@ -14,12 +14,13 @@ bool DecodeLosslessJpeg(const Byte* Data, size_t Size, Int64 MaxSamples, TJpegSa
   bool frame = false;
   size_t pos = 2;
   while (true) {
-    Byte marker = 0;
-    const Byte* seg = nullptr;
-    size_t segLen = 0;
-    const TJpegSegmentWalk walk = NextJpegSegment(Data, Size, pos, marker, seg, segLen);
+    TJpegSegment segment;
+    const TJpegSegmentWalk walk = NextJpegSegment(Data, Size, pos, segment);
     if (walk == TJpegSegmentWalk::End) return fail("the lossless JPEG data ends before its scan");
     if (walk == TJpegSegmentWalk::Damaged) return fail("a lossless JPEG segment runs past the data");
+    const Byte marker = segment.Marker;
+    const Byte* seg = segment.Data;
+    const size_t segLen = segment.Length;
     if (marker == 0xC4) {
       // Lossless scans use one kind of table: both classes land in the same four.
       std::string why;

@@ -3,7 +3,9 @@
 // colour, damaged lengths. The tools then convert them to the other transfer syntaxes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,15 @@ inline bool ToolFrame16(const ToolFileSet& files, const std::string& name, int f
                           Quote(files.path(name)) + " " + Quote(plain) + ") && dcm2pnm -q +Wi 1 +F " + std::to_string(frame + 1) + " +on2 " + Quote(plain) +
                           " " + Quote(png) + " && " + kConvert + " " + Quote(png) + " -depth 16 " + Quote(pgm);
   return Run(cmd).exit_code == 0 && ReadPnm(pgm, out);
+}
+
+// The largest difference between our samples and a tool's; more than any sample can differ
+// when their counts differ.
+inline int WorstDiff(const std::vector<int>& ours, const PnmImage& tool) {
+  if (ours.size() != tool.samples.size()) return 1 << 20;
+  int worst = 0;
+  for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - int(tool.samples[i])));
+  return worst;
 }
 
 class DicomBuilder {

@@ -149,12 +149,8 @@ TEST_P(DicomTwelveBitJpegs, FramesReadToDcm2pnmsPixelsWithTheFilesWindow) {
     ASSERT_TRUE(ToolFrame16(Files(), GetParam(), f, tool));
     ASSERT_EQ(tool.width, kW);
     ASSERT_EQ(tool.height, kH);
-    const std::vector<int> samples = SamplesOf(ours.bitmap);
-    ASSERT_EQ(samples.size(), tool.samples.size());
-    int worst = 0;
-    for (size_t i = 0; i < samples.size(); ++i) worst = std::max(worst, std::abs(samples[i] - int(tool.samples[i])));
     // The window's arithmetic truncates where dcm2pnm rounds: one level of 65,536 apart.
-    EXPECT_LE(worst, 1) << "frame " << f;
+    EXPECT_LE(WorstDiff(SamplesOf(ours.bitmap), tool), 1) << "frame " << f;
   }
 }
 

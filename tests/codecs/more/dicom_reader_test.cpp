@@ -71,11 +71,8 @@ TEST_P(DicomToolFiles, EveryFrameReadsToDcm2pnmsPixelsWithTheFilesWindow) {
     ASSERT_TRUE(ToolFrame16(Files(), GetParam(), f, tool));
     ASSERT_EQ(tool.width, kW);
     ASSERT_EQ(tool.height, kH);
-    const std::vector<int> ours = SamplesOf(r.bitmap);
-    int worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - int(tool.samples[i])));
     // The window's arithmetic truncates where dcm2pnm rounds: one level of 65,536 apart.
-    EXPECT_LE(worst, 1) << "frame " << f;
+    EXPECT_LE(WorstDiff(SamplesOf(r.bitmap), tool), 1) << "frame " << f;
   }
 }
 
@@ -280,11 +277,8 @@ TEST_P(DicomWideJpeg2000, FramesKeepEveryBitForTheWindow) {
     ASSERT_EQ(r.bitmap.PixelFormat(), px16g) << ts;
     const std::vector<int> ours = SamplesOf(r.bitmap);
     EXPECT_EQ(ours, SamplesOf(plain.bitmap)) << ts;
-    ASSERT_EQ(ours.size(), tool.samples.size());
-    int worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - int(tool.samples[i])));
     // The window's arithmetic truncates where dcm2pnm rounds: one level of 65,536 apart.
-    EXPECT_LE(worst, 1) << ts;
+    EXPECT_LE(WorstDiff(ours, tool), 1) << ts;
   }
 }
 
