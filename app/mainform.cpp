@@ -198,15 +198,20 @@ void TMainForm::StartupTimerTimer() {
       MultiFrame->ImagesMView->Clear();
       MultiFrame->FolderTree->SetSelectedFolder(folder + "/");
     }
-    for (int i = 0; i < MultiFrame->ImagesMView->ImageCount(); ++i) {
+    bool listed = false;
+    for (int i = 0; i < MultiFrame->ImagesMView->ImageCount() && !listed; ++i) {
       if (MultiFrame->ImagesMView->ImageFileName(i) == ExParam1) {
         MultiFrame->ImagesMView->SetSelectedImage(i);
         MultiFrame->UpdateSelection();
-        break;
+        listed = true;
       }
     }
     if (!SingleFrame->TabsPanel->Rolled()) SingleFrame->TabsPanel->SetRolled(true);
-    SingleFrame->ShowFrame(MultiFrame->ImagesMView->SelectedImage());
+    // A file the browser does not list (a kind no reader here knows, a file that is gone) is
+    // still what the user asked for: the viewer tries it and says why it cannot show it,
+    // instead of showing an empty name.
+    if (listed) SingleFrame->ShowFrame(MultiFrame->ImagesMView->SelectedImage());
+    else SingleFrame->ShowFrame(std::vector<std::string>{ExParam1});
     HaveParameters = false;
   } else {
     // A last folder that is gone (a first start on a desktop without its desktop folder)

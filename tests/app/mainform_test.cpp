@@ -95,6 +95,20 @@ TEST_F(MainFormTest, AHandedOverPathOpensTheViewerOnThatImage) {
   EXPECT_TRUE(form.SingleFrame->TabsPanel->Rolled());
 }
 
+// A file the browser does not list, given at the start, opens the viewer on that file, which
+// says why it cannot show it; before, the viewer named no file at all.
+TEST_F(MainFormTest, AFileTheBrowserDoesNotListOpensTheViewerOnItself) {
+  const auto folder = pictures_.path() / "odd";
+  std::filesystem::create_directories(folder);
+  bwtest::WriteFileText((folder / "a.jpg").string(), "");
+  const std::string odd = (folder / "notes.xyz").string();
+  bwtest::WriteFileText(odd, "not a picture");
+  TMainForm& form = Show({odd});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return IsFrontFrame(form.SingleFrame) && !form.HaveParameters; }, 5000));
+  EXPECT_EQ(form.SingleFrame->ViewFileName(), odd);
+  EXPECT_EQ(form.MultiFrame->FolderTree->SelectedFolder(), folder.string());
+}
+
 // A folder handed over, or given at the start, opens in the browser: there is no one picture
 // of it for the viewer to show.
 TEST_F(MainFormTest, AFolderGivenOpensInTheBrowser) {
