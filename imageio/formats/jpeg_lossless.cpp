@@ -25,8 +25,11 @@ bool TransformFileInto(const std::string& InFileName, const std::string& OutFile
                        bool ForceGrayscale, Integer CopyMarkers, TRect CropRect, bool UpdateExif) {
   try {
     TMemoryStream input, output;
-    return ReadJpegFile(InFileName, input) &&
-           TransformJpegStreamLossless(input, output, Transform, ForceGrayscale, CopyMarkers, CropRect, UpdateExif) &&
+    if (!ReadJpegFile(InFileName, input)) return false;
+    // The transformed file is about as large as the source; its standard Huffman tables
+    // can make it a little larger than a source whose tables were fitted to it.
+    output.Reserve(input.Size() + input.Size() / 4 + 65536);
+    return TransformJpegStreamLossless(input, output, Transform, ForceGrayscale, CopyMarkers, CropRect, UpdateExif) &&
            ReplaceFileContents(OutFileName, output.Memory(), size_t(output.Size())) == 0;
   } catch (const std::bad_alloc&) {
     // A file too large to hold in memory twice.

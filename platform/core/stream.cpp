@@ -91,6 +91,17 @@ void TMemoryStream::SetSize(Int64 size) {
   if (pos_ > size) pos_ = size;
 }
 
+bool TMemoryStream::Reserve(Int64 bytes) {
+  try {
+    if (bytes > 0) data_.reserve(size_t(bytes));
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+}
+
 void TMemoryStream::Clear() {
   data_.clear();
   data_.shrink_to_fit();

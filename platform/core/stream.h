@@ -58,6 +58,10 @@ class TMemoryStream : public TStream {
   Byte* Memory() { return data_.data(); }
   const Byte* Memory() const { return data_.data(); }
   void Clear();
+  // Room for Bytes without moving the contents again as writes grow them; a stream whose
+  // final size is about known is then written in one block. Answers False when the
+  // memory is not there (the stream still grows as before).
+  bool Reserve(Int64 bytes);
   void LoadFromStream(TStream& source);
   void LoadFromFile(const std::string& file_name);
   void SaveToStream(TStream& dest);

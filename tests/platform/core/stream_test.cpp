@@ -1,9 +1,11 @@
 #include "platform/core/stream.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -77,6 +79,25 @@ TEST(TMemoryStream, GrowsFillsGapsAndKeepsPositionOnSetSize) {
   EXPECT_EQ(m.Size(), 100000);
   EXPECT_EQ(m.Release(), big);
   EXPECT_EQ(m.Size(), 0);
+}
+
+TEST(TMemoryStream, ReservedRoomTakesWritesWithoutMovingTheContents) {
+  TMemoryStream s;
+  const Byte head[3] = {1, 2, 3};
+  s.Write(head, 3);
+  ASSERT_TRUE(s.Reserve(1 << 20));
+  const Byte* before = s.Memory();
+  EXPECT_EQ(s.Size(), 3);
+  EXPECT_EQ(std::vector<Byte>(before, before + 3), std::vector<Byte>({1, 2, 3}));
+  const std::vector<Byte> block(4096, 7);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(s.Write(block.data(), Int64(block.size())), Int64(block.size()));
+  EXPECT_EQ(s.Memory(), before);
+  EXPECT_EQ(s.Size(), 3 + 200 * 4096);
+  // Room the machine cannot give is refused; the stream goes on as it was.
+  EXPECT_FALSE(s.Reserve(std::numeric_limits<Int64>::max()));
+  EXPECT_EQ(s.Size(), 3 + 200 * 4096);
+  EXPECT_EQ(s.Memory()[0], 1);
+  EXPECT_EQ(s.Write(head, 3), 3);
 }
 
 TEST(TMemoryStream, SavesAndLoadsFiles) {
