@@ -24,8 +24,10 @@ std::atomic<Integer> g_banded_decodes{0};
 constexpr Int64 kMinPixels = Int64(1) << 20;
 // Each band gets at least this many rows of MCUs, so that skipping does not dominate.
 constexpr int kMinUnitsPerBand = 4;
-// Past this many bands the last band's Huffman pass is all that is left to gain on.
-constexpr int kMaxBands = 8;
+// Past this many bands the last band's Huffman pass is nearly all that is left, and more
+// bands only add skipping (measured on a 24-megapixel photo: 2 bands 0.78 of one decode's
+// time, 4 bands 0.71, 6 bands 0.95).
+constexpr int kMaxBands = 4;
 constexpr int kRowsPerCall = 16;
 
 // The processors this process may run on (a pinned process has fewer than the machine).
@@ -62,9 +64,10 @@ int BandsFor() {
 }
 
 // Where band k of n starts, as a share of the image. A band pays for skipping everything
-// above it (the entropy decoding, about this share of a whole decode) before it decodes its
-// own rows, so later bands get fewer rows and all of them end at about the same time.
-constexpr double kSkipShare = 0.4;
+// above it (the entropy decoding, about this share of a whole decode of a detailed photo)
+// before it decodes its own rows, so later bands get fewer rows and all of them end at
+// about the same time.
+constexpr double kSkipShare = 0.6;
 double BandStart(int k, int n) {
   return (1 - std::pow(1 - kSkipShare, k)) / (1 - std::pow(1 - kSkipShare, n));
 }
@@ -213,7 +216,10 @@ bool ReadJpegRowsInBands(const jpeg_decompress_struct& Main, const Byte* Data, s
   b.steps = &steps;
   const int bands = Bands;
   std::vector<int> starts(size_t(bands) + 1);
-  for (int k = 0; k <= bands; ++k) starts[size_t(k)] = int(std::lround(BandStart(k, bands) * units));
+  // Every band keeps at least one row of MCUs: the last one reads the image to its end.
+  for (int k = 0; k <= bands; ++k)
+    starts[size_t(k)] = std::clamp(int(std::lround(BandStart(k, bands) * units)), k == 0 ? 0 : starts[size_t(k) - 1] + 1,
+                                   units - (bands - k));
   PxForRowBands(
       bands, bands,
       [&](int first_band, int count) {
