@@ -179,7 +179,7 @@ void FreePixelMemory(Byte* block, size_t size) {
 }
 
 Byte* AllocateScratchMemory(size_t size) {
-  if (kHeapOnly) return static_cast<Byte*>(std::malloc(std::max<size_t>(size, 1)));
+  if (kHeapOnly) return static_cast<Byte*>(std::calloc(std::max<size_t>(size, 1), 1));
   return MapAligned(RoundUp(std::max<size_t>(size, 1), kHugePage));
 }
 

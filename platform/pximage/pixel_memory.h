@@ -29,8 +29,9 @@ Byte* AllocatePixelMemory(size_t size);
 // Gives back a block from AllocatePixelMemory; size is the one it was asked with.
 void FreePixelMemory(Byte* block, size_t size);
 
-// Short-lived storage for large data that is written before it is read (a whole file read
-// at once): in 2 MB pages where the kernel offers them, for the same reason as pixels, but
-// neither cleared nor kept. nullptr when memory is short.
+// Short-lived storage for large data (a whole file read at once, a photo's coefficients):
+// in 2 MB pages where the kernel offers them, for the same reason as pixels, starting on
+// such a page, and zero as a fresh mapping is (no second clearing); never kept. Under
+// AddressSanitizer exactly Size bytes from the heap. nullptr when memory is short.
 Byte* AllocateScratchMemory(size_t size);
 void FreeScratchMemory(Byte* block, size_t size);

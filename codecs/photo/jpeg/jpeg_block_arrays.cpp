@@ -1,17 +1,16 @@
 #include "codecs/photo/jpeg/jpeg_block_arrays.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #include <jerror.h>
 
+#include "platform/pximage/pixel_memory.h"
+
 // The library declares its arrays as an opaque type; ours is a different one behind the
 // same pointer, and every access to it goes through the methods installed below.
 struct TJpegBlockArrays::TArray {
-  void* Mapping = nullptr;
+  Byte* Mapping = nullptr;
   size_t MappingBytes = 0;
   JDIMENSION Rows = 0;
   // Every row, or for a made array the rows of its buffer.
@@ -21,40 +20,6 @@ struct TJpegBlockArrays::TArray {
 };
 
 namespace {
-
-constexpr size_t kLargePage = size_t(2) << 20;
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BW_BLOCK_ARRAYS_ON_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define BW_BLOCK_ARRAYS_ON_HEAP 1
-#endif
-
-#if defined(BW_BLOCK_ARRAYS_ON_HEAP)
-// The address sanitizer watches the heap only: there the arrays come from it, exactly as
-// large as asked, so that every access past them is caught.
-void* MapZeroed(size_t bytes) { return std::calloc(1, bytes ? bytes : 1); }
-void Unmap(void* memory, size_t) { std::free(memory); }
-uintptr_t ArrayStart(void* memory, size_t) { return reinterpret_cast<uintptr_t>(memory); }
-size_t MappedBytes(size_t bytes) { return bytes; }
-#else
-// One large page more than needed, so that the array can start on a large-page boundary.
-size_t MappedBytes(size_t bytes) { return bytes + kLargePage; }
-void* MapZeroed(size_t bytes) {
-  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return memory == MAP_FAILED ? nullptr : memory;
-}
-void Unmap(void* memory, size_t bytes) { ::munmap(memory, bytes); }
-uintptr_t ArrayStart(void* memory, size_t bytes) {
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + kLargePage - 1) & ~(kLargePage - 1);
-  const size_t used = bytes - kLargePage;
-  if (used >= kLargePage) ::madvise(reinterpret_cast<void*>(begin), used & ~(kLargePage - 1), MADV_HUGEPAGE);
-  return begin;
-}
-#endif
 
 TJpegBlockArrays::TArray* Of(jvirt_barray_ptr array) { return reinterpret_cast<TJpegBlockArrays::TArray*>(array); }
 
@@ -82,9 +47,7 @@ JBLOCKARRAY AccessArray(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION s
 
 }  // namespace
 
-TJpegBlockArrays::TArray::~TArray() {
-  if (Mapping) Unmap(Mapping, MappingBytes);
-}
+TJpegBlockArrays::TArray::~TArray() { FreeScratchMemory(Mapping, MappingBytes); }
 
 TJpegBlockArrays::TJpegBlockArrays() = default;
 TJpegBlockArrays::~TJpegBlockArrays() = default;
@@ -119,11 +82,11 @@ jvirt_barray_ptr TJpegBlockArrays::Map(JDIMENSION BlocksPerRow, JDIMENSION Rows,
   const size_t row_bytes = size_t(BlocksPerRow) * sizeof(JBLOCK);
   const size_t bytes = row_bytes * Buffered;
   if (Buffered != 0 && row_bytes != 0 && bytes / Buffered != row_bytes) return nullptr;
-  array->MappingBytes = MappedBytes(bytes);
-  if (array->MappingBytes < bytes) return nullptr;
-  array->Mapping = MapZeroed(array->MappingBytes);
+  // Fresh memory is zero already: unlike the library's own arrays, ours are not cleared twice.
+  array->MappingBytes = bytes;
+  array->Mapping = AllocateScratchMemory(bytes);
   if (!array->Mapping) return nullptr;
-  const uintptr_t begin = ArrayStart(array->Mapping, array->MappingBytes);
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(array->Mapping);
   array->Rows = Rows;
   array->RowPointers.resize(Buffered);
   for (JDIMENSION r = 0; r < Buffered; ++r) array->RowPointers[r] = reinterpret_cast<JBLOCKROW>(begin + r * row_bytes);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "codecs/photo/jpeg/jpeg_banded_rows.h"
@@ -92,8 +93,15 @@ TEST_F(JpegBands, EveryNumberOfBandsGivesTheOrdinaryPixels) {
   }
 }
 
-TEST_F(JpegBands, ProgressRisesOncePerPercentageToAHundred) {
-  const Bytes photo = Photo(320, 1200);
+// A decode in four bands from memory, each percentage handed to OnProgress with the abort
+// flag it may set; answers the rows read and where the stream was left.
+struct TBandedRun {
+  Integer rows = 0;
+  bool aborted = false;
+  Int64 position = 0;
+  Integer banded = 0;  // decodes that ended by bands
+};
+TBandedRun DecodeInBandsWithProgress(const Bytes& photo, const std::function<void(Integer, TAbortFlag&)>& OnProgress) {
   TMemoryStream stream;
   stream.Write(photo.data(), Int64(photo.size()));
   stream.SetPosition(0);
@@ -102,38 +110,38 @@ TEST_F(JpegBands, ProgressRisesOncePerPercentageToAHundred) {
   TAbortFlag abort{false};
   TProgressRec progress;
   progress.Aborting = &abort;
-  std::vector<Integer> seen;
-  progress.fOnProgress = [&](void*, Integer per) { seen.push_back(per); };
+  progress.fOnProgress = [&](void*, Integer per) { OnProgress(per, abort); };
   SetJpegDecodeBands(4);
   const Integer banded_before = JpegBandedDecodes();
-  EXPECT_EQ(DecodeJpeg(stream, bitmap, params, progress, {}), 1200);
-  EXPECT_EQ(JpegBandedDecodes() - banded_before, 1);
+  TBandedRun run;
+  run.rows = DecodeJpeg(stream, bitmap, params, progress, {});
+  run.aborted = progress.Aborted();
+  run.position = stream.Position();
+  run.banded = JpegBandedDecodes() - banded_before;
+  return run;
+}
+
+TEST_F(JpegBands, ProgressRisesOncePerPercentageToAHundred) {
+  const Bytes photo = Photo(320, 1200);
+  std::vector<Integer> seen;
+  const TBandedRun run = DecodeInBandsWithProgress(photo, [&](Integer per, TAbortFlag&) { seen.push_back(per); });
+  EXPECT_EQ(run.rows, 1200);
+  EXPECT_EQ(run.banded, 1);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 100);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
   // The stream stands after the image, where the ordinary decode leaves it too.
-  EXPECT_EQ(stream.Position(), Int64(photo.size()));
+  EXPECT_EQ(run.position, Int64(photo.size()));
 }
 
 TEST_F(JpegBands, AnAbortedDecodeStopsWithoutRows) {
-  const Bytes photo = Photo(320, 1200);
-  TMemoryStream stream;
-  stream.Write(photo.data(), Int64(photo.size()));
-  stream.SetPosition(0);
-  TIOParamsVals params;
-  TPxBitmap bitmap;
-  TAbortFlag abort{false};
-  TProgressRec progress;
-  progress.Aborting = &abort;
-  progress.fOnProgress = [&](void*, Integer per) {
+  const TBandedRun run = DecodeInBandsWithProgress(Photo(320, 1200), [](Integer per, TAbortFlag& abort) {
     if (per >= 10) abort = true;
-  };
-  SetJpegDecodeBands(4);
-  const Integer banded_before = JpegBandedDecodes();
-  EXPECT_LT(DecodeJpeg(stream, bitmap, params, progress, {}), 1200);
-  EXPECT_TRUE(progress.Aborted());
-  EXPECT_EQ(JpegBandedDecodes(), banded_before);
+  });
+  EXPECT_LT(run.rows, 1200);
+  EXPECT_TRUE(run.aborted);
+  EXPECT_EQ(run.banded, 0);
 }
 
 }  // namespace
