@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Opening one photo as the viewer does, from the file to pixels in a new container, one
 # whole process per open, against djpeg decoding the same file with the same DCT to
-# nothing (it streams rows and never holds the picture), in turn (bench/ab.sh): first as
-# the viewer opens it (in bands on the idle processors), then on one processor as on a busy
-# machine. Then the same program with every image's pixels from the heap against ours, to
-# show what the large images' own mappings gain. Without FILE, a 24-megapixel photo is made.
+# nothing (it streams rows and never holds the picture), in turn (bench/ab.sh). Then the
+# same program with every image's pixels from the heap against ours, to show what the large
+# images' own mappings gain. Without FILE, a 24-megapixel photo is made.
 #   bench/open_vs_djpeg.sh BUILD_DIR [RUNS] [FILE.jpg]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,5 +17,4 @@ if [ -z "$file" ]; then
   file=$work/p0.jpg
 fi
 "$here/ab.sh" -n "$runs" "exec $build/bench/bw_open_image $file" "exec djpeg -dct int -outfile /dev/null $file"
-"$here/ab.sh" -n "$runs" "exec $build/bench/bw_open_image --no-bands $file" "exec djpeg -dct int -outfile /dev/null $file"
-"$here/ab.sh" -n "$runs" "exec $build/bench/bw_open_image_heap --no-bands $file" "exec $build/bench/bw_open_image --no-bands $file"
+"$here/ab.sh" -n "$runs" "exec $build/bench/bw_open_image_heap $file" "exec $build/bench/bw_open_image $file"

@@ -1,23 +1,16 @@
 // Opens one image file the way the viewer does, from the file to pixels in a new container,
 // and ends: one whole process, to time against a reference tool that decodes one file per
 // process. A second argument names the format by its type number instead of the extension.
-// --no-bands first decodes a large JPEG on one processor, as a loaded machine would;
 // "-p PLUGIN" loads a format plug-in first, as the program does at start.
 // Exits 1 when the file cannot be read.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "codecs/photo/jpeg/jpeg_banded_rows.h"
 #include "imageio/io/image_io.h"
 #include "imageio/plugins/format_plugins.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--no-bands") == 0) {
-    SetJpegDecodeBands(0);
-    --argc;
-    ++argv;
-  }
   if (argc >= 3 && std::strcmp(argv[1], "-p") == 0) {
     if (LoadFormatPlugin(argv[2]) == 0) {
       std::fprintf(stderr, "%s: not loaded\n", argv[2]);
@@ -27,7 +20,7 @@ int main(int argc, char** argv) {
     argv += 2;
   }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s [--no-bands] [-p PLUGIN] IMAGE [TYPE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-p PLUGIN] IMAGE [TYPE]\n", argv[0]);
     return 2;
   }
   TPxImageIO io;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "codecs/photo/jpeg/jpeg.h"
-#include "codecs/photo/jpeg/jpeg_banded_rows.h"
 #include "codecs/photo/jpeg/jpeg_budget.h"
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_source.h"
@@ -11,7 +10,6 @@
 #include "platform/core/text.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
-#include "platform/pximage/pixel_memory.h"
 
 namespace {
 
@@ -111,67 +109,6 @@ bool DeliverExifThumbnail(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOP
   return false;
 }
 
-// The JPEG's bytes from Start to the end, for decoders of their own: a memory stream lends
-// its memory, other streams are read once into large pages (a fresh 4 KB page costs a fault
-// each, which for a whole photo's file outweighs what the bands gain). Null when the stream
-// cannot give them; the stream's position is kept.
-class TWholeJpegData {
- public:
-  // MaxCopy bounds what is read: a JPEG is far smaller than its pixels, and a stream much
-  // longer than its image holds other things (a container's further pages).
-  TWholeJpegData(TStream& Stream, Int64 Start, Int64 MaxCopy) {
-    const Int64 size = Stream.Size() - Start;
-    if (Start < 0 || size <= 0) return;
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
-      Lend(memory->Memory() + Start, size);
-      return;
-    }
-    if (auto* memory = dynamic_cast<TPxMemStream*>(&Stream)) {
-      Lend(memory->Memory() + Start, size);
-      return;
-    }
-    if (size > MaxCopy || !(copy_ = AllocateScratchMemory(size_t(size)))) return;
-    copied_ = size_t(size);
-    const Int64 position = Stream.Position();
-    try {
-      Stream.SetPosition(Start);
-      if (Stream.Read(copy_, size) == size) Lend(copy_, size);
-    } catch (const std::exception&) {
-    }
-    Stream.SetPosition(position);
-  }
-  ~TWholeJpegData() { FreeScratchMemory(copy_, copied_); }
-  TWholeJpegData(const TWholeJpegData&) = delete;
-  TWholeJpegData& operator=(const TWholeJpegData&) = delete;
-  const Byte* Data() const { return data_; }
-  size_t Size() const { return size_; }
-
- private:
-  void Lend(const Byte* data, Int64 size) {
-    data_ = data;
-    size_ = size_t(size);
-  }
-  Byte* copy_ = nullptr;
-  size_t copied_ = 0;
-  const Byte* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-// Decodes every row by bands when that pays; answers whether it did. Otherwise nothing of
-// the stream or the decompression has moved and the ordinary road follows.
-bool DecodeInBands(TStream& Stream, Int64 Start, const jpeg_decompress_struct& Info, const TJpegRowTarget& Target,
-                   Integer MaxRows, bool Alone, TProgressRec& Progress) {
-  const int bands = JpegBandsFor(Info, Target, MaxRows, Alone);
-  if (bands == 0) return false;
-  const Int64 pixels = Int64(Info.output_width) * Int64(Info.output_height) * Int64(Info.output_components);
-  const TWholeJpegData whole(Stream, Start, std::min<Int64>(Int64(512) << 20, 2 * pixels + (Int64(1) << 20)));
-  size_t consumed = 0;
-  if (!whole.Data() || !ReadJpegRowsInBands(Info, whole.Data(), whole.Size(), Target, bands, Progress, consumed))
-    return false;
-  Stream.SetPosition(Start + Int64(consumed));
-  return true;
-}
-
 }  // namespace
 
 Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
@@ -218,8 +155,6 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
 
   Integer rows = 0;
   bool has_jfif_resolution = false;
-  bool banded = false;
-  const TJpegDecodeCount running;
   try {
     TJpegDecompression d(Progress);
     jpeg_decompress_struct& info = d.info;
@@ -313,11 +248,7 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
           } else {
             const Integer max_rows = Options.MaxRows < 0 ? Bitmap.Height() : Options.MaxRows;
             try {
-              // Tables from elsewhere would be missing from the bands' own decoders.
-              const bool own_tables = !Options.Tables || Options.Tables == &Stream;
-              banded = own_tables && DecodeInBands(Stream, start, info, target, max_rows, running.Alone(), Progress);
-              if (banded) rows = max_rows;
-              else rows = ReadJpegRows(info, d.errors, target, max_rows, Progress);
+              rows = ReadJpegRows(info, d.errors, target, max_rows, Progress);
             } catch (const Exception&) {
               Progress.Abort();
             }
@@ -332,10 +263,7 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
       IOParams.InputICCProfile().FreeTransform();
       IOParams.JPEG_MarkerList().DeleteMarkerInstances(JPEG_APP2);
     }
-    if (banded) {
-      // The bands read to the end of the image; this decompression read no row.
-      jpeg_abort_decompress(&info);
-    } else if (!Progress.Aborted() && !Options.Preview && header_read) {
+    if (!Progress.Aborted() && !Options.Preview && header_read) {
       d.errors.Aborting = nullptr;
       try {
         JpegGuarded(d.errors, [&] { jpeg_finish_decompress(&info); });

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
-
-#include "codecs/photo/jpeg/jpeg_banded_rows.h"
 
 #include "imageio/cms/cms_builtin_cmyk.h"
 #include "platform/pximage/global_settings.h"
@@ -31,17 +28,10 @@ struct DjpegCase {
 
 void PrintTo(const DjpegCase& c, std::ostream* os) { *os << c.name; }
 
-// Each file is read the ordinary way and split into bands decoded side by side (0 and 4
-// below); both must give djpeg's samples.
-class ReaderMatchesDjpeg : public ::testing::TestWithParam<std::tuple<DjpegCase, int>> {
- protected:
-  void TearDown() override { SetJpegDecodeBands(-1); }
-};
+class ReaderMatchesDjpeg : public ::testing::TestWithParam<DjpegCase> {};
 
 TEST_P(ReaderMatchesDjpeg, SameSamples) {
-  const DjpegCase& c = std::get<0>(GetParam());
-  const int bands = std::get<1>(GetParam());
-  SetJpegDecodeBands(bands);
+  const DjpegCase& c = GetParam();
   bwtest::TempDir dir;
   const std::string src = dir.file("src.ppm"), jpg = dir.file("a.jpg"), ref = dir.file("ref.pnm");
   bwtest::WritePnm(src, jpegtest::TestPicture(c.width, c.height));
@@ -52,13 +42,8 @@ TEST_P(ReaderMatchesDjpeg, SameSamples) {
   params.SetJPEG_Scale(c.scale == 1 ? ioJPEG_FULLSIZE : c.scale == 2 ? ioJPEG_HALF : c.scale == 4 ? ioJPEG_QUARTER : ioJPEG_EIGHTH);
   DecodeOptions options;
   options.NativePixelFormat = c.native;
-  const Integer banded_before = JpegBandedDecodes();
   const jpegtest::DecodeResult r = DecodeFile(jpg, params, options);
   ASSERT_FALSE(r.aborted);
-  // Bands serve sequential Huffman-coded files only; the others are read the ordinary way.
-  const bool sequential_huffman = std::string(c.cjpeg).find("-progressive") == std::string::npos &&
-                                  std::string(c.cjpeg).find("-arithmetic") == std::string::npos;
-  EXPECT_EQ(JpegBandedDecodes() - banded_before, bands > 0 && sequential_huffman ? 1 : 0);
   const bwtest::PnmImage expected = LoadPnm(ref);
   EXPECT_EQ(r.rows, expected.height);
   EXPECT_EQ(params.Width(), expected.width);
@@ -82,7 +67,7 @@ TEST_P(ReaderMatchesDjpeg, SameSamples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReaderMatchesDjpeg,
-    ::testing::Combine(::testing::Values(DjpegCase{"baseline420", "-quality 85", 203, 157, 1, false},
+    ::testing::Values(DjpegCase{"baseline420", "-quality 85", 203, 157, 1, false},
                       DjpegCase{"sampling444", "-sample 1x1", 203, 157, 1, false},
                       DjpegCase{"sampling422", "-sample 2x1", 203, 157, 1, false},
                       DjpegCase{"progressive", "-progressive", 203, 157, 1, false},
@@ -98,13 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DjpegCase{"eighth", "", 203, 157, 8, false},
                       DjpegCase{"progressiveEighth", "-progressive", 203, 157, 8, false},
                       DjpegCase{"sampling422Quarter", "-sample 2x1", 203, 157, 4, false},
-                      DjpegCase{"grayHalf", "-grayscale", 203, 157, 2, true},
-                      DjpegCase{"oddSizeInBands", "-sample 2x2", 1001, 777, 1, false},
-                      DjpegCase{"restartInBands", "-restart 3", 1001, 777, 1, false}),
-                       ::testing::Values(0, 4)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "InBands" : "");
-    });
+                      DjpegCase{"grayHalf", "-grayscale", 203, 157, 2, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // djpeg shows CMYK as RGB with each sample the rounded product of ink-free amounts.
 Byte DjpegCmykSample(Byte c, Byte k) { return Byte(double(c) * double(k) / 255.0 + 0.5); }
