@@ -29,7 +29,7 @@ Byte* AllocatePixelMemory(size_t size);
 // Gives back a block from AllocatePixelMemory; size is the one it was asked with.
 void FreePixelMemory(Byte* block, size_t size);
 
-// Short-lived storage for large data (a whole file read at once, a photo's coefficients):
+// Short-lived storage for large data (a photo's coefficients while it is turned):
 // in 2 MB pages where the kernel offers them, for the same reason as pixels, starting on
 // such a page, and zero as a fresh mapping is (no second clearing); never kept. Under
 // AddressSanitizer exactly Size bytes from the heap. nullptr when memory is short.
