@@ -21,7 +21,7 @@ b=$2
 times=$(mktemp)
 trap 'rm -f "$times"' EXIT
 
-# Prints "wall cpu" of one run in milliseconds' precision (GNU time's 10 ms steps are too
+# Prints "wall cpu" of one run to a tenth of a millisecond (GNU time's 10 ms steps are too
 # coarse for a job of a tenth of a second); a failing command stops the benchmark, as its
 # time would mean nothing.
 one_run() {
