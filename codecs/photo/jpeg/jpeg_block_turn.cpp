@@ -63,21 +63,15 @@ struct TAxis {
   JDIMENSION Source(JDIMENSION b) const { return Mirrored(b) ? Extent - 1 - b : b + Offset; }
 };
 
-}  // namespace
-
-void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW* Out, JDIMENSION Width,
-                JDIMENSION FirstRow, JDIMENSION Count) {
+// Visits output rows FirstRow to End (exclusive) of Width blocks a square at a time, with
+// the source block each is made from and whether it is mirrored along x and along y.
+template <typename TVisit>
+void ForEachOutputBlock(const TJpegBlockTurn& Turn, const JBLOCKROW* In, JDIMENSION Width, JDIMENSION FirstRow,
+                        JDIMENSION End, TVisit&& Visit) {
   const TAxis x{Turn.MirrorX, Turn.MirrorWidth, Turn.OffsetX};
   const TAxis y{Turn.MirrorY, Turn.MirrorHeight, Turn.OffsetY};
-  // Mirroring along the output's x axis negates the source's odd columns, or its odd rows
-  // when the source is transposed; indexed [x mirrored][y mirrored].
-  TSignMask masks[2][2];
-  for (int mx = 0; mx < 2; ++mx)
-    for (int my = 0; my < 2; ++my)
-      masks[mx][my] = Turn.Transposes ? MaskOf(mx != 0, my != 0) : MaskOf(my != 0, mx != 0);
-  const JDIMENSION end = FirstRow + Count;
-  for (JDIMENSION y0 = FirstRow; y0 < end; y0 += kTile) {
-    const JDIMENSION y1 = std::min(end, y0 + kTile);
+  for (JDIMENSION y0 = FirstRow; y0 < End; y0 += kTile) {
+    const JDIMENSION y1 = std::min(End, y0 + kTile);
     for (JDIMENSION x0 = 0; x0 < Width; x0 += kTile) {
       const JDIMENSION x1 = std::min(Width, x0 + kTile);
       for (JDIMENSION by = y0; by < y1; ++by) {
@@ -85,32 +79,35 @@ void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW
         const bool my = y.Mirrored(by);
         for (JDIMENSION bx = x0; bx < x1; ++bx) {
           const JDIMENSION sx = x.Source(bx);
-          const TSignMask& mask = masks[x.Mirrored(bx)][my];
-          JCOEF* dst = Out[by - FirstRow][bx];
-          if (Turn.Transposes)
-            TransposeBlock(In[sx][sy], dst, mask);
-          else
-            CopyBlock(In[sy][sx], dst, mask);
+          Visit(by, bx, Turn.Transposes ? In[sx][sy] : In[sy][sx], x.Mirrored(bx), my);
         }
       }
     }
   }
 }
 
+}  // namespace
+
+void TurnBlocks(const TJpegBlockTurn& Turn, const JBLOCKROW* In, const JBLOCKROW* Out, JDIMENSION Width,
+                JDIMENSION FirstRow, JDIMENSION Count) {
+  // Mirroring along the output's x axis negates the source's odd columns, or its odd rows
+  // when the source is transposed; indexed [x mirrored][y mirrored].
+  TSignMask masks[2][2];
+  for (int mx = 0; mx < 2; ++mx)
+    for (int my = 0; my < 2; ++my)
+      masks[mx][my] = Turn.Transposes ? MaskOf(mx != 0, my != 0) : MaskOf(my != 0, mx != 0);
+  ForEachOutputBlock(Turn, In, Width, FirstRow, FirstRow + Count,
+                     [&](JDIMENSION by, JDIMENSION bx, const JCOEF* src, bool mx, bool my) {
+                       JCOEF* dst = Out[by - FirstRow][bx];
+                       if (Turn.Transposes)
+                         TransposeBlock(src, dst, masks[mx][my]);
+                       else
+                         CopyBlock(src, dst, masks[mx][my]);
+                     });
+}
+
 void TurnDcs(const TJpegBlockTurn& Turn, const JBLOCKROW* In, JCOEF* Out, JDIMENSION Width, JDIMENSION Height) {
-  const TAxis x{Turn.MirrorX, Turn.MirrorWidth, Turn.OffsetX};
-  const TAxis y{Turn.MirrorY, Turn.MirrorHeight, Turn.OffsetY};
-  for (JDIMENSION y0 = 0; y0 < Height; y0 += kTile) {
-    const JDIMENSION y1 = std::min(Height, y0 + kTile);
-    for (JDIMENSION x0 = 0; x0 < Width; x0 += kTile) {
-      const JDIMENSION x1 = std::min(Width, x0 + kTile);
-      for (JDIMENSION by = y0; by < y1; ++by) {
-        const JDIMENSION sy = y.Source(by);
-        for (JDIMENSION bx = x0; bx < x1; ++bx) {
-          const JDIMENSION sx = x.Source(bx);
-          Out[size_t(by) * Width + bx] = Turn.Transposes ? In[sx][sy][0] : In[sy][sx][0];
-        }
-      }
-    }
-  }
+  ForEachOutputBlock(Turn, In, Width, 0, Height, [&](JDIMENSION by, JDIMENSION bx, const JCOEF* src, bool, bool) {
+    Out[size_t(by) * Width + bx] = src[0];
+  });
 }
