@@ -61,12 +61,7 @@ void TJpegBlockArrays::Serve(j_common_ptr Info) {
 }
 
 jvirt_barray_ptr TJpegBlockArrays::Allocate(JDIMENSION BlocksPerRow, JDIMENSION Rows) {
-  // Called from inside the library, where nothing may be thrown.
-  try {
-    return Map(BlocksPerRow, Rows, Rows);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  return Map(BlocksPerRow, Rows, Rows);
 }
 
 jvirt_barray_ptr TJpegBlockArrays::AllocateMade(JDIMENSION BlocksPerRow, JDIMENSION Rows, JDIMENSION RowsAtOnce,
@@ -77,7 +72,8 @@ jvirt_barray_ptr TJpegBlockArrays::AllocateMade(JDIMENSION BlocksPerRow, JDIMENS
 }
 
 // The array of Rows rows holds Buffered of them in memory (all, or a made array's buffer).
-jvirt_barray_ptr TJpegBlockArrays::Map(JDIMENSION BlocksPerRow, JDIMENSION Rows, JDIMENSION Buffered) {
+// Called from inside the library, where nothing may be thrown: a shortage answers nullptr.
+jvirt_barray_ptr TJpegBlockArrays::Map(JDIMENSION BlocksPerRow, JDIMENSION Rows, JDIMENSION Buffered) try {
   auto array = std::make_unique<TArray>();
   const size_t row_bytes = size_t(BlocksPerRow) * sizeof(JBLOCK);
   const size_t bytes = row_bytes * Buffered;
@@ -92,6 +88,8 @@ jvirt_barray_ptr TJpegBlockArrays::Map(JDIMENSION BlocksPerRow, JDIMENSION Rows,
   for (JDIMENSION r = 0; r < Buffered; ++r) array->RowPointers[r] = reinterpret_cast<JBLOCKROW>(begin + r * row_bytes);
   arrays_.push_back(std::move(array));
   return reinterpret_cast<jvirt_barray_ptr>(arrays_.back().get());
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 JBLOCKARRAY TJpegBlockArrays::RowsOf(jvirt_barray_ptr Array) { return Of(Array)->RowPointers.data(); }
