@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codecs/photo/jpeg/jpeg_reader.h"
 #include "platform/pximage/bitmap.h"
 
 namespace {
@@ -51,10 +52,11 @@ TResampleSize BatchDecodeFloor(const TOptions& s) {
 }
 
 TIOJPEGScale BatchJpegScale(int width, int height, const TOptions& s) {
+  // The reader's own choice of the smallest decode that covers the floor, short of an eighth.
   const TResampleSize floor = BatchDecodeFloor(s);
-  if (floor.Width <= 0 || floor.Height <= 0) return ioJPEG_FULLSIZE;
-  const auto covers = [&](int shift) { return (width >> shift) >= floor.Width && (height >> shift) >= floor.Height; };
-  if (covers(2)) return ioJPEG_QUARTER;
-  if (covers(1)) return ioJPEG_HALF;
-  return ioJPEG_FULLSIZE;
+  switch (std::min(JpegScaleDenominator(ioJPEG_AUTOCALC, width, height, floor.Width, floor.Height), 4)) {
+    case 4: return ioJPEG_QUARTER;
+    case 2: return ioJPEG_HALF;
+    default: return ioJPEG_FULLSIZE;
+  }
 }
