@@ -41,10 +41,14 @@ constexpr int kStartupDelayMs = 200;
 constexpr int kMenuButtonWidth = 120;
 const char* const kStillRunning = "Current process is still running. Do you want to terminate it?";
 
-std::string FolderOf(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
+// A folder's path without the slashes after it; the root stays "/".
+std::string WithoutTrailingSlashes(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+std::string FolderOf(const std::string& path) {
+  return WithoutTrailingSlashes(std::filesystem::path(path).parent_path().string());
 }
 
 }  // namespace
@@ -187,9 +191,7 @@ void TMainForm::StartupTimerTimer() {
   if (HaveParameters && std::filesystem::is_directory(ExParam1, ec)) {
     // A folder given instead of a photo (a file manager's "Open with" on a folder) is opened
     // in the browser: there is no one picture of it for the viewer to show.
-    std::string folder = ExParam1;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    MultiFrame->FolderTree->SetSelectedFolder(folder);
+    MultiFrame->FolderTree->SetSelectedFolder(WithoutTrailingSlashes(ExParam1));
     MultiFrame->ShowFrame();
     HaveParameters = false;
   } else if (HaveParameters) {
