@@ -123,8 +123,7 @@ void Read(THandle& h, bool parameters_only) {
           if (bytes > INT32_MAX) return nullptr;
           h.width = w;
           h.height = hgt;
-          // Asked again by the first band of rows, while the others write into it.
-          if ((!h.data || h.size != bytes) && !MakeData(h, size_t(bytes))) return nullptr;
+          if (!MakeData(h, size_t(bytes))) return nullptr;
         }
         return h.data.get() + size_t(y) * size_t(h.width) * (wide ? 6 : 3);
       },

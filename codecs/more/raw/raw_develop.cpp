@@ -152,12 +152,14 @@ std::string DevelopRaw(TRawDecoders& Decoders, const TRawDevelopOptions& Options
   std::vector<float> table(65536);
   for (int i = 1; i < 65536; ++i) table[size_t(i)] = float(std::pow(2.0 * i / white, Options.Gamma - 1) * scale);
 
-  // The first row is asked for here: the caller makes its image then.
-  if (!Row(width, height, 0)) return "cancelled";
+  // The first row is asked for here, once: the caller makes its image then, before the bands
+  // write into it.
+  uint8_t* const first = Row(width, height, 0);
+  if (!first) return "cancelled";
   std::atomic<bool> stopped{false};
   ForEachRawBand(height, bands, [&](int, int y0, int y1) {
     for (int y = y0; y < y1 && !stopped; ++y) {
-      uint8_t* out = Row(width, height, y);
+      uint8_t* out = y == 0 ? first : Row(width, height, y);
       if (!out) {
         stopped = true;
         return;

@@ -39,8 +39,9 @@ std::string RawCameraName(const LibRaw& Decoders);
 void RawOutputSize(LibRaw& Decoders, const TRawDevelopOptions& Options, int& Width, int& Height);
 
 // Decodes and develops. Row(y) answers where output row y goes (Width pixels of the layout)
-// or nullptr to stop. Progress(percent) answers False to cancel. Answers the decoders' error
-// text, empty on success.
+// or nullptr to stop; it is asked once for each row, row 0 first on the calling thread (where
+// the caller makes its image), the others then from several threads at once. Progress(percent)
+// answers False to cancel. Answers the decoders' error text, empty on success.
 std::string DevelopRaw(TRawDecoders& Decoders, const TRawDevelopOptions& Options, TRawRowLayout Layout,
                        const std::function<uint8_t*(int Width, int Height, int y)>& Row,
                        const std::function<bool(int Percent)>& Progress);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "codecs/more/raw/raw_develop.h"
 #include "tests/support/crw_file.h"
 #include "tests/support/dng_file.h"
 
@@ -84,6 +87,38 @@ TEST(RawDecoders, GiveTheLibrarysOwnImageToTheBit) {
     ASSERT_NE(ours->Histogram(), nullptr);
     EXPECT_TRUE(std::equal(library->Histogram(), library->Histogram() + 4 * LIBRAW_HISTOGRAM_SIZE, ours->Histogram()));
   }
+}
+
+// The develop asks for each output row once, the first on the calling thread before any
+// other: the caller makes its image there, and the bands write into it undisturbed.
+TEST(RawDecoders, TheDevelopAsksForEachRowOnceTheFirstOnTheCallingThread) {
+  // Tall enough for several bands of rows.
+  const std::vector<uint8_t> file = bwtest::MakeDng({.width = 200, .height = 300});
+  TRawDecoders decoders;
+  ASSERT_EQ(decoders.open_buffer(const_cast<uint8_t*>(file.data()), file.size()), LIBRAW_SUCCESS);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<uint8_t> image;
+  std::unique_ptr<std::atomic<int>[]> asked;
+  int rows = 0, before_first = 0, first_elsewhere = 0;
+  const std::string error = DevelopRaw(
+      decoders, {}, TRawRowLayout::kRgb8,
+      [&](int width, int height, int y) -> uint8_t* {
+        if (!asked) {
+          if (y != 0) ++before_first;
+          rows = height;
+          image.resize(size_t(width) * size_t(height) * 3);
+          asked = std::make_unique<std::atomic<int>[]>(size_t(height));
+        }
+        if (y == 0 && std::this_thread::get_id() != caller) ++first_elsewhere;
+        ++asked[size_t(y)];
+        return image.data() + size_t(y) * size_t(width) * 3;
+      },
+      [](int) { return true; });
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(rows, 300);
+  EXPECT_EQ(before_first, 0);
+  EXPECT_EQ(first_elsewhere, 0);
+  for (int y = 0; y < rows; ++y) EXPECT_EQ(asked[size_t(y)].load(), 1) << "row " << y;
 }
 
 }  // namespace
