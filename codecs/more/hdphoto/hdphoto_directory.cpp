@@ -1,5 +1,6 @@
 #include "codecs/more/hdphoto/hdphoto_directory.h"
 
+#include "imageio/metadata/tiff_directory.h"
 #include "platform/core/stream_reader.h"
 
 namespace {
@@ -23,11 +24,8 @@ bool IsDescriptive(uint16_t tag) {
   return false;
 }
 
-// Bytes of one value of a field type; 0 for a type the format does not define.
-int TypeSize(uint16_t type) {
-  static const int kSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-  return type < 13 ? kSizes[type] : 0;
-}
+// Bytes of one value of a field type; 0 for a type the library does not define.
+Int64 TypeSize(uint16_t type) { return type >= ttByte && type <= ttDouble ? TiffTagTypeSize(type) : 0; }
 
 // Why the library would stop on the entry, or allocate more than the file holds; empty when
 // it would do neither.
@@ -35,9 +33,10 @@ std::string Refusal(const TEntry& e, Int64 file_bytes) {
   if (e.tag == kTagTransformation && (e.count != 1 || e.value >= kOrientations))
     return "the orientation tag holds an unknown value";
   // Only texts, bytes and whole numbers become descriptive metadata.
-  if (IsDescriptive(e.tag) && e.type != 1 && e.type != 2 && e.type != 3 && e.type != 4 && e.type != 7)
+  if (IsDescriptive(e.tag) && e.type != ttByte && e.type != ttAscii && e.type != ttShort && e.type != ttLong &&
+      e.type != ttUndefined)
     return "a descriptive tag has a type it cannot have";
-  if (Int64(TypeSize(e.type)) * e.count > file_bytes) return "a tag claims more data than the file holds";
+  if (TypeSize(e.type) * e.count > file_bytes) return "a tag claims more data than the file holds";
   return {};
 }
 
