@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstring>
-#include <utility>
 
 Integer PluginPixelBits(Integer Code) {
   switch (Code) {
@@ -25,32 +24,23 @@ Int64 PluginRowBytes(Integer Code, Int64 Width) {
 
 namespace {
 
-// The same exchange reads and writes: red and blue of 24-bit pixels, the two bytes of each
-// 48-bit sample.
+// The same exchange reads and writes, on the way from one row to the other: red and blue of
+// 24-bit pixels, the two bytes of each 48-bit sample.
 void Exchange(const Byte* Source, Byte* Dest, Integer Code, Integer Width) {
   const size_t n = size_t(PluginRowBytes(Code, Width));
-  if (Source != Dest) {
-    // Exchanged on the way: a row of a large photo is read and written once.
-    if (Code == 5) {
-      for (size_t i = 0; i + 2 < n; i += 3) {
-        Dest[i] = Source[i + 2];
-        Dest[i + 1] = Source[i + 1];
-        Dest[i + 2] = Source[i];
-      }
-    } else if (Code == 8) {
-      for (size_t i = 0; i + 1 < n; i += 2) {
-        Dest[i] = Source[i + 1];
-        Dest[i + 1] = Source[i];
-      }
-    } else {
-      std::memcpy(Dest, Source, n);
-    }
-    return;
-  }
   if (Code == 5) {
-    for (size_t i = 0; i + 2 < n; i += 3) std::swap(Dest[i], Dest[i + 2]);
+    for (size_t i = 0; i + 2 < n; i += 3) {
+      Dest[i] = Source[i + 2];
+      Dest[i + 1] = Source[i + 1];
+      Dest[i + 2] = Source[i];
+    }
   } else if (Code == 8) {
-    for (size_t i = 0; i + 1 < n; i += 2) std::swap(Dest[i], Dest[i + 1]);
+    for (size_t i = 0; i + 1 < n; i += 2) {
+      Dest[i] = Source[i + 1];
+      Dest[i + 1] = Source[i];
+    }
+  } else {
+    std::memcpy(Dest, Source, n);
   }
 }
 

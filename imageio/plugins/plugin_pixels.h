@@ -13,6 +13,7 @@ Integer PluginPixelBits(Integer Code);
 Int64 PluginRowBytes(Integer Code, Int64 Width);
 
 // Copies one row of the interface's order into a container row of the same pixel format.
+// In both directions Source and Dest are two different rows: the order changes on the way.
 void PluginRowToContainer(const Byte* Source, Byte* Dest, Integer Code, Integer Width);
 // Copies one container row into the interface's order.
 void ContainerRowToPlugin(const Byte* Source, Byte* Dest, Integer Code, Integer Width);
