@@ -10,24 +10,11 @@
 #include "codecs/more/hdphoto/hdphoto.h"
 #include "imageio/io/image_io.h"
 #include "tests/codecs/more/codec_harness.h"
+#include "tests/codecs/more/hdphoto_harness.h"
 #include "tests/support/tool_files.h"
 
 namespace bwtest {
 namespace {
-
-struct HdpDecode {
-  TPxBitmap bitmap;
-  TIOParamsVals params;
-  ProgressProbe progress;
-  TFailureReason reason;
-  HdpDecode() { progress.rec.Reason = &reason; }
-};
-
-void Decode(TStream& s, HdpDecode& out, bool thumbnail = false) {
-  out.params.IsNativePixelFormat = true;
-  out.params.SetGetThumbnail(thumbnail);
-  DecodeHdPhoto(s, &out.bitmap, out.params, out.progress.rec, false);
-}
 
 Bytes CorpusFile(const char* name) {
   return ReadFileBytes(std::string(BW_SOURCE_DIR) + "/fuzz/corpus/hdphoto_reader_fuzz/" + name);
@@ -83,8 +70,8 @@ TEST_P(HdPhotoLibraryFaults, FailWithTheReasonAndTheProgramGoesOn) {
   ASSERT_FALSE(bytes.empty());
   for (bool thumbnail : {false, true}) {
     TPxMemStream s(bytes.data(), Int64(bytes.size()));
-    HdpDecode out;
-    Decode(s, out, thumbnail);
+    HdpRead out;
+    ReadHdp(s, out, true, thumbnail);
     EXPECT_TRUE(out.progress.Aborted()) << thumbnail;
     EXPECT_EQ(out.reason.Text(), GetParam().reason) << thumbnail;
   }
@@ -108,17 +95,17 @@ TEST_F(HdPhotoIsolation, ADecoderPastItsTimeIsStopped) {
   {
     TimeLimitForTest limit(1);
     TPxMemStream s(bytes.data(), Int64(bytes.size()));
-    HdpDecode out;
+    HdpRead out;
     const auto start = std::chrono::steady_clock::now();
-    Decode(s, out);
+    ReadHdp(s, out, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(out.progress.Aborted());
     EXPECT_EQ(out.reason.Text(),
               "HD Photo: the image data is damaged (the decoder was stopped after 1 second without finishing it)");
   }
   TPxMemStream s(bytes.data(), Int64(bytes.size()));
-  HdpDecode out;
-  Decode(s, out);
+  HdpRead out;
+  ReadHdp(s, out, true);
   ASSERT_FALSE(out.progress.Aborted()) << out.reason.Text();
   EXPECT_EQ(out.bitmap.Width(), 4000);
   EXPECT_EQ(out.progress.reports.back(), 100);
@@ -128,12 +115,12 @@ TEST_F(HdPhotoIsolation, ADecoderPastItsTimeIsStopped) {
 TEST_F(HdPhotoIsolation, CancelEndsTheDecoderAtOnce) {
   const Bytes bytes = ReadFileBytes(Files().path("photo.jxr"));
   TPxMemStream s(bytes.data(), Int64(bytes.size()));
-  HdpDecode out;
+  HdpRead out;
   out.progress.rec.fOnProgress = [&](void*, Integer per) {
     out.progress.reports.push_back(per);
     if (per > 0) out.progress.aborting = true;
   };
-  Decode(s, out);
+  ReadHdp(s, out, true);
   EXPECT_TRUE(out.progress.Aborted());
   EXPECT_EQ(out.reason.Text(), "");
   ASSERT_GE(out.progress.reports.size(), 2u);
@@ -162,8 +149,8 @@ TEST_F(HdPhotoIsolation, EveryKindOfStreamGivesTheSamePixels) {
   for (const Kind& k : {Kind{"memory", &memory}, Kind{"file", &file}, Kind{"buffered", &buffered}}) {
     for (int pass = 0; pass < 2; ++pass) {
       k.stream->SetPosition(0);
-      HdpDecode out;
-      Decode(*k.stream, out);
+      HdpRead out;
+      ReadHdp(*k.stream, out, true);
       ASSERT_FALSE(out.progress.Aborted()) << k.name << ": " << out.reason.Text();
       EXPECT_TRUE(SameContainer(out.bitmap, *reference.PxBitmap())) << k.name << " pass " << pass;
     }

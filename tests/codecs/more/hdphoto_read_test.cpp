@@ -11,6 +11,7 @@
 #include "codecs/more/hdphoto/hdphoto.h"
 #include "imageio/io/image_io.h"
 #include "tests/codecs/more/codec_harness.h"
+#include "tests/codecs/more/hdphoto_harness.h"
 #include "tests/support/tool_files.h"
 
 namespace bwtest {
@@ -85,21 +86,6 @@ class HdPhotoReference : public ToolFileSuite<HdPhotoReference, ::testing::TestW
     ASSERT_TRUE(Files().made()) << Files().failure();
   }
 };
-
-struct HdpRead {
-  TPxBitmap bitmap;
-  TIOParamsVals params;
-  ProgressProbe progress;
-  TFailureReason reason;
-  HdpRead() { progress.rec.Reason = &reason; }
-};
-
-void ReadHdp(const Bytes& bytes, HdpRead& out, bool native, bool thumbnail = false, bool preview = false) {
-  TPxMemStream s(bytes.data(), Int64(bytes.size()));
-  out.params.IsNativePixelFormat = native;
-  out.params.SetGetThumbnail(thumbnail);
-  DecodeHdPhoto(s, preview ? nullptr : &out.bitmap, out.params, out.progress.rec, false);
-}
 
 // The reference decoder's TIFF through our TIFF reader, in its own pixel format.
 void ReadReference(const std::string& path, TPxImageIO& io) {
