@@ -5,6 +5,7 @@
 
 #include "codecs/common/decode_budget.h"
 #include "codecs/more/dicom/dicom_extended_jpeg.h"
+#include "codecs/more/dicom/dicom_jpeg_stream.h"
 #include "codecs/more/dicom/dicom_lossless_jpeg.h"
 #include "codecs/more/dicom/dicom_native.h"
 #include "codecs/more/dicom/dicom_rle.h"
@@ -40,15 +41,10 @@ bool ReadItem(TDICOMContext& c, Cardinal& length) {
 // The sample precision of a JPEG's frame header, 0 when none is found in the data.
 int JpegPrecision(const std::vector<Byte>& d) {
   size_t pos = 2;
-  while (pos + 4 < d.size()) {
-    if (d[pos] != 0xFF) return 0;
-    const Byte m = d[pos + 1];
-    if (m == 0xFF) {
-      ++pos;
-      continue;
-    }
-    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return pos + 4 < d.size() ? d[pos + 4] : 0;
-    pos += 2 + size_t(d[pos + 2] << 8 | d[pos + 3]);
+  TJpegSegment seg;
+  while (NextJpegSegment(d.data(), d.size(), pos, seg) == TJpegSegmentWalk::Segment) {
+    const Byte m = seg.Marker;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return seg.Length > 0 ? seg.Data[0] : 0;
   }
   return 0;
 }
