@@ -11,15 +11,13 @@
 #include "platform/pximage/bitmap.h"
 
 struct TDICOMContext {
-  TDICOMContext(TIOParamsVals& params, TPxBitmap* bitmap, TProgressRec& progress, TStreamReader& in, bool preview)
-      : IOParams(params), Bitmap(bitmap), Progress(progress), In(in), StreamSize(in.Size()), Preview(preview) {}
+  TDICOMContext(TIOParamsVals& params, TProgressRec& progress, TStreamReader& in)
+      : IOParams(params), Progress(progress), In(in), StreamSize(in.Size()) {}
 
   TIOParamsVals& IOParams;
-  TPxBitmap* Bitmap;  // nullptr: parameters only
   TProgressRec& Progress;
   TStreamReader& In;
   Int64 StreamSize;
-  bool Preview;
   bool LittleEndian = true;
   std::string TransferSyntax;
   Int64 ThumbPos = -1;
@@ -50,6 +48,12 @@ struct TDICOMContext {
   }
   bool IsPalette() const { return PhotometricInterpretation == "PALETTE COLOR"; }
   bool IsMonochrome1() const { return PhotometricInterpretation == "MONOCHROME1"; }
+  // Sizes Bitmap for the image, or fails the read for want of memory.
+  bool Allocate(TPxBitmap& bitmap, TPxPixelFormat pf) {
+    if (bitmap.Allocate(Width, Height, pf)) return true;
+    Progress.Fail(NoMemoryReason("DICOM", Width, Height));
+    return false;
+  }
   bool HasWindow() const { return WindowCenter != -1 && WindowWidth != -1; }
 };
 

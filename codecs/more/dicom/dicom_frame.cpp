@@ -80,8 +80,7 @@ bool SamplesToBitmap(TDICOMContext& c, const TJpegSamples& img, TPxBitmap& b) {
 // Grey frames of our own decoders get the window and the inversion as every JPEG frame does.
 void FinishGreyFrame(TDICOMContext& c, TPxBitmap& b) {
   if (b.PixelFormat() != px8g && b.PixelFormat() != px16g) return;
-  ApplyDicomWindow(c, b);
-  ApplyDicomInversion(c, b);
+  ApplyDicomWindowAndInversion(c, b);
 }
 
 // Our own decoders' frames: the data bounds the samples they may declare, SamplesPerByte
@@ -114,10 +113,7 @@ void DecodeJpegFrame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap&
   o.NativePixelFormat = true;
   DecodeJpeg(s, b, temp, c.Progress, o);
   if (c.Progress.Aborted()) return;
-  if (c.SamplesPerPixel == 1) {
-    ApplyDicomWindow(c, b);
-    ApplyDicomInversion(c, b);
-  }
+  if (c.SamplesPerPixel == 1) ApplyDicomWindowAndInversion(c, b);
 }
 
 void DecodeJpeg2000Frame(TDICOMContext& c, const std::vector<Byte>& data, TPxBitmap& b) {
@@ -127,10 +123,7 @@ void DecodeJpeg2000Frame(TDICOMContext& c, const std::vector<Byte>& data, TPxBit
   std::unique_ptr<TPxMask> alpha;
   DecodeJpeg2000(s, b, temp, c.Progress, false, alpha);
   if (c.Progress.Aborted()) return;
-  if (c.SamplesPerPixel == 1) {
-    ApplyDicomWindow(c, b);
-    ApplyDicomInversion(c, b);
-  }
+  if (c.SamplesPerPixel == 1) ApplyDicomWindowAndInversion(c, b);
 }
 
 // Prediction codes a sample in one bit at best.

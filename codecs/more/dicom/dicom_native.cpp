@@ -8,12 +8,6 @@
 
 namespace {
 
-bool Allocate(TDICOMContext& c, TPxBitmap& b, TPxPixelFormat pf) {
-  if (b.Allocate(c.Width, c.Height, pf)) return true;
-  c.Progress.Fail(NoMemoryReason("DICOM", c.Width, c.Height));
-  return false;
-}
-
 bool Packed12(const TDICOMContext& c) {
   return c.SamplesPerPixel == 1 && c.BitsStored == 12 && c.BitsAllocated == 12 && !c.IsPalette();
 }
@@ -46,7 +40,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
   const int shift8 = c.BitsStored < 8 ? 8 - c.BitsStored : 0;
 
   if (c.SamplesPerPixel == 1 && Packed12(c)) {
-    if (!Allocate(c, Bitmap, px16g)) return;
+    if (!c.Allocate(Bitmap, px16g)) return;
     Int64 i = 0;
     for (int y = 0; y < h; ++y) {
       Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
@@ -56,13 +50,12 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
       }
       progress.Done(y + 1);
     }
-    ApplyDicomWindow(c, Bitmap);
-    ApplyDicomInversion(c, Bitmap);
+    ApplyDicomWindowAndInversion(c, Bitmap);
     return;
   }
   if (c.SamplesPerPixel == 1 && c.BitsStored > 8 && c.BitsStored <= 16 && c.BitsAllocated == 16) {
     if (c.IsPalette()) {
-      if (!Allocate(c, Bitmap, px48RGB)) return;
+      if (!c.Allocate(Bitmap, px48RGB)) return;
       for (int y = 0; y < h; ++y) {
         Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -73,22 +66,21 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
       }
       return;
     }
-    if (!Allocate(c, Bitmap, px16g)) return;
+    if (!c.Allocate(Bitmap, px16g)) return;
     for (int y = 0; y < h; ++y) {
       Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
       if (!swap) std::memcpy(row, d + Int64(y) * w * 2, size_t(w) * 2);
       else for (int x = 0; x < w; ++x) row[x] = word(Int64(y) * w + x);
       progress.Done(y + 1);
     }
-    ApplyDicomWindow(c, Bitmap);
-    ApplyDicomInversion(c, Bitmap);
+    ApplyDicomWindowAndInversion(c, Bitmap);
     return;
   }
   if (c.SamplesPerPixel == 1 && c.BitsStored <= 8 && (c.BitsAllocated == 8 || c.BitsAllocated == 16)) {
     // An 8-bit sample in a 16-bit allocation is its first byte.
     const Int64 stride = c.BitsAllocated == 16 ? 2 : 1;
     if (c.IsPalette()) {
-      if (!Allocate(c, Bitmap, px24RGB)) return;
+      if (!c.Allocate(Bitmap, px24RGB)) return;
       for (int y = 0; y < h; ++y) {
         Byte* row = Bitmap.GetScanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -99,7 +91,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
       }
       return;
     }
-    if (!Allocate(c, Bitmap, px8g)) return;
+    if (!c.Allocate(Bitmap, px8g)) return;
     for (int y = 0; y < h; ++y) {
       Byte* row = Bitmap.GetScanLine(y);
       const Byte* src = d + Int64(y) * w * stride;
@@ -110,7 +102,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
     return;
   }
   if (c.SamplesPerPixel == 3 && c.BitsAllocated == 8) {
-    if (!Allocate(c, Bitmap, px24RGB)) return;
+    if (!c.Allocate(Bitmap, px24RGB)) return;
     for (int y = 0; y < h; ++y) {
       Byte* row = Bitmap.GetScanLine(y);
       for (int x = 0; x < w; ++x) {

@@ -27,7 +27,7 @@ void DecodeDicom(TStream& Stream, TIOParamsVals& IOParams, TPxBitmap* Bitmap, TP
                  Boolean Preview) {
   TBufferedReadSource source(Stream);
   TStreamReader in(source.Stream());
-  TDICOMContext c(IOParams, Bitmap, Progress, in, Preview);
+  TDICOMContext c(IOParams, Progress, in);
   const Int64 start = in.Position();
   char magic[4] = {};
   if (!(in.Seek(start + 128) && in.Bytes(magic, 4) && std::memcmp(magic, "DICM", 4) == 0)) in.Seek(start);

@@ -56,7 +56,7 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
     const Byte* p = plane(0);
     if (!p) return;
     if (c.IsPalette()) {
-      if (!Bitmap.Allocate(w, h, px24RGB)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+      if (!c.Allocate(Bitmap, px24RGB)) return;
       for (int y = 0; y < h; ++y) {
         Byte* row = Bitmap.GetScanLine(y);
         for (int x = 0; x < w; ++x) {
@@ -66,13 +66,13 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
       }
       return;
     }
-    if (!Bitmap.Allocate(w, h, px8g)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    if (!c.Allocate(Bitmap, px8g)) return;
     for (int y = 0; y < h; ++y) std::memcpy(Bitmap.GetScanLine(y), p + size_t(y) * w, size_t(w));
   } else if (c.SamplesPerPixel == 1 && c.BitsAllocated <= 16) {
     const Byte* hi = plane(0);
     const Byte* lo = hi ? plane(1) : nullptr;
     if (!lo) return;
-    if (!Bitmap.Allocate(w, h, px16g)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    if (!c.Allocate(Bitmap, px16g)) return;
     for (int y = 0; y < h; ++y) {
       Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
       for (int x = 0; x < w; ++x) row[x] = Word(hi[size_t(y) * w + x] << 8 | lo[size_t(y) * w + x]);
@@ -82,7 +82,7 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
     const Byte* g = r ? plane(1) : nullptr;
     const Byte* b = g ? plane(2) : nullptr;
     if (!b) return;
-    if (!Bitmap.Allocate(w, h, px24RGB)) return c.Progress.Fail(NoMemoryReason("DICOM", w, h));
+    if (!c.Allocate(Bitmap, px24RGB)) return;
     const bool ybr = c.PhotometricInterpretation == "YBR_FULL";
     for (int y = 0; y < h; ++y) {
       Byte* row = Bitmap.GetScanLine(y);
@@ -97,6 +97,5 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
     return c.Progress.Fail(Format("DICOM: %d run-length samples of %d bits are not a layout this reader decodes",
                                   int(c.SamplesPerPixel), int(c.BitsAllocated)));
   }
-  ApplyDicomWindow(c, Bitmap);
-  ApplyDicomInversion(c, Bitmap);
+  ApplyDicomWindowAndInversion(c, Bitmap);
 }

@@ -107,3 +107,8 @@ void ApplyDicomInversion(const TDICOMContext& Ctx, TPxBitmap& Bitmap) {
     Bitmap.SetBlackValue(M - white), Bitmap.SetWhiteValue(M - black);
   }
 }
+
+void ApplyDicomWindowAndInversion(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
+  ApplyDicomWindow(Ctx, Bitmap);
+  ApplyDicomInversion(Ctx, Bitmap);
+}

@@ -10,3 +10,6 @@ void ApplyDicomWindow(TDICOMContext& Ctx, TPxBitmap& Bitmap);
 
 // Inverts every sample of a MONOCHROME1 image; other images are left alone.
 void ApplyDicomInversion(const TDICOMContext& Ctx, TPxBitmap& Bitmap);
+
+// The window, then the inversion: what a decoded grey frame goes through.
+void ApplyDicomWindowAndInversion(TDICOMContext& Ctx, TPxBitmap& Bitmap);
