@@ -314,6 +314,13 @@ Bytes Items(std::initializer_list<Bytes> fragments) {
   return out;
 }
 
+// A 2 x 2, 8-bit lossless JPEG whose scan holds no coded data, with the point transform given.
+Bytes TinyLossless(Byte pointTransform) {
+  return Bytes{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+               0xFF, 0xC3, 0x00, 0x0B, 8, 0, 2, 0, 2, 1, 1, 0x11, 0, 0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 1, 0,
+               pointTransform, 0xFF, 0xD9};
+}
+
 Bytes RleHeader(uint32_t segments, uint32_t offset) {
   Bytes h(64, 0);
   h[0] = uint8_t(segments);
@@ -335,18 +342,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "outside the frame"},
         DamageCase{"RleWithoutItems", WithSyntax("1.2.840.10008.1.2.5", {1, 2, 3, 4}, false), "not held in items"},
         DamageCase{"LosslessCutShort",
-                   WithSyntax("1.2.840.10008.1.2.4.70",
-                              Items({Bytes{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0, 0, 0, 0, 0, 0xFF, 0xC3, 0x00, 0x0B, 8, 0, 2, 0, 2, 1, 1, 0x11, 0,
-                                           0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 1, 0, 0, 0xFF, 0xD9}}),
-                              true),
+                   WithSyntax("1.2.840.10008.1.2.4.70", Items({TinyLossless(0)}), true),
                    "ends before its last row"},
         DamageCase{"LosslessPointTransformTakesEveryBit",
-                   WithSyntax("1.2.840.10008.1.2.4.70",
-                              Items({Bytes{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                           0, 0, 0, 0, 0, 0xFF, 0xC3, 0x00, 0x0B, 8, 0, 2, 0, 2, 1, 1, 0x11, 0,
-                                           0xFF, 0xDA, 0x00, 0x08, 1, 1, 0, 1, 0, 8, 0xFF, 0xD9}}),
-                              true),
+                   WithSyntax("1.2.840.10008.1.2.4.70", Items({TinyLossless(8)}), true),
                    "point transform (8) leaves none"},
         DamageCase{"MissingFrameItem", WithSyntax("1.2.840.10008.1.2.4.50", Items({}), true),
                    "does not start with an item tag"}),
