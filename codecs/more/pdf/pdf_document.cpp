@@ -1,7 +1,7 @@
 #include <string>
 
+#include "codecs/common/checked_write_stream.h"
 #include "codecs/more/pdf/pdf.h"
-#include "codecs/more/pdf/pdf_output_stream.h"
 #include "codecs/more/pdf/pdf_text.h"
 #include "platform/core/datetime.h"
 #include "platform/core/text.h"
@@ -98,7 +98,7 @@ void EndPdf(std::unique_ptr<TPdfDocument> Handle, TStream& Stream, TIOParamsVals
   TPdfDocument& doc = *Handle;
   const auto tree = CreatePdfPagesTree(doc);
   const auto info = CreatePdfInfo(doc, IOParams);
-  TPdfOutputStream out(Stream, Progress);
+  TCheckedWriteStream out(Stream, Progress);
   try {
     WritePdfHeader(out);
     const std::vector<Int64> starts = WritePdfObjects(out, doc);
