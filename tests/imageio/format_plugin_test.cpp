@@ -156,9 +156,9 @@ TEST_F(FormatPlugin, EveryPixelFormatCodeArrivesInTheContainer) {
         ASSERT_EQ(b.PixelFormat(), px24RGB);
         if (!c.rgb_first) continue;
         const TRGB& first = *reinterpret_cast<const TRGB*>(b.GetScanLine(0));
-        EXPECT_NEAR(first.r, c.rgb_first->r, 2);
-        EXPECT_NEAR(first.g, c.rgb_first->g, 2);
-        EXPECT_NEAR(first.b, c.rgb_first->b, 2);
+        EXPECT_NEAR(first.r, c.rgb_first->r, 1);
+        EXPECT_NEAR(first.g, c.rgb_first->g, 1);
+        EXPECT_NEAR(first.b, c.rgb_first->b, 1);
       }
     }
   }
