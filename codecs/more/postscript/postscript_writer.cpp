@@ -95,13 +95,13 @@ TPageData ColourPage(TPxBitmap& bitmap, TIOParamsVals& params, TProgressRec& pro
     Line(page.SourceLines,
          Format("{currentfile /ASCII85Decode filter /RunLengthDecode filter %s readstring pop}", name));
   Line(page.SourceLines, "true 3");
-  std::vector<Byte> channel(size_t(w) * 3), samples(channel.size() / 3), coded;
+  std::vector<Byte> samples(static_cast<size_t>(w)), coded;
   TRowProgress rows(progress, bitmap.Height());
   for (Integer y = 0; y < bitmap.Height(); ++y) {
-    RgbRow(bitmap, y, channel.data());
-    for (int c = 0; c < 3; ++c) {
-      // One channel's samples gathered from the interleaved row.
-      for (Integer x = 0; x < w; ++x) samples[size_t(x)] = channel[size_t(x) * 3 + size_t(c)];
+    const Byte* bgr = bitmap.GetScanLine(y);
+    // Red, green, then blue, each gathered straight from the row's blue-green-red pixels.
+    for (int c = 2; c >= 0; --c) {
+      for (Integer x = 0; x < w; ++x) samples[size_t(x)] = bgr[size_t(x) * 3 + size_t(c)];
       coded.clear();
       PackBitsEncode(samples.data(), w, coded);
       Ascii85Encode(coded.data(), Int64(coded.size()), page.Text, page.Count);
