@@ -12,17 +12,6 @@
 namespace bwtest {
 namespace {
 
-std::string PdfInfo(const std::string& file, int first = 1, int last = 1) {
-  return bwtest::Run("pdfinfo -f " + std::to_string(first) + " -l " + std::to_string(last) + " " + Quote(file), true).out;
-}
-
-bool HasLine(const std::string& report, const std::string& key, const std::string& value) {
-  const size_t at = report.find(key + ":");
-  if (at == std::string::npos) return false;
-  const size_t start = report.find_first_not_of(' ', at + key.size() + 1);
-  return report.compare(start, value.size() + 1, value + "\n") == 0;
-}
-
 // Three pictures of different kinds and sizes, each on paper of its own size.
 std::vector<TPxBitmap> ThreePictures() {
   std::vector<TPxBitmap> pictures;
@@ -56,14 +45,12 @@ TEST(DocumentPagesTest, ThreePdfPagesInOrderEachWithItsPaper) {
   EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
   EXPECT_EQ(finished, 0);  // pages are not ends of work
 
-  const CommandResult check = bwtest::Run("qpdf --check " + Quote(file), true);
-  EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  EXPECT_TRUE(QpdfFindsNoFault(file));
   const std::string info = PdfInfo(file, 1, 3);
-  EXPECT_TRUE(HasLine(info, "Pages", "3")) << info;
-  EXPECT_TRUE(HasLine(info, "Page    1 size", "45 x 30 pts")) << info;
-  EXPECT_TRUE(HasLine(info, "Page    2 size", "33 x 20 pts")) << info;
-  EXPECT_TRUE(HasLine(info, "Page    3 size", "20 x 40 pts")) << info;
+  EXPECT_EQ(PdfInfoField(info, "Pages"), "3") << info;
+  EXPECT_EQ(PdfInfoField(info, "Page    1 size"), "45 x 30 pts") << info;
+  EXPECT_EQ(PdfInfoField(info, "Page    2 size"), "33 x 20 pts") << info;
+  EXPECT_EQ(PdfInfoField(info, "Page    3 size"), "20 x 40 pts") << info;
   for (int page = 1; page <= 3; ++page) {
     PnmImage rendered;
     ASSERT_TRUE(RenderPdfPage(file, page, false, dir, rendered)) << page;
@@ -116,9 +103,8 @@ TEST(DocumentPagesTest, DestroyingTheObjectCompletesOpenDocuments) {
     io.SaveToPS();
     io.SaveToPDF();
   }
-  const CommandResult check = bwtest::Run("qpdf --check " + Quote(dir.file("open.pdf")), true);
-  EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_TRUE(HasLine(PdfInfo(dir.file("open.pdf")), "Pages", "2"));
+  EXPECT_TRUE(QpdfFindsNoFault(dir.file("open.pdf")));
+  EXPECT_EQ(PdfInfoField(PdfInfo(dir.file("open.pdf")), "Pages"), "2");
   const std::vector<uint8_t> ps = ReadFileBytes(dir.file("open.ps"));
   EXPECT_EQ(std::string(ps.end() - 18, ps.end()), "%%Trailer\r\n%%EOF\r\n");
 }
@@ -133,8 +119,8 @@ TEST(DocumentPagesTest, ASecondCreateCompletesTheFirstDocument) {
   io.SaveToPDF();
   io.SaveToPDF();
   io.ClosePDFFile();
-  EXPECT_TRUE(HasLine(PdfInfo(dir.file("first.pdf")), "Pages", "1"));
-  EXPECT_TRUE(HasLine(PdfInfo(dir.file("second.pdf")), "Pages", "2"));
+  EXPECT_EQ(PdfInfoField(PdfInfo(dir.file("first.pdf")), "Pages"), "1");
+  EXPECT_EQ(PdfInfoField(PdfInfo(dir.file("second.pdf")), "Pages"), "2");
 }
 
 TEST(DocumentPagesTest, PagesConvertOnlyWhatAPageCannotHold) {
@@ -152,7 +138,7 @@ TEST(DocumentPagesTest, PagesConvertOnlyWhatAPageCannotHold) {
   EXPECT_EQ(image.PixelFormat(), px1g);
   io.ClosePDFFile();
   EXPECT_FALSE(io.Aborting());
-  EXPECT_TRUE(HasLine(PdfInfo(dir.file("kinds.pdf")), "Pages", "2"));
+  EXPECT_EQ(PdfInfoField(PdfInfo(dir.file("kinds.pdf")), "Pages"), "2");
 }
 
 // A page with no document open does no harm and says why; a document that cannot be

@@ -1,5 +1,6 @@
-// What the PostScript and PDF tests share: pictures with flat areas, edges and noise, and
-// pages rendered by ghostscript and poppler at one pixel per point.
+// What the PostScript and PDF tests share: pictures with flat areas, edges and noise, pages
+// rendered by ghostscript and poppler at one pixel per point, and what qpdf and pdfinfo say
+// of a document.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,37 @@
 #include "tests/support/full_disk_stream.h"
 
 namespace bwtest {
+
+inline std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// pdfinfo's report on a PDF file, text in UTF-8; with a range of pages, one size line for
+// each ("Page    2 size") instead of the one "Page size".
+inline std::string PdfInfo(const std::string& file, int first = 0, int last = 0) {
+  const std::string range = first > 0 ? "-f " + std::to_string(first) + " -l " + std::to_string(last) + " " : "";
+  return Run("pdfinfo -enc UTF-8 " + range + Quote(file), true).out;
+}
+
+// The value a pdfinfo report gives for key ("Pages", "Page size"), "(none)" without one.
+inline std::string PdfInfoField(const std::string& report, const std::string& key) {
+  const std::string line = key + ":";
+  size_t at = 0;
+  if (report.compare(0, line.size(), line) != 0) {
+    at = report.find("\n" + line);
+    if (at == std::string::npos) return "(none)";
+    ++at;
+  }
+  const size_t start = report.find_first_not_of(' ', at + line.size());
+  if (start == std::string::npos) return "";
+  return report.substr(start, report.find('\n', start) - start);
+}
+
+// qpdf checks a PDF file: no error and nothing it warns of.
+inline testing::AssertionResult QpdfFindsNoFault(const std::string& file) {
+  const CommandResult check = Run("qpdf --check " + Quote(file), true);
+  if (check.exit_code != 0 || check.out.find("WARNING") != std::string::npos)
+    return testing::AssertionFailure() << "qpdf --check answers " << check.exit_code << ":\n" << check.out;
+  return testing::AssertionSuccess();
+}
 
 // 24-bit: a gradient, a flat block (long runs) and a noisy band (no runs).
 inline TPxBitmap ColourPicture(int w, int h) {

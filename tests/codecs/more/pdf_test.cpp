@@ -12,8 +12,6 @@
 namespace bwtest {
 namespace {
 
-std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
 std::string ObjectText(TPxPDFObject&& o) {
   TMemoryStream s;
   o.Write(s);
@@ -208,13 +206,6 @@ void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
 class PdfToolsTest : public ::testing::TestWithParam<ToolCase> {};
 
 // A field of pdfinfo's report, without the blanks that align it.
-std::string InfoField(const std::string& report, const std::string& key) {
-  const size_t at = report.find("\n" + key + ":");
-  if (at == std::string::npos) return "(none)";
-  const size_t start = report.find_first_not_of(' ', at + key.size() + 2);
-  return report.substr(start, report.find('\n', start) - start);
-}
-
 // One page of each kind: qpdf finds nothing to warn of, poppler reports the page's size and
 // the image's coding, and both poppler and ghostscript render the pixels we wrote.
 TEST_P(PdfToolsTest, ToolsReadThePage) {
@@ -235,14 +226,12 @@ TEST_P(PdfToolsTest, ToolsReadThePage) {
   const std::string file = dir.file("page.pdf");
   WriteFileBytes(file, pdf);
 
-  const CommandResult check = bwtest::Run("qpdf --check " + Quote(file), true);
-  EXPECT_EQ(check.exit_code, 0) << check.out;
-  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
-  const CommandResult info = bwtest::Run("echo; pdfinfo -enc UTF-8 " + Quote(file), true);
-  EXPECT_EQ(InfoField(info.out, "Pages"), "1");
-  EXPECT_EQ(InfoField(info.out, "Page size"), "45 x 30 pts");
-  EXPECT_EQ(InfoField(info.out, "Title"), "\xC3\x9Cn\xC3\xAF (test)");
-  EXPECT_EQ(InfoField(info.out, "Author"), "Brackwater");
+  EXPECT_TRUE(QpdfFindsNoFault(file));
+  const std::string info = PdfInfo(file);
+  EXPECT_EQ(PdfInfoField(info, "Pages"), "1");
+  EXPECT_EQ(PdfInfoField(info, "Page size"), "45 x 30 pts");
+  EXPECT_EQ(PdfInfoField(info, "Title"), "\xC3\x9Cn\xC3\xAF (test)");
+  EXPECT_EQ(PdfInfoField(info, "Author"), "Brackwater");
   const CommandResult images = bwtest::Run("pdfimages -list " + Quote(file), true);
   const std::regex row("\\n +1 +0 image +45 +30 +(\\w+) +(\\d) +(\\d) +(\\w+)");
   std::smatch m;

@@ -13,8 +13,6 @@
 namespace bwtest {
 namespace {
 
-std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
 TEST(PostScriptHelpersTest, Ascii85) {
   struct Case {
     Bytes in;
