@@ -80,15 +80,15 @@ void ApplyDicomWindow(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
     if (v >= high) return M;
     return ((v - (C - 0.5)) / (W - 1) + 0.5) * M;
   };
-  // The offset that lifts the lowest value to 0 is the same for every sample.
-  Double lowest = 0;
-  ForEachSample(Bitmap, [&](auto s) { lowest = std::min(lowest, windowed(s)); });
-  const Double o = -lowest;
-  Double mn = std::numeric_limits<Double>::max(), mx = std::numeric_limits<Double>::lowest();
+  // The offset that lifts the lowest value to 0 is the same for every sample; trunc(v + o)
+  // never falls as v rises, so the lowest and highest values give the range after the lift.
+  Double lowest = std::numeric_limits<Double>::max(), highest = std::numeric_limits<Double>::lowest();
   ForEachSample(Bitmap, [&](auto s) {
-    const Double t = std::trunc(windowed(s) + o);
-    mn = std::min(mn, t), mx = std::max(mx, t);
+    const Double v = windowed(s);
+    lowest = std::min(lowest, v), highest = std::max(highest, v);
   });
+  const Double o = -std::min(lowest, 0.0);
+  const Double mn = std::trunc(lowest + o), mx = std::trunc(highest + o);
   if (mn == mx) return;
   const Double scale = M / (mx - mn);
   ForEachSample(Bitmap, [&](auto& s) {
