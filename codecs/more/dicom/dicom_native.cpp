@@ -1,6 +1,7 @@
 #include "codecs/more/dicom/dicom_native.h"
 
 #include <cstring>
+#include <limits>
 
 #include "codecs/common/row_progress.h"
 #include "codecs/more/dicom/dicom_window.h"
@@ -15,9 +16,13 @@ bool Packed12(const TDICOMContext& c) {
 }  // namespace
 
 Int64 DicomNativeFrameBytes(const TDICOMContext& Ctx) {
-  const Int64 bits = Int64(Ctx.Width) * Ctx.Height * std::max<Integer>(Ctx.SamplesPerPixel, 0) *
-                     std::max<Integer>(Ctx.BitsAllocated, 0);
-  return (bits + 7) / 8;
+  const Int64 pixels = Int64(std::max<Integer>(Ctx.Width, 0)) * std::max<Integer>(Ctx.Height, 0);
+  const Int64 bitsPerPixel = Int64(std::max<Integer>(Ctx.SamplesPerPixel, 0)) * std::max<Integer>(Ctx.BitsAllocated, 0);
+  // Dimensions of four-byte values can take the count of bits past 64 bits, where it would
+  // wrap to a small frame: such a frame is longer than any stream.
+  constexpr Int64 kMost = std::numeric_limits<Int64>::max();
+  if (bitsPerPixel > 0 && pixels > (kMost - 7) / bitsPerPixel) return kMost / 8;
+  return (pixels * bitsPerPixel + 7) / 8;
 }
 
 void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {

@@ -295,6 +295,14 @@ Bytes ManyFramesClaimed() {
   return b.Pixels({1, 2, 3, 4}, true).bytes();
 }
 
+// Rows and columns of 2^30 each as four-byte values: a 16-bit frame of 2^64 bits.
+Bytes DimensionsNoFileHolds() {
+  DicomBuilder b;
+  b.Image(2, 2, 1, "MONOCHROME2", 16, 16, 0, 0);
+  b.Element(0x0028, 0x0010, "US", {0, 0, 0, 0x40}).Element(0x0028, 0x0011, "US", {0, 0, 0, 0x40});
+  return b.Pixels({1, 2, 3, 4}, true).bytes();
+}
+
 Bytes WithSyntax(const std::string& ts, const Bytes& pixelValue, bool open) {
   DicomBuilder b(ts);
   b.Image(2, 2, 1, "MONOCHROME2", 8, 8, 0, 0);
@@ -333,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"FrameCutShort", Cut(Grey16(64, 64, std::vector<int>(4096, 7)), 100), "ends inside the frame"},
         DamageCase{"FramesClaimedPastTheFile", ManyFramesClaimed(), "file ends inside the frame"},
+        DamageCase{"DimensionsPastWhatBitsCount", DimensionsNoFileHolds(), "file ends inside the frame's pixel data"},
         DamageCase{"NoPixelData", DicomBuilder().Text(0x0010, 0x0010, "PN", "x").bytes(), "no pixel data"},
         DamageCase{"JpegLsRefused", WithSyntax("1.2.840.10008.1.2.4.80", Items({Bytes(8, 1)}), true),
                    "cannot be decoded"},
