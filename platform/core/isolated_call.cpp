@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <future>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #if defined(__has_feature)
@@ -36,7 +39,51 @@ TSharedMemory::TSharedMemory(size_t bytes) {
 }
 
 TSharedMemory::~TSharedMemory() {
+  stop_.store(true);
+  if (populating_.joinable()) populating_.join();
   if (data_) munmap(data_, size_);
+}
+
+void TSharedMemory::PopulateAhead() {
+  if (!data_ || populating_.joinable()) return;
+  try {
+    populating_ = std::thread([this] {
+      constexpr size_t kStep = size_t(2) << 20;
+      for (size_t at = 0; at < size_ && !stop_.load(std::memory_order_relaxed); at += kStep)
+        // A kernel without the request answers EINVAL: the child's own faults then serve.
+        if (madvise(data_ + at, std::min(kStep, size_ - at), MADV_POPULATE_WRITE) != 0) return;
+    });
+  } catch (const std::system_error&) {
+  }
+}
+
+void TIsolatedWhy::Set(std::string_view why) {
+  const size_t n = std::min(why.size(), sizeof text - 1);
+  std::memcpy(text, why.data(), n);
+  text[n] = 0;
+}
+
+std::string IsolatedSeconds(std::chrono::milliseconds span) {
+  const Int64 s = std::max<Int64>((span.count() + 999) / 1000, 1);
+  return std::to_string(s) + (s == 1 ? " second" : " seconds");
+}
+
+std::string IsolatedEndReason(const TIsolatedResult& result, std::string_view part, std::chrono::milliseconds limit,
+                              int refused, const TIsolatedWhy& why) {
+  const std::string blamed(part);
+  switch (result.end) {
+    case TIsolatedEnd::kDone:
+    case TIsolatedEnd::kCancelled: return {};
+    case TIsolatedEnd::kTimedOut:
+      return blamed + " is damaged (the decoder was stopped after " + IsolatedSeconds(limit) + " without finishing it)";
+    case TIsolatedEnd::kNotStarted:
+      return "the decoder cannot be started (" + std::generic_category().message(result.code) + ")";
+    case TIsolatedEnd::kFailed:
+      if (result.code == refused && why.text[0]) return std::string(why.text, strnlen(why.text, sizeof why.text));
+      break;
+    case TIsolatedEnd::kCrashed: break;
+  }
+  return blamed + " is damaged (the decoder stopped on it)";
 }
 
 namespace {
@@ -88,7 +135,8 @@ void RestoreFaultSignals() {
 }
 
 [[noreturn]] void RunChild(const TIsolatedWork& work, TControl& control, pid_t parent, int out) {
-  // The thread that waits for the child is its parent: should it vanish, so does the child.
+  // The thread that forked the child stays until the caller is done with it: should it
+  // vanish (the program ends), so does the child.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kWorkThrew);
   // A damaged file is no reason for a core dump.
@@ -228,19 +276,36 @@ TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& wat
   fcntl(out, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only means more turns
   const pid_t parent = getpid();
   const Clock::time_point deadline = Clock::now() + watch.limit;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    const int error = errno;
+  // The child is forked from a thread of its own that has run nothing else. A library keeps
+  // state per thread that assumes threads which do not survive the fork: OpenMP's team of
+  // the thread that led a parallel region is waited for in the child for ever. The thread
+  // stays until the child has ended, since the child dies with the thread that forked it.
+  std::promise<pid_t> forked;
+  std::promise<void> released;
+  std::future<pid_t> forked_pid = forked.get_future();
+  std::shared_future<void> release = released.get_future().share();
+  std::thread holder;
+  try {
+    holder = std::thread([&, release] {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(in);
+        RunChild(work, *control, parent, out);
+      }
+      forked.set_value(pid < 0 ? -errno : pid);
+      if (pid > 0) release.wait();
+    });
+  } catch (const std::system_error&) {
     close(in);
     close(out);
-    return {TIsolatedEnd::kNotStarted, error};
+    return {TIsolatedEnd::kNotStarted, EAGAIN};
   }
-  if (pid == 0) {
-    close(in);
-    RunChild(work, *control, parent, out);
-  }
+  const pid_t pid = forked_pid.get();
   close(out);
-  const TIsolatedResult result = Watch(pid, in, *control, watch, deadline);
+  TIsolatedResult result{TIsolatedEnd::kNotStarted, -pid};
+  if (pid > 0) result = Watch(pid, in, *control, watch, deadline);
+  released.set_value();
+  holder.join();
   close(in);
   return result;
 }

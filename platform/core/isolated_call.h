@@ -9,6 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include "platform/core/types.h"
 
@@ -24,9 +27,16 @@ class TSharedMemory {
   Byte* Data() const { return data_; }
   size_t Size() const { return size_; }
 
+  // Has a helper thread make the pages present, front to back, until the block goes: a child
+  // that writes a large result then finds them there instead of faulting each one in. Only
+  // worth it where the child does other work first.
+  void PopulateAhead();
+
  private:
   Byte* data_ = nullptr;
   size_t size_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread populating_;
 };
 
 enum class TIsolatedEnd : uint8_t {
@@ -78,6 +88,23 @@ using TIsolatedWork = std::function<int(TIsolatedChild& child)>;
 
 // Runs work in a forked child and waits for its end, its time limit or the cancel. The child
 // ends with _exit: no destructors, no exit handlers, no flush of stdio buffers that are the
-// parent's to write. It dies with the thread that forked it, dumps no core when it crashes,
-// and its fault handlers are the system's, not those the program installed.
+// parent's to write. It is forked from a fresh thread that lives as long as it does, and dies
+// with that thread; it dumps no core when it crashes, and its fault handlers are the
+// system's, not those the program installed.
 TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& watch);
+
+// A reason the child leaves in the memory it shares with the caller: plain characters, cut
+// to fit, so that nothing of ours runs to keep it.
+struct TIsolatedWhy {
+  char text[256] = {};
+  void Set(std::string_view why);
+};
+
+// "1 second", "12 seconds": a time limit as the user reads it, rounded up.
+std::string IsolatedSeconds(std::chrono::milliseconds span);
+
+// What the user is told of a child's end: empty when the work was done or cancelled. part
+// names what a crash or a hang is blamed on ("the header"); a child that answered refused
+// gives its own reason, why.
+std::string IsolatedEndReason(const TIsolatedResult& result, std::string_view part, std::chrono::milliseconds limit,
+                              int refused, const TIsolatedWhy& why);

@@ -1,8 +1,10 @@
 // The camera RAW plug-in: one format, the RAW files the decoders know, read through the
-// host's callbacks and developed like the built-in reader. The host reads the EXIF data
-// itself (information 260); "-e" among RAW_EXTRAPARAMS asks for the preview image the file
-// carries instead of a decode. Every call has its own decoders, so the host may call
-// concurrently.
+// host's callbacks and developed like the built-in reader, the decoders in child processes
+// as there (codecs/more/raw/raw_isolated.h), so that a damaged file cannot end the host. The
+// host reads the EXIF data itself (information 260); "-e" among RAW_EXTRAPARAMS asks for the
+// preview image the file carries instead of a decode. Every call has its own decoders, so
+// the host may call concurrently. This interface carries no cancel: a develop runs to its
+// end or its time limit.
 #include <libraw/libraw.h>
 
 #include <charconv>
@@ -10,9 +12,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
-#include "codecs/more/raw/raw_decoders.h"
-#include "codecs/more/raw/raw_develop.h"
+#include "codecs/more/raw/raw_isolated.h"
+#include "codecs/more/raw/raw_stream_source.h"
 #include "imageio/plugins/pxp_interface.h"
 #include "plugins/dcrawlib/pxp_datastream.h"
 
@@ -26,19 +29,13 @@ struct THandle {
   TPXP_GetParameter getparam = nullptr;
   TPXP_SetParameter setparam = nullptr;
   int32_t width = 0, height = 0, code = 0, size = 0;
-  // Not cleared when made: the develop writes every byte, and clearing a photo's worth of
-  // memory first would touch it twice.
-  std::unique_ptr<uint8_t[]> data;
+  // The developed rows stay in the block the decoders' child wrote them to; a preview is
+  // kept as it arrived.
+  TRawDevelopedImage developed;
+  std::vector<uint8_t> preview;
+  const uint8_t* data = nullptr;
   bool have_data = false;
 };
-
-// Makes the buffer for n bytes; answers it, or nullptr when memory is short.
-uint8_t* MakeData(THandle& h, size_t n) {
-  h.data.reset(new (std::nothrow) uint8_t[n]);
-  h.size = h.data ? int32_t(n) : 0;
-  if (h.data) RawAdviseLargePages(h.data.get(), n);
-  return h.data.get();
-}
 
 std::string Param(const THandle& h, const char* name) {
   char value[PXP_PARAM_VALUE_SIZE] = {};
@@ -72,70 +69,74 @@ TRawDevelopOptions Options(const THandle& h) {
   return o;
 }
 
+// The decoders' input in the child: the host's file, read into memory before.
+TRawInput InputOf(TPxMemStream& file) {
+  return [&file](TRawDecoders& decoders) -> std::unique_ptr<LibRaw_abstract_datastream> {
+    file.Seek(0, soBeginning);
+    auto input = std::make_unique<TRawStreamSource>(file);
+    input->BeforeRead = [&decoders] { return decoders.AdviseSensorPages(); };
+    return input;
+  };
+}
+
 // The preview image the file carries: a JPEG handed over whole, or RGB rows.
-void ReadEmbeddedPreview(THandle& h, LibRaw& decoders) {
-  if (decoders.unpack_thumb() != LIBRAW_SUCCESS) return;
-  const libraw_thumbnail_t& t = decoders.imgdata.thumbnail;
-  if (!t.thumb || t.tlength <= 0) return;
-  if (t.tformat == LIBRAW_THUMBNAIL_JPEG) {
-    if (!MakeData(h, size_t(t.tlength))) return;
-    std::memcpy(h.data.get(), t.thumb, size_t(t.tlength));
+void ReadEmbeddedPreview(THandle& h, const TRawInput& input, size_t file_bytes) {
+  TRawPreview p;
+  // Whatever the file keeps, even unpacked to 16-bit samples, fits in a few times its size.
+  if (!ReadRawPreviewIsolated(input, 4 * file_bytes + (size_t(1) << 20), p).Ok) return;
+  if (p.Format == LIBRAW_THUMBNAIL_JPEG) {
     h.code = PXP_PIXEL_ENCODED;
-    h.width = t.twidth;
-    h.height = t.theight;
-  } else if (t.tformat == LIBRAW_THUMBNAIL_BITMAP && t.tcolors == 3 &&
-             int64_t(t.twidth) * t.theight * 3 <= int64_t(t.tlength)) {
-    const size_t n = size_t(t.twidth) * t.theight * 3;
-    if (!MakeData(h, n)) return;
-    std::memcpy(h.data.get(), t.thumb, n);
+  } else if (p.Format == LIBRAW_THUMBNAIL_BITMAP && p.Colors == 3 && p.Width > 0 && p.Height > 0 &&
+             int64_t(p.Width) * p.Height * 3 <= int64_t(p.Data.size())) {
+    p.Data.resize(size_t(p.Width) * size_t(p.Height) * 3);
     h.code = PXP_PIXEL_24RGB;
-    h.width = t.twidth;
-    h.height = t.theight;
   } else {
     return;
   }
+  if (p.Data.size() > size_t(INT32_MAX)) return;
+  h.preview = std::move(p.Data);
+  h.width = p.Width;
+  h.height = p.Height;
+  h.data = h.preview.data();
+  h.size = int32_t(h.preview.size());
   h.have_data = true;
 }
 
 void Read(THandle& h, bool parameters_only) {
-  TPxpDatastream source(h.stream);
-  auto decoders = std::make_unique<TRawDecoders>();
-  source.BeforeRead = [&decoders] { return decoders->AdviseSensorPages(); };
-  if (decoders->open_datastream(&source) != LIBRAW_SUCCESS) return;
-  h.setparam("RAW_CAMERA", RawCameraName(*decoders).c_str(), h.stream.UserData);
+  const std::vector<uint8_t> bytes = ReadHostStream(h.stream);
+  TPxMemStream file(bytes.data(), Int64(bytes.size()));
+  const TRawInput input = InputOf(file);
+  const TRawDevelopOptions options = Options(h);
+  TRawIdentity identity;
+  if (!IdentifyRawIsolated(input, options, identity).Ok) return;
+  h.setparam("RAW_CAMERA", identity.Camera.c_str(), h.stream.UserData);
   if (Param(h, "RAW_EXTRAPARAMS").find("-e") != std::string::npos) {
-    if (!parameters_only) ReadEmbeddedPreview(h, *decoders);
+    if (!parameters_only) ReadEmbeddedPreview(h, input, bytes.size());
     return;
   }
-  const TRawDevelopOptions options = Options(h);
   const bool wide = BoolParam(h, "ISNATIVEPIXELFORMAT");
-  int width = 0, height = 0;
-  RawOutputSize(*decoders, options, width, height);
-  h.width = width;
-  h.height = height;
+  h.width = identity.Width;
+  h.height = identity.Height;
   h.code = wide ? PXP_PIXEL_48RGB : PXP_PIXEL_24RGB;
   if (parameters_only) return;
-  const std::string error = DevelopRaw(
-      *decoders, options, wide ? TRawRowLayout::kRgb16BigEndian : TRawRowLayout::kRgb8,
-      [&](int w, int hgt, int y) -> uint8_t* {
-        if (y == 0) {
-          const int64_t bytes = int64_t(w) * hgt * (wide ? 6 : 3);
-          if (bytes > INT32_MAX) return nullptr;
-          h.width = w;
-          h.height = hgt;
-          if (!MakeData(h, size_t(bytes))) return nullptr;
-        }
-        return h.data.get() + size_t(y) * size_t(h.width) * (wide ? 6 : 3);
-      },
-      [&](int percent) {
-        if (percent >= 0) h.progress(percent, h.stream.UserData);
-        return true;
-      });
-  if (!error.empty()) {
-    h.data.reset();
-    h.size = 0;
+  TRawWatch watch;
+  watch.Progress = [&h](int percent) { h.progress(percent, h.stream.UserData); };
+  TRawDevelopedImage& image = h.developed;
+  const int64_t sensor = int64_t(identity.SensorWidth) * identity.SensorHeight;
+  if (!DevelopRawIsolated(input, options, wide ? TRawRowLayout::kRgb16BigEndian : TRawRowLayout::kRgb8, identity.Width,
+                          identity.Height, image, watch, RawDecodeTimeLimit(sensor))
+           .Ok)
+    return;
+  // The interface states the data's size in 32 bits.
+  const int64_t bytes_out = int64_t(image.RowBytes) * image.Height;
+  if (bytes_out > INT32_MAX) {
+    image = {};
     return;
   }
+  h.width = image.Width;
+  h.height = image.Height;
+  h.data = image.Memory->Data();
+  h.size = int32_t(bytes_out);
   h.have_data = true;
 }
 
@@ -166,7 +167,7 @@ PXP_EXPORT void* PXP_GetInfo(void* handle, int32_t info) {
     case PXP_INFO_WIDTH: return &h->width;
     case PXP_INFO_HEIGHT: return &h->height;
     case PXP_INFO_PIXELFORMAT: return &h->code;
-    case PXP_INFO_DATA: return h->have_data ? h->data.get() : nullptr;
+    case PXP_INFO_DATA: return h->have_data ? const_cast<uint8_t*>(h->data) : nullptr;
     case PXP_INFO_DATASIZE: return h->have_data ? &h->size : nullptr;
     default: return nullptr;
   }
@@ -202,9 +203,12 @@ PXP_EXPORT int32_t PXP_ExecuteTry(void* handle) {
   auto* h = static_cast<THandle*>(handle);
   if (!h) return 0;
   try {
-    TPxpDatastream source(h->stream);
-    auto decoders = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    return decoders->open_datastream(&source) == LIBRAW_SUCCESS ? 1 : 0;
+    const std::vector<uint8_t> bytes = ReadHostStream(h->stream);
+    // Nothing to identify: no child for it.
+    if (bytes.empty()) return 0;
+    TPxMemStream file(bytes.data(), Int64(bytes.size()));
+    TRawIdentity identity;
+    return IdentifyRawIsolated(InputOf(file), {}, identity).Ok ? 1 : 0;
   } catch (...) {
     return 0;
   }

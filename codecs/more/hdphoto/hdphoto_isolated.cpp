@@ -26,19 +26,10 @@ std::atomic<Integer> g_test_limit{0};
 // What the child leaves in the memory shared with it.
 struct TChildReport {
   THdpFrameInfo info;
-  char why[256];
+  TIsolatedWhy why;
 };
 
-std::string Seconds(std::chrono::milliseconds span) {
-  const Int64 s = std::max<Int64>((span.count() + 999) / 1000, 1);
-  return std::to_string(s) + (s == 1 ? " second" : " seconds");
-}
-
-void Refuse(TChildReport& report, const std::string& why) {
-  const size_t n = std::min(why.size(), sizeof report.why - 1);
-  std::memcpy(report.why, why.data(), n);
-  report.why[n] = 0;
-}
+void Refuse(TChildReport& report, const std::string& why) { report.why.Set(why); }
 
 // The child's side: false after Refuse.
 using TChildWork = std::function<bool(TJxrStream& bridge, TChildReport& report, TIsolatedChild& child)>;
@@ -46,7 +37,7 @@ using TChildWork = std::function<bool(TJxrStream& bridge, TChildReport& report, 
 // Runs work in a child over the source and turns its end into the reader's: what the child
 // left in info, or the reason in progress. part names what a crash or a hang is blamed on;
 // units is what the child counts in done, 0 for no progress; received takes what it sends.
-bool RunInChild(THdpSource& source, const TChildWork& work, const char* part, Int64 units,
+bool RunInChild(TIsolatedSource& source, const TChildWork& work, const char* part, Int64 units,
                 std::chrono::milliseconds limit, TProgressRec& progress, THdpFrameInfo* info,
                 const std::function<void(const Byte*, size_t)>& received = {}) {
   TStream* stream = source.Stream();
@@ -74,63 +65,17 @@ bool RunInChild(THdpSource& source, const TChildWork& work, const char* part, In
       watch);
   // A plain file's offset, which the child moved.
   source.Stream();
-  switch (r.end) {
-    case TIsolatedEnd::kDone:
-      if (info) *info = report->info;
-      return true;
-    case TIsolatedEnd::kCancelled: return false;
-    case TIsolatedEnd::kTimedOut:
-      FailHdPhoto(progress, std::string(part) + " is damaged (the decoder was stopped after " + Seconds(limit) +
-                                " without finishing it)");
-      return false;
-    case TIsolatedEnd::kNotStarted:
-      FailHdPhoto(progress, "the decoder cannot be started (" + std::generic_category().message(r.code) + ")");
-      return false;
-    case TIsolatedEnd::kFailed:
-      if (r.code == kRefused && report->why[0]) {
-        FailHdPhoto(progress, report->why);
-        return false;
-      }
-      break;
-    case TIsolatedEnd::kCrashed: break;
+  if (r.end == TIsolatedEnd::kDone) {
+    if (info) *info = report->info;
+    return true;
   }
-  FailHdPhoto(progress, std::string(part) + " is damaged (the decoder stopped on it)");
+  if (r.end != TIsolatedEnd::kCancelled) FailHdPhoto(progress, IsolatedEndReason(r, part, limit, kRefused, report->why));
   return false;
 }
 
 }  // namespace
 
-THdpSource::THdpSource(TStream& stream, Int64 base, Int64 bytes) : base_(base) {
-  if (dynamic_cast<TPxMemStream*>(&stream) || dynamic_cast<TMemoryStream*>(&stream) ||
-      dynamic_cast<TPxWideFileStream*>(&stream)) {
-    stream_ = &stream;
-    return;
-  }
-  try {
-    copy_.resize(size_t(std::max<Int64>(bytes, 0)));
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  stream.Seek(base, soBeginning);
-  Int64 got = 0;
-  while (got < Int64(copy_.size())) {
-    const Int64 n = stream.Read(copy_.data() + got, Int64(copy_.size()) - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  stream.Seek(base, soBeginning);
-  copy_.resize(size_t(got));
-  view_ = std::make_unique<TPxMemStream>(copy_.data(), Int64(copy_.size()));
-  stream_ = view_.get();
-  base_ = 0;
-}
-
-TStream* THdpSource::Stream() {
-  if (stream_) stream_->Seek(base_, soBeginning);
-  return stream_;
-}
-
-bool ReadHdpFrameInfo(THdpSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress) {
+bool ReadHdpFrameInfo(TIsolatedSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress) {
   auto work = [index](TJxrStream& bridge, TChildReport& report, TIsolatedChild&) {
     THdpFrame frame;
     std::string why;
@@ -144,7 +89,7 @@ bool ReadHdpFrameInfo(THdpSource& source, Integer index, THdpFrameInfo& info, TP
   return RunInChild(source, work, "the header", 0, kOpenLimit, progress, &info);
 }
 
-bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
+bool DecodeHdpRows(TIsolatedSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
                    TProgressRec& progress, std::chrono::milliseconds limit) {
   auto work = [&job](TJxrStream& bridge, TChildReport& report, TIsolatedChild& child) {
     THdpFrame frame;

@@ -10,9 +10,9 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
-#include <vector>
+#include <functional>
 
+#include "codecs/common/isolated_source.h"
 #include "codecs/more/hdphoto/hdphoto_jxr.h"
 
 // What opening the frame told.
@@ -23,27 +23,9 @@ struct THdpFrameInfo {
   Float res_x = 0, res_y = 0;
 };
 
-// The stream the child reads the file from, at the file's start each time it is asked for.
-// A stream in memory, or a plain file (its reads are system calls, and its offset, shared
-// with the child, is put back), is used as it is; a stream of any other kind may take a lock
-// some other thread held at the fork, so the file is read into memory first.
-class THdpSource {
- public:
-  // The file starts at base and runs bytes long.
-  THdpSource(TStream& stream, Int64 base, Int64 bytes);
-  // nullptr when the copy could not be made.
-  TStream* Stream();
-
- private:
-  Int64 base_ = 0;
-  std::vector<Byte> copy_;
-  std::unique_ptr<TPxMemStream> view_;
-  TStream* stream_ = nullptr;
-};
-
 // Opens frame index of the file in a child; false with the reason (or after the user's
 // cancel) in progress.
-bool ReadHdpFrameInfo(THdpSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress);
+bool ReadHdpFrameInfo(TIsolatedSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress);
 
 struct THdpRowsJob {
   Integer index = 0;
@@ -58,7 +40,7 @@ struct THdpRowsJob {
 // The library's rows of the job, handed to received in pieces as they come (row_bytes each,
 // top to bottom, a piece not always ending at a row's end), its progress reported as rows
 // done, within limit. False with the reason (or after the user's cancel) in progress.
-bool DecodeHdpRows(THdpSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
+bool DecodeHdpRows(TIsolatedSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
                    TProgressRec& progress, std::chrono::milliseconds limit);
 
 // How long the library may take over a frame of pixels: ten times and more what it takes on

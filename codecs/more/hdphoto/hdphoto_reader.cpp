@@ -107,7 +107,7 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   const Int64 data_bytes = Stream.Size() - base;
   std::string why;
   if (!CheckHdpDirectory(Stream, why)) return FailHdPhoto(Progress, why);
-  THdpSource source(Stream, base, data_bytes);
+  TIsolatedSource source(Stream, base, data_bytes);
   THdpFrameInfo frame;
   if (!ReadHdpFrameInfo(source, IOParams.ImageIndex(), frame, Progress)) return;
   THdpReadPlan plan;
@@ -155,7 +155,7 @@ Integer CountHdPhotoFileFrames(const std::string& FileName) {
     TPxWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     std::string why;
     if (!CheckHdpDirectory(file, why)) return 0;
-    THdpSource source(file, 0, file.Size());
+    TIsolatedSource source(file, 0, file.Size());
     THdpFrameInfo frame;
     TProgressRec progress;
     return ReadHdpFrameInfo(source, 0, frame, progress) ? Integer(frame.frames) : 0;

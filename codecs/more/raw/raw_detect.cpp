@@ -1,21 +1,30 @@
 #include "codecs/more/raw/raw_detect.h"
 
-#include <libraw/libraw.h>
-
 #include <memory>
 #include <new>
 
-#include "codecs/more/raw/raw_stream_source.h"
+#include "codecs/common/isolated_source.h"
 #include "codecs/common/signature_probe.h"
+#include "codecs/more/raw/raw_isolated.h"
+#include "codecs/more/raw/raw_stream_source.h"
 #include "platform/core/exception.h"
 
 Boolean IsCameraRawStream(TStream& Stream) {
   TSignatureProbe restore(Stream);
   try {
-    TRawStreamSource source(Stream);
-    // The decoder state is large; it lives on the heap for the one call.
-    auto decoders = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
-    return decoders->open_datastream(&source) == LIBRAW_SUCCESS;
+    const Int64 start = Stream.Position();
+    const Int64 bytes = Stream.Size() - start;
+    // Nothing to identify: no child for it.
+    if (bytes <= 0) return false;
+    TIsolatedSource source(Stream, start, bytes);
+    const TRawInput input = [&source](TRawDecoders&) -> std::unique_ptr<LibRaw_abstract_datastream> {
+      TStream* stream = source.Stream();
+      return stream ? std::make_unique<TRawStreamSource>(*stream) : nullptr;
+    };
+    TRawIdentity identity;
+    const bool known = IdentifyRawIsolated(input, {}, identity).Ok;
+    source.Stream();
+    return known;
   } catch (const Exception&) {
     return false;
   } catch (const std::bad_alloc&) {

@@ -1,15 +1,17 @@
 // The built-in camera RAW reader: the file's EXIF data (its TIFF structure, or a CRW heap),
-// then the RAW decoders on our stream, developed through the tone table.
+// then the RAW decoders on our stream, in child processes, developed through the tone table.
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "codecs/common/decode_budget.h"
+#include "codecs/common/isolated_source.h"
 #include "codecs/more/raw/raw.h"
-#include "codecs/more/raw/raw_decoders.h"
-#include "codecs/more/raw/raw_develop.h"
+#include "codecs/more/raw/raw_isolated.h"
 #include "codecs/more/raw/raw_stream_source.h"
 #include "platform/pximage/channel_match.h"
 #include "platform/pximage/global_settings.h"
+#include "platform/pximage/row_parallel.h"
 
 namespace {
 
@@ -32,24 +34,49 @@ TRawDevelopOptions OptionsOf(const TIOParamsVals& P) {
   return o;
 }
 
+// The decoders' input in the child: the file from its start.
+TRawInput InputOf(TIsolatedSource& source) {
+  return [&source](TRawDecoders& decoders) -> std::unique_ptr<LibRaw_abstract_datastream> {
+    TStream* stream = source.Stream();
+    if (!stream) return nullptr;
+    auto input = std::make_unique<TRawStreamSource>(*stream);
+    input->BeforeRead = [&decoders] { return decoders.AdviseSensorPages(); };
+    return input;
+  };
+}
+
+// A decoders' end that is no success, as the reader's failure; a cancel leaves the abort flag
+// the user set and no reason.
+void Failed(TProgressRec& R, const TRawEnd& end) {
+  if (!end.Cancelled) R.Fail(std::string(kReader) + ": " + end.Why);
+}
+
 void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& R, Boolean Preview) {
-  TPxBufferedReadStream buffered(Stream, 8192, PxGlobalSettings().UseRelativeStreams);
+  const bool relative = PxGlobalSettings().UseRelativeStreams;
+  const Int64 base = relative ? Stream.Position() : 0;
   // The file's own resolution stands; only a file without one takes the defaults.
   bool have_resolution = false;
-  ReadRawFileExif(buffered, P, have_resolution);
-  TRawStreamSource source(buffered);
-  auto decoders = std::make_unique<TRawDecoders>();
-  source.BeforeRead = [&decoders] { return decoders->AdviseSensorPages(); };
-  if (decoders->open_datastream(&source) != LIBRAW_SUCCESS)
-    return R.Fail("camera RAW: the file is no camera RAW file the decoders know");
+  {
+    TPxBufferedReadStream buffered(Stream, 8192, relative);
+    ReadRawFileExif(buffered, P, have_resolution);
+  }
+  const Int64 file_bytes = Stream.Size() - base;
+  TIsolatedSource source(Stream, base, file_bytes);
+  const TRawInput input = InputOf(source);
+  TRawWatch watch;
+  watch.Cancelled = [&R] { return R.Aborted(); };
   // With the camera's own preview to follow, the decode starts darker, leaving headroom that
   // the matching to the preview's levels takes up.
   const bool match_preview = P.RAW_AutoAdjustColors() && P.EXIF_Bitmap() && !P.EXIF_Bitmap()->IsEmpty();
   TRawDevelopOptions options = OptionsOf(P);
   if (match_preview) options.Bright = 0.5;
-  int width = 0, height = 0;
-  RawOutputSize(*decoders, options, width, height);
-  P.SetRAW_Camera(RawCameraName(*decoders));
+  TRawIdentity identity;
+  const TRawEnd identified = IdentifyRawIsolated(input, options, identity, watch);
+  // A plain file's offset, which the child moved.
+  source.Stream();
+  if (!identified.Ok) return Failed(R, identified);
+  const int width = identity.Width, height = identity.Height;
+  P.SetRAW_Camera(identity.Camera);
   if (!have_resolution) {
     P.SetDpiX(PxGlobalSettings().DefaultDPIX);
     P.SetDpiY(PxGlobalSettings().DefaultDPIY);
@@ -62,35 +89,32 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   P.SetSamplesPerPixel(3);
   P.SetBitsPerSample(P.IsNativePixelFormat ? 16 : 8);
   if (Preview) return;
-  const libraw_image_sizes_t& s = decoders->imgdata.sizes;
-  const Int64 decoded = Int64(s.raw_width) * s.raw_height * 2 + Int64(s.width) * s.height * 8;
-  if (!FitsDecodeBudget(decoded, buffered.Size(), kRawExpansion))
-    return R.Fail(ExceedsFileReason(kReader, s.width, s.height));
+  const Int64 sensor = Int64(identity.SensorWidth) * identity.SensorHeight;
+  const Int64 decoded = Int64(identity.RawWidth) * identity.RawHeight * 2 + sensor * 8;
+  if (!FitsDecodeBudget(decoded, file_bytes, kRawExpansion))
+    return R.Fail(ExceedsFileReason(kReader, identity.SensorWidth, identity.SensorHeight));
   const bool wide = P.IsNativePixelFormat;
+  const TPxPixelFormat format = wide ? px48RGB : px24RGB;
   // The container is made before the decoders start, at the size they identified: its pages
-  // are made present on another core while the sensor data is decoded, instead of at the
-  // first write of each. Should the developed size differ, the first row makes it again.
-  Bitmap.Allocate(width, height, wide ? px48RGB : px24RGB);
-  bool no_memory = false;
-  const std::string error = DevelopRaw(
-      *decoders, options, wide ? TRawRowLayout::kRgb16Host : TRawRowLayout::kBgr8,
-      [&](int w, int h, int y) -> uint8_t* {
-        if (y == 0 && !Bitmap.Allocate(w, h, wide ? px48RGB : px24RGB)) {
-          no_memory = true;
-          return nullptr;
-        }
-        return R.Aborted() ? nullptr : Bitmap.GetScanLine(y);
-      },
-      [&](int percent) {
-        if (percent >= 0) R.Report(percent);
-        return !R.Aborted();
-      });
-  if (!error.empty()) {
+  // are made present on another core while the sensor data is decoded.
+  if (!Bitmap.Allocate(width, height, format)) return R.Fail(NoMemoryReason(kReader, width, height));
+  watch.Progress = [&R](int percent) { R.Report(percent); };
+  TRawDevelopedImage image;
+  const TRawEnd developed = DevelopRawIsolated(input, options, wide ? TRawRowLayout::kRgb16Host : TRawRowLayout::kBgr8,
+                                               width, height, image, watch, RawDecodeTimeLimit(sensor));
+  source.Stream();
+  if (!developed.Ok) {
     Bitmap.FreeImage();
-    if (no_memory) return R.Fail(NoMemoryReason(kReader, width, height));
-    return R.Fail(std::string(kReader) + ": " + error);
+    if (developed.NoMemory) return R.Fail(NoMemoryReason(kReader, width, height));
+    return Failed(R, developed);
   }
   // The developed size may differ from the identified one (pixel aspect, Fuji's layout).
+  if ((Bitmap.Width() != image.Width || Bitmap.Height() != image.Height) &&
+      !Bitmap.Allocate(image.Width, image.Height, format))
+    return R.Fail(NoMemoryReason(kReader, image.Width, image.Height));
+  PxForRowBands(image.Height, 0, [&](int first, int count) {
+    for (int y = first; y < first + count; ++y) std::memcpy(Bitmap.GetScanLine(y), image.Row(y), image.RowBytes);
+  });
   P.SetWidth(Bitmap.Width());
   P.SetHeight(Bitmap.Height());
   P.SetOriginalWidth(Bitmap.Width());

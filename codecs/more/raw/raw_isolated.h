@@ -1,0 +1,84 @@
+// Everything the RAW decoders do with a file's bytes, done where a fault of theirs cannot
+// take the program down: in a child process (platform/core/isolated_call.h). On a damaged
+// file the decoders can read outside their memory or loop; either now ends the child, and
+// the caller reports a damaged file with the reason. Identifying the file, developing it and
+// unpacking the preview it carries each run in a child of their own; the child hands back
+// what it found through memory shared with it, the developed rows straight into a shared
+// block the caller made ready while the child decoded, a preview as bytes it sends. The
+// built-in reader and the RAW plug-in call these alike, so nothing here uses the image layer.
+#pragma once
+
+#include <libraw/libraw_datastream.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs/more/raw/raw_decoders.h"
+#include "codecs/more/raw/raw_develop.h"
+#include "platform/core/isolated_call.h"
+
+// Makes the decoders' input, in the child. The decoders it feeds are given so that the input
+// can advise their sensor pages.
+using TRawInput = std::function<std::unique_ptr<LibRaw_abstract_datastream>(TRawDecoders& Decoders)>;
+
+// What the calling thread does while the child works; either may be empty.
+struct TRawWatch {
+  std::function<bool()> Cancelled;         // polled; true kills the child
+  std::function<void(int Percent)> Progress;
+};
+
+// How a call ended. Why says what failed, without the reader's name; it is empty on success
+// and after a cancel.
+struct TRawEnd {
+  bool Ok = false;
+  bool Cancelled = false;
+  bool Unknown = false;   // the decoders know no camera RAW file in the data
+  bool NoMemory = false;  // the block for the developed rows could not be made
+  std::string Why;
+};
+
+// What the decoders' identification told.
+struct TRawIdentity {
+  int Width = 0, Height = 0;  // of the developed image, for the options given
+  int RawWidth = 0, RawHeight = 0;
+  int SensorWidth = 0, SensorHeight = 0;
+  std::string Camera;  // as RawCameraName gives it
+};
+
+TRawEnd IdentifyRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawIdentity& Identity,
+                            const TRawWatch& Watch = {});
+
+// The developed rows, packed one after the other, Width pixels of the layout each.
+struct TRawDevelopedImage {
+  std::unique_ptr<TSharedMemory> Memory;
+  int Width = 0, Height = 0;
+  size_t RowBytes = 0;
+  const uint8_t* Row(int y) const { return Memory->Data() + size_t(y) * RowBytes; }
+};
+
+// Decodes and develops in a child within Limit. The block is made for the size identified
+// (Width x Height); should the developed size differ, the develop runs again in a block of
+// that size.
+TRawEnd DevelopRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawRowLayout Layout, int Width,
+                           int Height, TRawDevelopedImage& Image, const TRawWatch& Watch, std::chrono::milliseconds Limit);
+
+// The preview image the file carries, as the decoders unpack it.
+struct TRawPreview {
+  int Format = 0;  // LibRaw_thumbnail_formats
+  int Width = 0, Height = 0, Colors = 0;
+  std::vector<uint8_t> Data;
+};
+
+// A preview of more than MaxBytes is refused: the file's size bounds what it can hold.
+TRawEnd ReadRawPreviewIsolated(const TRawInput& Input, size_t MaxBytes, TRawPreview& Preview, const TRawWatch& Watch = {});
+
+// How long the decoders may take over a file of so many pixels: ten times and more what
+// they take on a loaded machine, so only decoders caught in a loop meet it.
+std::chrono::milliseconds RawDecodeTimeLimit(int64_t Pixels);
+
+// Set by tests: the limit of every develop, in milliseconds; 0 for the usual one.
+void SetCameraRawTimeLimitForTesting(int32_t Milliseconds);

@@ -1,0 +1,225 @@
+// Files on which the RAW decoders themselves fail (they read outside their memory, or run
+// too long) fail with the reason while the program goes on: the decoders read them in child
+// processes, on the built-in reader's road and on the RAW plug-in's alike. A cancel ends the
+// child at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "codecs/more/raw/raw.h"
+#include "codecs/more/raw/raw_isolated.h"
+#include "codecs/more/raw/raw_stream_source.h"
+#include "imageio/io/image_io.h"
+#include "imageio/plugins/format_plugins.h"
+#include "imageio/registry/file_types.h"
+#include "tests/codecs/more/codec_harness.h"
+#include "tests/support/dng_file.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using bwtest::Bytes;
+
+constexpr char kDecoderStopped[] = "camera RAW: the file is damaged (the decoder stopped on it)";
+
+// A damaged DNG found by fuzzing: the decoders read outside their memory while they
+// identify it, and fault while they develop it. The corpus keeps the options byte first.
+Bytes DamagedRaw() {
+  const Bytes input =
+      bwtest::ReadFileBytes(std::string(BW_SOURCE_DIR) + "/fuzz/corpus/raw_reader_fuzz/libraw_parse_tiff_ifd.bin");
+  return input.empty() ? input : Bytes(input.begin() + 1, input.end());
+}
+
+// Restores the time limit that grows with the image when the test ends, however it ends.
+class TimeLimitForTest {
+ public:
+  explicit TimeLimitForTest(int32_t ms) { SetCameraRawTimeLimitForTesting(ms); }
+  ~TimeLimitForTest() { SetCameraRawTimeLimitForTesting(0); }
+};
+
+struct TRead {
+  bwtest::ProgressProbe progress;
+  TFailureReason reason;
+  TIOParamsVals params;
+  TPxBitmap bitmap;
+  TRead() { progress.rec.Reason = &reason; }
+};
+
+class RawIsolation : public testing::Test {
+ protected:
+  void TearDown() override { UnloadFormatPlugins(); }
+  bwtest::TempDir dir;
+};
+
+// Before the decoders ran in children, each of these ended the program.
+TEST_F(RawIsolation, TheDamagedFileFailsWithTheReasonOnEveryRoad) {
+  const Bytes bytes = DamagedRaw();
+  ASSERT_FALSE(bytes.empty());
+  const std::string path = dir.file("damaged.dng");
+  bwtest::WriteFileBytes(path, bytes);
+
+  TMemoryStream memory;
+  memory.LoadFromFile(path);
+  TPxWideFileStream file(path, fmOpenRead | fmShareDenyWrite);
+  struct TKind {
+    const char* name;
+    TStream* stream;
+  };
+  for (const TKind& kind : {TKind{"memory", &memory}, TKind{"file", &file}}) {
+    SCOPED_TRACE(kind.name);
+    // Whatever the decoders make of its header, the test leaves the stream where it stood.
+    kind.stream->Seek(0, soBeginning);
+    IsCameraRawStream(*kind.stream);
+    EXPECT_EQ(kind.stream->Position(), 0);
+    for (bool thumbnail : {false, true}) {
+      SCOPED_TRACE(thumbnail ? "thumbnail road" : "decode");
+      kind.stream->Seek(0, soBeginning);
+      TRead read;
+      read.params.SetRAW_GetExifThumbnail(thumbnail);
+      DecodeCameraRaw(*kind.stream, read.bitmap, read.params, read.progress.rec, false);
+      EXPECT_TRUE(read.progress.Aborted());
+      EXPECT_EQ(read.reason.Text(), kDecoderStopped);
+      EXPECT_TRUE(read.bitmap.IsEmpty());
+    }
+  }
+
+  // Through the I/O object, as the viewer opens it: by the built-in reader, then by the
+  // plug-in the program loads at start.
+  {
+    TPxImageIO io;
+    io.LoadFromFileFormat(path, ftCameraRAW);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.LastFailureReason(), kDecoderStopped);
+  }
+  ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
+  for (bool thumbnail : {false, true}) {
+    SCOPED_TRACE(thumbnail ? "plug-in thumbnail" : "plug-in");
+    TPxImageIO io;
+    io.Params().SetGetThumbnail(thumbnail);
+    io.LoadFromFile(path);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.LastFailureReason(), "the plug-in delivered no image");
+    EXPECT_EQ(io.Params().FileType(), ftFirstPlugin);
+  }
+}
+
+// The decoders' input over a stream in memory, made in the child.
+TRawInput InputOver(TPxMemStream& stream) {
+  return [&stream](TRawDecoders&) -> std::unique_ptr<LibRaw_abstract_datastream> {
+    stream.Seek(0, soBeginning);
+    return std::make_unique<TRawStreamSource>(stream);
+  };
+}
+
+// The children's ends as the user reads them, at whichever step the decoders fail.
+TEST_F(RawIsolation, EachEndOfTheChildGivesItsReason) {
+  const Bytes dng = bwtest::MakeDng({.width = 64, .height = 48});
+  TPxMemStream good(dng.data(), Int64(dng.size()));
+  const Bytes junk(4096, 0x5A);
+  TPxMemStream no_raw(junk.data(), Int64(junk.size()));
+  const TRawInput faults = [](TRawDecoders&) -> std::unique_ptr<LibRaw_abstract_datastream> {
+    raise(SIGSEGV);
+    return nullptr;
+  };
+  struct TCase {
+    const char* what;
+    TRawInput input;
+    bool ok, unknown;
+    const char* why;
+  };
+  const TCase cases[] = {
+      {"a DNG", InputOver(good), true, false, ""},
+      {"no RAW file", InputOver(no_raw), false, true, "the file is no camera RAW file the decoders know"},
+      {"decoders that fault", faults, false, false, "the file is damaged (the decoder stopped on it)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRawIdentity identity;
+    const TRawEnd identified = IdentifyRawIsolated(c.input, {}, identity);
+    EXPECT_EQ(identified.Ok, c.ok);
+    EXPECT_EQ(identified.Unknown, c.unknown);
+    EXPECT_FALSE(identified.Cancelled);
+    EXPECT_EQ(identified.Why, c.why);
+    if (c.ok) {
+      EXPECT_EQ(identity.Width, 64);
+      EXPECT_EQ(identity.Height, 48);
+      EXPECT_EQ(identity.Camera.rfind("Brackwater Test Sensor", 0), 0u) << identity.Camera;
+    }
+    TRawPreview preview;
+    const TRawEnd previewed = ReadRawPreviewIsolated(c.input, 1 << 20, preview);
+    EXPECT_EQ(previewed.Ok, c.ok);
+    EXPECT_EQ(previewed.Why, c.why);
+    EXPECT_EQ(preview.Data.empty(), !c.ok);
+  }
+
+  // Decoders that identify the file and then never finish are stopped at the time limit.
+  TimeLimitForTest limit(200);
+  const TRawInput hangs = [&good](TRawDecoders& decoders) -> std::unique_ptr<LibRaw_abstract_datastream> {
+    good.Seek(0, soBeginning);
+    auto input = std::make_unique<TRawStreamSource>(good);
+    // Once the sensor data is wanted, the input never answers.
+    input->BeforeRead = [&decoders] {
+      if (decoders.imgdata.rawdata.raw_alloc)
+        for (;;) pause();
+      return false;
+    };
+    return input;
+  };
+  TRawDevelopedImage image;
+  const auto start = std::chrono::steady_clock::now();
+  const TRawEnd developed =
+      DevelopRawIsolated(hangs, {}, TRawRowLayout::kRgb8, 64, 48, image, {}, RawDecodeTimeLimit(64 * 48));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(developed.Ok);
+  EXPECT_EQ(developed.Why, "the file is damaged (the decoder was stopped after 1 second without finishing it)");
+  EXPECT_FALSE(image.Memory);
+}
+
+// A develop past its time is stopped, and the same file develops once the limit is the usual
+// one again.
+TEST_F(RawIsolation, ADevelopPastItsTimeIsStopped) {
+  const Bytes dng = bwtest::MakeDng({.width = 2000, .height = 1500});
+  {
+    TimeLimitForTest limit(1);
+    TPxMemStream s(dng.data(), Int64(dng.size()));
+    TRead read;
+    DecodeCameraRaw(s, read.bitmap, read.params, read.progress.rec, false);
+    EXPECT_TRUE(read.progress.Aborted());
+    EXPECT_EQ(read.reason.Text(),
+              "camera RAW: the file is damaged (the decoder was stopped after 1 second without finishing it)");
+    EXPECT_TRUE(read.bitmap.IsEmpty());
+  }
+  TPxMemStream s(dng.data(), Int64(dng.size()));
+  TRead read;
+  DecodeCameraRaw(s, read.bitmap, read.params, read.progress.rec, false);
+  ASSERT_FALSE(read.progress.Aborted()) << read.reason.Text();
+  EXPECT_EQ(read.bitmap.Width(), 2000);
+  EXPECT_EQ(read.bitmap.Height(), 1500);
+  ASSERT_FALSE(read.progress.reports.empty());
+  EXPECT_EQ(read.progress.reports.back(), 100);
+}
+
+// A cancel while the decoders develop ends the child: no reason (nothing failed), no 100 %,
+// no image.
+TEST_F(RawIsolation, CancelEndsTheDevelopAtOnce) {
+  const Bytes dng = bwtest::MakeDng({.width = 2000, .height = 1500});
+  TPxMemStream s(dng.data(), Int64(dng.size()));
+  TRead read;
+  read.progress.rec.fOnProgress = [&](void*, Integer per) {
+    read.progress.reports.push_back(per);
+    if (per > 0) read.progress.aborting = true;
+  };
+  DecodeCameraRaw(s, read.bitmap, read.params, read.progress.rec, false);
+  EXPECT_TRUE(read.progress.Aborted());
+  EXPECT_EQ(read.reason.Text(), "");
+  ASSERT_FALSE(read.progress.reports.empty());
+  EXPECT_GT(read.progress.reports.back(), 0);
+  EXPECT_LT(read.progress.reports.back(), 100);
+  EXPECT_TRUE(read.bitmap.IsEmpty());
+}
+
+}  // namespace
