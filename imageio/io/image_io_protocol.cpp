@@ -1,5 +1,7 @@
 // The steps every load and every save share; each format's operation runs them with its own
 // reader or writer call.
+#include <cstring>
+
 #include "imageio/io/dpi_fixups.h"
 #include "imageio/io/image_io.h"
 #include "imageio/io/async_thread.h"
@@ -7,6 +9,7 @@
 #include "imageio/io/stream_frame.h"
 #include "imageio/io/failure_reasons.h"
 #include "platform/core/stream.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/mask.h"
 
@@ -152,11 +155,17 @@ void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& 
     if (fCancelCount.load() != fOperationCancelCount) return;
     ConvertForWriter(Step);
     if (Step.BeforeWrite) Step.BeforeWrite();
-    // An insert rewrites the file it reads; a save writes a file that exists only once
-    // the writer wrote into it.
+    // An insert rewrites the file it reads; a save writes a new file beside the named one
+    // that takes its place only when the writer has finished it.
     std::unique_ptr<TStream> file;
-    if (Step.Insert) file = std::make_unique<TPxWideFileStream>(FileName, fmOpenReadWrite);
-    else file = std::make_unique<TPxSaveFileStream>(FileName);
+    TPxSaveFileStream* save = nullptr;
+    if (Step.Insert) {
+      file = std::make_unique<TPxWideFileStream>(FileName, fmOpenReadWrite);
+    } else {
+      auto replacement = std::make_unique<TPxSaveFileStream>(FileName);
+      save = replacement.get();
+      file = std::move(replacement);
+    }
     ClearAbortingUnlessCancelled();
     if (Aborting()) return;
     {
@@ -165,7 +174,9 @@ void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& 
       RunWriter(buffered, Step, false);
       if (!buffered.Flush()) MarkFailed(kShortWriteReason);
     }
-    if (Step.Insert) return;
+    if (!save || Aborting()) return;
+    if (const int error = save->Commit())
+      return MarkFailed(Format("the finished file could not be put in place (%s)", std::strerror(error)));
     fParams->SetFileName(FileName);
     fParams->SetFileType(Step.FileType);
   });

@@ -7,6 +7,7 @@
 #include "imageio/io/async_thread.h"
 #include "imageio/io/image_io.h"
 #include "imageio/io/failure_reasons.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/stream.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
@@ -72,8 +73,7 @@ std::string AsciiArt(const TPxBitmap& bitmap) {
 }
 
 void WriteTextFile(const std::string& file_name, const std::string& text) {
-  TPxWideFileStream file(file_name, fmCreate);
-  file.WriteBuffer(text.data(), Int64(text.size()));
+  WriteFileReplacing(file_name, [&](TStream& file) { file.WriteBuffer(text.data(), Int64(text.size())); });
 }
 
 }  // namespace

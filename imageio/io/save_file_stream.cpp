@@ -44,7 +44,7 @@ int CheckFolder(const std::string& name) {
 
 }  // namespace
 
-TPxSaveFileStream::TPxSaveFileStream(const std::string& FileName) : file_name_(FileName) {
+TPxSaveFileStream::TPxSaveFileStream(const std::string& FileName) : file_name_(FileName), replacement_(FileName) {
   struct stat st;
   int error;
   if (FileName.empty()) error = ENOENT;
@@ -57,8 +57,12 @@ TPxSaveFileStream::TPxSaveFileStream(const std::string& FileName) : file_name_(F
 bool TPxSaveFileStream::Create() {
   if (file_) return true;
   if (failed_) return false;
+  if (replacement_.Create() != 0) {
+    failed_ = true;
+    return false;
+  }
   try {
-    file_ = std::make_unique<TPxWideFileStream>(file_name_, fmCreate);
+    file_ = std::make_unique<TPxWideFileStream>(replacement_.Name(), fmOpenReadWrite);
   } catch (const Exception&) {
     failed_ = true;
     return false;
@@ -68,6 +72,12 @@ bool TPxSaveFileStream::Create() {
     return false;
   }
   return true;
+}
+
+int TPxSaveFileStream::Commit() {
+  if (!file_) return 0;
+  file_.reset();
+  return replacement_.Commit();
 }
 
 Int64 TPxSaveFileStream::Read(void* buffer, Int64 count) {

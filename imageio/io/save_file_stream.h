@@ -1,12 +1,13 @@
-// The file a save writes: checked at once, but created (or truncated) only when the writer
-// hands it its first byte. A writer that fails before writing anything (a format whose
-// codec is missing, an image it refuses) leaves no new file behind and an existing one
-// whole.
+// The file a save writes: checked at once, written beside the file of that name from the
+// writer's first byte on, and put in its place only by Commit, once the writer has finished.
+// A writer that fails (a format whose codec is missing, an image it refuses, a full disk, a
+// cancel) leaves no new file behind and an existing one whole.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/stream.h"
 
 class TPxSaveFileStream final : public TStream {
@@ -25,11 +26,16 @@ class TPxSaveFileStream final : public TStream {
 
   // True once the file was created.
   bool Created() const { return file_ != nullptr; }
+  // Puts what was written in the named file's place, flushed to the disk. Answers 0, or the
+  // error that kept it from there (the named file is then as it was). Nothing written
+  // replaces nothing.
+  int Commit();
 
  private:
   bool Create();
 
   std::string file_name_;
+  TReplacementFile replacement_;
   std::unique_ptr<TPxWideFileStream> file_;
   bool failed_ = false;
   Int64 pos_ = 0;  // until the file exists: the writer's position in the empty file

@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
+
+#include "platform/core/stream.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -53,32 +57,77 @@ bool ReplaceFileAtomically(const std::string& file_name, const std::string& cont
 }
 
 int ReplaceFileContents(const std::string& link_or_file, const void* data, size_t size) {
-  // A name that is a link to another place stays a link; its target is replaced.
+  TReplacementFile replacement(link_or_file);
+  if (const int error = replacement.Create()) return error;
+  const int fd = ::open(replacement.Name().c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = WriteAll(fd, data, size);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error != 0 ? error : replacement.Commit();
+}
+
+TReplacementFile::TReplacementFile(const std::string& link_or_file) : target_(link_or_file) {
   std::error_code ec;
-  std::string file_name = link_or_file;
   if (std::filesystem::is_symlink(link_or_file, ec)) {
     const auto resolved = std::filesystem::weakly_canonical(link_or_file, ec);
-    if (!ec) file_name = resolved.string();
+    if (!ec) target_ = resolved.string();
   }
-  // Created with O_EXCL and mode 0666 so that the user's umask applies to a new file, as it
+  struct stat st;
+  in_place_ = ::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+TReplacementFile::~TReplacementFile() {
+  if (!temp_.empty() && !committed_ && !in_place_) ::unlink(temp_.c_str());
+}
+
+int TReplacementFile::Create() {
+  if (in_place_) {
+    temp_ = target_;
+    return 0;
+  }
+  // Made with O_EXCL and mode 0666 so that the user's umask applies to a new file, as it
   // does to any file the user creates.
   static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = file_name + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = target_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      temp_ = name;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
   }
-  if (fd < 0) return EEXIST;
+  return EEXIST;
+}
+
+int TReplacementFile::Commit() {
+  if (temp_.empty()) return ENOENT;
+  if (in_place_) return 0;
+  const int fd = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
   struct stat st;
-  int error = WriteAll(fd, data, size);
-  if (error == 0 && ::stat(file_name.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+  int error = 0;
+  if (::stat(target_.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), file_name.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temp.c_str());
-  return error;
+  if (error == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) return error;
+  committed_ = true;
+  return 0;
+}
+
+void WriteFileReplacing(const std::string& file_name, const std::function<void(TStream& file)>& write) {
+  const auto refuse = [&](int error) {
+    throw EFCreateError(Format("Cannot create file \"%s\". %s", file_name.c_str(), std::strerror(error)));
+  };
+  TReplacementFile replacement(file_name);
+  if (const int error = replacement.Create()) refuse(error);
+  {
+    TPxWideFileStream file(replacement.Name(), fmOpenReadWrite);
+    write(file);
+  }
+  if (const int error = replacement.Commit()) refuse(error);
 }
 
 bool FlushFileToDisk(const std::string& file_name) {

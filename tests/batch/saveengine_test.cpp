@@ -2,8 +2,6 @@
 // of files, the save folder made only when needed, names of their own, and what injected
 // faults (a cancel, a folder that may not be written, a disk that fills up) leave behind.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include "imageio/io/image_io.h"
 #include "tests/app/config_folder.h"
 #include "tests/batch/batch_test_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -227,15 +226,7 @@ TEST_F(SaveEngineTest, AFullDiskLeavesEveryOriginalWhole) {
   for (const auto& f : files) before.push_back(bwtest::ReadFileBytes(f));
   options_->SetReplaceOriginalImages(true);
   engine_->ThreadCount = 3;
-  struct rlimit saved;
-  getrlimit(RLIMIT_FSIZE, &saved);
-  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 8 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  RunBatch([&] { engine_->SaveFiles(files, ""); });
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, old_handler);
+  bwtest::WithFileSizeLimit(8 * 1024, [&] { RunBatch([&] { engine_->SaveFiles(files, ""); }); });
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bwtest::ReadFileBytes(files[i]), before[i]) << files[i];
   EXPECT_EQ(TempFilesIn(dir_.path() / "in"), std::vector<std::string>{});
   EXPECT_EQ(engine_->Failures().size(), files.size());

@@ -11,6 +11,7 @@
 #include "tests/imageio/image_io_fake_codec.h"
 #include "tests/imageio/image_io_fake_view.h"
 #include "tests/imageio/image_io_member_io.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/full_disk_stream.h"
 #include "tests/support/test_support.h"
 
@@ -326,6 +327,52 @@ TEST_F(ImageIOProtocol, FullDiskFailsTheSave) {
   ASSERT_TRUE(io.PxBitmap()->Allocate(64, 64, px24RGB));
   io.SaveToFile("/dev/full", fakecodec::FileType());
   EXPECT_TRUE(io.Aborting());
+}
+
+// A save over a photo writes a new file beside it and renames it over the photo only when
+// the writer finished: a writer that fails half-way leaves the photo whole and nothing else.
+TEST_F(ImageIOProtocol, ASaveThatFailsHalfWayLeavesTheFileItWouldReplaceWhole) {
+  const std::string photo = dir.file("photo.bmp");
+  {
+    TPxImageIO small;
+    ASSERT_TRUE(small.PxBitmap()->Allocate(8, 8, px24RGB));
+    small.SaveToFile(photo);
+    ASSERT_FALSE(small.Aborting());
+  }
+  const std::vector<uint8_t> before = bwtest::ReadFileBytes(photo);
+  struct Case {
+    const char* what;
+    std::function<void(TPxImageIO& io)> save;
+    const char* reason;  // a part of the reason given
+  };
+  const std::vector<Case> cases = {
+      {"the disk fills up",
+       [&](TPxImageIO& io) { bwtest::WithFileSizeLimit(64 * 1024, [&] { io.SaveToFile(photo); }); },
+       "disk full"},
+      {"the user cancels",
+       [&](TPxImageIO& io) {
+         io.OnProgress = [&io](void*, Integer per) {
+           if (per >= 30 && per < 100) io.SetAborting(true);
+         };
+         io.SaveToFile(photo);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    TPxImageIO io;
+    ASSERT_TRUE(io.PxBitmap()->Allocate(600, 400, px24RGB));
+    c.save(io);
+    EXPECT_TRUE(io.Aborting()) << c.what;
+    EXPECT_NE(io.LastFailureReason().find(c.reason), std::string::npos) << c.what << ": " << io.LastFailureReason();
+    EXPECT_EQ(bwtest::ReadFileBytes(photo), before) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.what << ": a file was left";
+  }
+  TPxImageIO io;
+  ASSERT_TRUE(io.PxBitmap()->Allocate(600, 400, px24RGB));
+  io.SaveToFile(photo);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  EXPECT_GT(bwtest::ReadFileBytes(photo).size(), 600u * 400u * 3u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(ImageIOProtocol, CancelFromTheProgressEventStopsTheReader) {

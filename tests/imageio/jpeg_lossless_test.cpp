@@ -2,10 +2,9 @@
 // injections where they meet the same faults: a photo is only ever replaced whole. Same name on both sides, a file that is no JPEG, a volume that
 // fills up and a process killed half-way all leave either the old file or the whole new one.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "imageio/io/image_io.h"
 #include "imageio/formats/jpeg_lossless.h"
 #include "tests/codecs/photo/jpeg_test_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -54,19 +54,6 @@ class JpegFileOperations : public ::testing::Test {
   std::vector<uint8_t> original_;
 };
 
-// Runs body with writes to files limited to limit bytes, as on a volume that is nearly full.
-template <class Body>
-void WithFileSizeLimit(rlim_t limit, Body body) {
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit tight = old;
-  tight.rlim_cur = limit;
-  auto* previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-  body();
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, previous);
-}
 
 TEST_F(JpegFileOperations, TurningInPlaceGivesJpegtransPixelsAndLeavesNoTemporaryFile) {
   MustRun("jpegtran -rotate 90 -trim -outfile " + Quote(dir_.file("ref.jpg")) + " " + Quote(photo_));
@@ -120,7 +107,7 @@ TEST_F(JpegFileOperations, AFullVolumeLeavesEveryPhotoWhole) {
   io->Params().SetEXIF_HasEXIFData(true);
   io->Params().SetEXIF_Make("Other");
   io->Params().IPTC_Info().AddStringItem(2, 25, "word");
-  WithFileSizeLimit(original_.size() / 2, [&] {
+  bwtest::WithFileSizeLimit(original_.size() / 2, [&] {
     EXPECT_FALSE(TransformJpegFileInPlace(photo_, jtRotate90, false, jmCopyAll, TRect{}, true));
     EXPECT_FALSE(io->InjectJpegEXIF(photo_));
     EXPECT_FALSE(io->InjectJpegIPTC(photo_));

@@ -5,6 +5,7 @@
 #include "codecs/photo/tiff/tiff_handler.h"
 #include "codecs/photo/tiff/tiff_handler_layout.h"
 #include "codecs/photo/tiff/tiff_raw_entry.h"
+#include "platform/core/atomic_file.h"
 
 using namespace tiff_handler;
 
@@ -111,8 +112,8 @@ class TPageWriter {
 }  // namespace
 
 void TPxTIFFHandler::WriteFile(const std::string& FileName, Integer page) {
-  TPxWideFileStream file(FileName, fmCreate);
-  WriteStream(file, page);
+  // The pages are held here, so the file they came from may be the one written.
+  WriteFileReplacing(FileName, [&](TStream& file) { WriteStream(file, page); });
 }
 
 void TPxTIFFHandler::WriteStream(TStream& Stream, Integer page) {
@@ -156,14 +157,15 @@ void TPxTIFFHandler::WriteStream(TStream& Stream, Integer page) {
 void TPxTIFFHandler::SaveTagToFile(Integer pageIndex, Integer tagIndex, const std::string& fileName) const {
   const TPxTIFFEntry* e = Entry(pageIndex, tagIndex);
   if (!e) return;
-  TPxWideFileStream file(fileName, fmCreate);
-  if (OffsetPartner(e->Tag, fVersion)) {
-    for (const std::vector<Byte>& block : e->Blocks)
-      if (!block.empty()) file.WriteBuffer(block.data(), Int64(block.size()));
-  } else if (e->IsSubDirectory) {
-    TPageWriter writer(file, !fBigEndian, fVersion);
-    writer.WriteDirectory(e->SubDirectory);
-  } else {
-    file.WriteBuffer(ValueBytes(*e), Int64(TypeSize(e->Type)) * e->Count);
-  }
+  WriteFileReplacing(fileName, [&](TStream& file) {
+    if (OffsetPartner(e->Tag, fVersion)) {
+      for (const std::vector<Byte>& block : e->Blocks)
+        if (!block.empty()) file.WriteBuffer(block.data(), Int64(block.size()));
+    } else if (e->IsSubDirectory) {
+      TPageWriter writer(file, !fBigEndian, fVersion);
+      writer.WriteDirectory(e->SubDirectory);
+    } else {
+      file.WriteBuffer(ValueBytes(*e), Int64(TypeSize(e->Type)) * e->Count);
+    }
+  });
 }
