@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <future>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -135,8 +134,7 @@ void RestoreFaultSignals() {
 }
 
 [[noreturn]] void RunChild(const TIsolatedWork& work, TControl& control, pid_t parent, int out) {
-  // The thread that forked the child stays until the caller is done with it: should it
-  // vanish (the program ends), so does the child.
+  // The thread that waits for the child is its parent: should it vanish, so does the child.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kWorkThrew);
   // A damaged file is no reason for a core dump.
@@ -145,10 +143,22 @@ void RestoreFaultSignals() {
   RestoreFaultSignals();
   int code = kWorkThrew;
   TIsolatedChild child(control.done, out);
+  const auto run = [&] {
+    try {
+      code = work(child);
+    } catch (...) {
+      code = kWorkThrew;
+    }
+  };
+  // The work runs on a thread new in the child. A library keeps state per thread that
+  // assumes threads which do not survive the fork: OpenMP's team, once the forking thread led
+  // a parallel region, is waited for in the child for ever. The forking thread's own stack,
+  // where the work's data may lie, stays as it is; the stacks of the parent's other threads
+  // are free in the child and may become the new threads' stacks.
   try {
-    code = work(child);
-  } catch (...) {
-    code = kWorkThrew;
+    std::thread(run).join();
+  } catch (const std::system_error&) {
+    run();
   }
   if (code < 0 || code > 255) code = kWorkThrew;
   control.code.store(code);
@@ -276,36 +286,19 @@ TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& wat
   fcntl(out, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only means more turns
   const pid_t parent = getpid();
   const Clock::time_point deadline = Clock::now() + watch.limit;
-  // The child is forked from a thread of its own that has run nothing else. A library keeps
-  // state per thread that assumes threads which do not survive the fork: OpenMP's team of
-  // the thread that led a parallel region is waited for in the child for ever. The thread
-  // stays until the child has ended, since the child dies with the thread that forked it.
-  std::promise<pid_t> forked;
-  std::promise<void> released;
-  std::future<pid_t> forked_pid = forked.get_future();
-  std::shared_future<void> release = released.get_future().share();
-  std::thread holder;
-  try {
-    holder = std::thread([&, release] {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        close(in);
-        RunChild(work, *control, parent, out);
-      }
-      forked.set_value(pid < 0 ? -errno : pid);
-      if (pid > 0) release.wait();
-    });
-  } catch (const std::system_error&) {
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int error = errno;
     close(in);
     close(out);
-    return {TIsolatedEnd::kNotStarted, EAGAIN};
+    return {TIsolatedEnd::kNotStarted, error};
   }
-  const pid_t pid = forked_pid.get();
+  if (pid == 0) {
+    close(in);
+    RunChild(work, *control, parent, out);
+  }
   close(out);
-  TIsolatedResult result{TIsolatedEnd::kNotStarted, -pid};
-  if (pid > 0) result = Watch(pid, in, *control, watch, deadline);
-  released.set_value();
-  holder.join();
+  const TIsolatedResult result = Watch(pid, in, *control, watch, deadline);
   close(in);
   return result;
 }

@@ -88,9 +88,10 @@ using TIsolatedWork = std::function<int(TIsolatedChild& child)>;
 
 // Runs work in a forked child and waits for its end, its time limit or the cancel. The child
 // ends with _exit: no destructors, no exit handlers, no flush of stdio buffers that are the
-// parent's to write. It is forked from a fresh thread that lives as long as it does, and dies
-// with that thread; it dumps no core when it crashes, and its fault handlers are the
-// system's, not those the program installed.
+// parent's to write. It dies with the thread that forked it, dumps no core when it crashes,
+// and its fault handlers are the system's, not those the program installed. The work runs on
+// a thread of its own in the child: it may use what lies on the calling thread's stack and
+// on the heap, nothing on the stacks of the program's other threads.
 TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& watch);
 
 // A reason the child leaves in the memory it shares with the caller: plain characters, cut

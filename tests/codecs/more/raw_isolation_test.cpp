@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "codecs/more/raw/raw.h"
 #include "codecs/more/raw/raw_isolated.h"
@@ -220,6 +222,41 @@ TEST_F(RawIsolation, CancelEndsTheDevelopAtOnce) {
   EXPECT_GT(read.progress.reports.back(), 0);
   EXPECT_LT(read.progress.reports.back(), 100);
   EXPECT_TRUE(read.bitmap.IsEmpty());
+}
+
+// The program's threads (the thumbnail grid's loaders) read RAW files at once, each through
+// children of its own, on both roads; each gets the image one read alone gets. Even on a
+// thread that ran the decoders itself before (their OpenMP team then belongs to that thread,
+// and the child's copy of it would be waited for in vain).
+TEST_F(RawIsolation, ThreadsReadingAtOnceEachGetTheirImage) {
+  const Bytes dng = bwtest::MakeDng({.width = 400, .height = 300});
+  {
+    LibRaw in_program(LIBRAW_OPTIONS_NONE);
+    ASSERT_EQ(in_program.open_buffer(const_cast<uint8_t*>(dng.data()), dng.size()), LIBRAW_SUCCESS);
+    ASSERT_EQ(in_program.unpack(), LIBRAW_SUCCESS);
+    ASSERT_EQ(in_program.dcraw_process(), LIBRAW_SUCCESS);
+  }
+  const std::string path = dir.file("photo.dng");
+  bwtest::WriteFileBytes(path, dng);
+  const auto read = [&path](bool plugin) {
+    TPxImageIO io;
+    if (plugin) io.LoadFromFile(path);
+    else io.LoadFromFileFormat(path, ftCameraRAW);
+    EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
+    return bwtest::RgbOf(*io.PxBitmap());
+  };
+  ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
+  for (bool plugin : {false, true}) {
+    SCOPED_TRACE(plugin ? "plug-in" : "built-in");
+    const bwtest::PnmImage alone = read(plugin);
+    ASSERT_EQ(alone.width, 400);
+    constexpr int kThreads = 6;
+    std::vector<bwtest::PnmImage> images(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { images[size_t(t)] = read(plugin); });
+    for (std::thread& t : threads) t.join();
+    for (const bwtest::PnmImage& image : images) EXPECT_TRUE(image.samples == alone.samples);
+  }
 }
 
 }  // namespace
