@@ -610,7 +610,11 @@ TEST_F(SingleFrameTest, ADamagedFileShowsTheReadersReason) {
     c.damage(bytes);
     bwtest::WriteFileBytes(file, bytes);
   }
-  browser_->FolderTree->SetSelectedFolder(folder);
+  // The tree learns of a folder made after it listed its parent a moment later.
+  ASSERT_TRUE(SpinUntil([&] {
+    browser_->FolderTree->SetSelectedFolder(folder);
+    return browser_->FolderTree->SelectedFolder() == folder;
+  }));
   TPxImageMView* grid = browser_->ImagesMView;
   ASSERT_EQ(grid->ImageCount(), int(std::size(cases)));
   ASSERT_TRUE(SpinUntil([&] {
