@@ -1,15 +1,32 @@
 // Multi-page PostScript and PDF documents: opened on a file, given pages one by one, closed.
+// The document is written beside the file of its name and takes that file's place when it is
+// closed whole, so a document that fails leaves an older file of its name as it was.
 #include "codecs/more/pdf/pdf.h"
 #include "codecs/more/postscript/postscript.h"
+#include <cstring>
+
+#include "imageio/io/failure_reasons.h"
 #include "imageio/io/image_io.h"
+#include "imageio/io/save_file_stream.h"
 #include "platform/core/stream.h"
+#include "platform/core/text.h"
+
+namespace {
+
+// A document that failed is dropped with its stream; a whole one takes its file's place.
+void PutInPlace(TPxSaveFileStream& document, TProgressRec& progress) {
+  if (progress.Aborted()) return;
+  if (const int error = document.Commit()) progress.Fail(Format(kPutInPlaceReason, std::strerror(error)));
+}
+
+}  // namespace
 
 void TPxImageIO::CreatePSFile(const std::string& FileName) {
   // The document still open is completed first, so that a new file of the same name does
   // not meet it half written.
   ClosePSFile();
   BeginOperation(false);
-  fPS_stream = std::make_unique<TPxWideFileStream>(FileName, fmCreate);
+  fPS_stream = std::make_unique<TPxSaveFileStream>(FileName);
   TProgressRec progress = MakeProgressRec();
   fPS_handle = BeginPostScript(*fPS_stream, *fParams, progress);
   // A file that did not take its header holds no document to add pages to.
@@ -39,7 +56,10 @@ void TPxImageIO::ClosePSFile() {
   if (!fPS_handle && !fPS_stream) return;
   BeginOperation(false);
   TProgressRec progress = MakeProgressRec();
-  if (fPS_handle && fPS_stream) EndPostScript(std::move(fPS_handle), *fPS_stream, progress);
+  if (fPS_handle && fPS_stream) {
+    EndPostScript(std::move(fPS_handle), *fPS_stream, progress);
+    PutInPlace(*fPS_stream, progress);
+  }
   fPS_handle.reset();
   fPS_stream.reset();
 }
@@ -47,7 +67,7 @@ void TPxImageIO::ClosePSFile() {
 void TPxImageIO::CreatePDFFile(const std::string& FileName) {
   ClosePDFFile();
   BeginOperation(false);
-  fPDF_stream = std::make_unique<TPxWideFileStream>(FileName, fmCreate);
+  fPDF_stream = std::make_unique<TPxSaveFileStream>(FileName);
   fPDF_handle = BeginPdf(*fParams);
 }
 
@@ -66,6 +86,7 @@ void TPxImageIO::ClosePDFFile() {
     TPxBufferedWriteStream buffered(*fPDF_stream, 1 << 20);
     EndPdf(std::move(fPDF_handle), buffered, *fParams, progress);
     if (!buffered.Flush()) progress.Fail(kShortWriteReason);
+    PutInPlace(*fPDF_stream, progress);
   }
   fPDF_handle.reset();
   fPDF_stream.reset();

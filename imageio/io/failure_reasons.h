@@ -13,3 +13,5 @@ inline constexpr char kNoMetafileReason[] = "Windows metafiles cannot be read on
 inline constexpr char kNoDataReason[] = "there is no data to read";
 inline constexpr char kAsciiArtFormatReason[] = "only 24-bit RGB images can be written as ASCII art";
 inline constexpr char kCancelledReason[] = "cancelled";
+// A format for the text of the error that kept a finished file from its place.
+inline constexpr char kPutInPlaceReason[] = "the finished file could not be put in place (%s)";

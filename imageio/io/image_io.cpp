@@ -3,6 +3,7 @@
 #include "codecs/more/pdf/pdf.h"
 #include "codecs/more/postscript/postscript.h"
 #include "imageio/io/async_thread.h"
+#include "imageio/io/save_file_stream.h"
 
 TPxImageIO::TPxImageIO()
     : fOwnBitmap(std::make_unique<TPxBitmap>()), fPxBitmap(fOwnBitmap.get()) {

@@ -24,7 +24,7 @@
 class TStream;
 class TPxMask;
 class TPxIOThread;
-class TPxWideFileStream;
+class TPxSaveFileStream;
 struct TPostScriptDocument;
 struct TPdfDocument;
 
@@ -427,9 +427,9 @@ class TPxImageIO : public TIOParamsOwner {
   std::atomic<bool> fSuspendRequested{false};
 
   // The open multi-page documents, each with its file.
-  std::unique_ptr<TPxWideFileStream> fPS_stream;
+  std::unique_ptr<TPxSaveFileStream> fPS_stream;
   std::unique_ptr<TPostScriptDocument> fPS_handle;
-  std::unique_ptr<TPxWideFileStream> fPDF_stream;
+  std::unique_ptr<TPxSaveFileStream> fPDF_stream;
   std::unique_ptr<TPdfDocument> fPDF_handle;
 };
 

@@ -176,7 +176,7 @@ void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& 
     }
     if (!save || Aborting()) return;
     if (const int error = save->Commit())
-      return MarkFailed(Format("the finished file could not be put in place (%s)", std::strerror(error)));
+      return MarkFailed(Format(kPutInPlaceReason, std::strerror(error)));
     fParams->SetFileName(FileName);
     fParams->SetFileType(Step.FileType);
   });

@@ -76,6 +76,7 @@ bool TPxSaveFileStream::Create() {
 
 int TPxSaveFileStream::Commit() {
   if (!file_) return 0;
+  if (short_write_) return ENOSPC;
   file_.reset();
   return replacement_.Commit();
 }
@@ -88,7 +89,9 @@ Int64 TPxSaveFileStream::Read(void* buffer, Int64 count) {
 Int64 TPxSaveFileStream::Write(const void* buffer, Int64 count) {
   if (count <= 0) return 0;
   if (!Create()) return 0;
-  return file_->Write(buffer, count);
+  const Int64 written = file_->Write(buffer, count);
+  if (written != count) short_write_ = true;
+  return written;
 }
 
 Int64 TPxSaveFileStream::Seek(Int64 offset, TSeekOrigin origin) {

@@ -27,8 +27,8 @@ class TPxSaveFileStream final : public TStream {
   // True once the file was created.
   bool Created() const { return file_ != nullptr; }
   // Puts what was written in the named file's place, flushed to the disk. Answers 0, or the
-  // error that kept it from there (the named file is then as it was). Nothing written
-  // replaces nothing.
+  // error that kept it from there (the named file is then as it was): ENOSPC after a write
+  // that did not take all its bytes. Nothing written replaces nothing.
   int Commit();
 
  private:
@@ -38,5 +38,6 @@ class TPxSaveFileStream final : public TStream {
   TReplacementFile replacement_;
   std::unique_ptr<TPxWideFileStream> file_;
   bool failed_ = false;
+  bool short_write_ = false;
   Int64 pos_ = 0;  // until the file exists: the writer's position in the empty file
 };

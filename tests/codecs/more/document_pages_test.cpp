@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "imageio/io/image_io.h"
 #include "platform/core/exception.h"
 #include "tests/codecs/more/document_tools.h"
+#include "tests/support/file_size_limit.h"
 
 namespace bwtest {
 namespace {
@@ -38,8 +40,8 @@ TEST(DocumentPagesTest, ThreePdfPagesInOrderEachWithItsPaper) {
     io.Params().fPDF_Compression = codings[i];
     io.SaveToPDF();
     EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
-    // The document is written only when it is closed.
-    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    // The document takes its place only when it is closed.
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
   io.ClosePDFFile();
   EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
@@ -181,6 +183,46 @@ TEST(DocumentPagesTest, AFullVolumeSetsTheAbortFlag) {
   io.SaveToPS();
   EXPECT_TRUE(io.Aborting());
   io.ClosePSFile();
+}
+
+// A document that cannot be completed on a full volume leaves the older file of its name as
+// it was, and nothing beside it; a whole one replaces it.
+TEST(DocumentPagesTest, AFailedDocumentLeavesTheOlderFileOfItsNameWhole) {
+  struct Kind {
+    const char* name;
+    std::function<void(TPxImageIO&, const std::string&)> create;
+    std::function<void(TPxImageIO&)> page, close;
+  };
+  const std::vector<Kind> kinds = {
+      {"report.pdf", [](TPxImageIO& io, const std::string& f) { io.CreatePDFFile(f); },
+       [](TPxImageIO& io) { io.SaveToPDF(); }, [](TPxImageIO& io) { io.ClosePDFFile(); }},
+      {"report.ps", [](TPxImageIO& io, const std::string& f) { io.CreatePSFile(f); },
+       [](TPxImageIO& io) { io.SaveToPS(); }, [](TPxImageIO& io) { io.ClosePSFile(); }},
+  };
+  for (const Kind& k : kinds) {
+    TempDir dir;
+    const std::string file = dir.file(k.name);
+    WriteFileBytes(file, std::vector<uint8_t>(100, 'o'));
+    TPxImageIO io;
+    *io.PxBitmap() = ColourPicture(1000, 800);
+    io.Params().fPDF_Compression = ioPDF_UNCOMPRESSED;
+    io.Params().fPS_Compression = ioPS_RLE;
+    k.create(io, file);
+    k.page(io);
+    ASSERT_FALSE(io.Aborting()) << k.name << ": " << io.LastFailureReason();
+    // The volume fills up while the document is completed.
+    WithFileSizeLimit(16 * 1024, [&] { k.close(io); });
+    EXPECT_TRUE(io.Aborting()) << k.name;
+    EXPECT_EQ(ReadFileBytes(file), std::vector<uint8_t>(100, 'o')) << k.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << k.name;
+
+    k.create(io, file);
+    k.page(io);
+    k.close(io);
+    EXPECT_FALSE(io.Aborting()) << k.name << ": " << io.LastFailureReason();
+    EXPECT_GT(ReadFileBytes(file).size(), 16u * 1024u) << k.name;  // more than the full volume took
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << k.name;
+  }
 }
 
 }  // namespace
