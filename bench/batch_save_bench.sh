@@ -7,8 +7,9 @@
 # both shrink the JPEG while decoding it, as ours does. All three write baseline 4:2:0 with
 # the standard Huffman tables: ImageMagick's own default computes optimal tables, a second
 # pass over every block that ours does not make. Ours with the full decode is timed
-# against ours. Last, ours against the decoding alone that every one of these jobs must do:
-# djpeg shrinking each file by 1/2 while decoding it, as the batch and mogrify both do here,
+# against ours. Then mogrify as it runs without the hint to shrink while decoding (each
+# photo decoded whole) and with its own Huffman tables. Last, ours against the decoding alone
+# that every one of these jobs must do: djpeg shrinking each file by 1/2 while decoding it, as the batch and mogrify both do here,
 # its rows thrown away; no job built on libjpeg-turbo's decoder is faster than that, so it
 # bounds how far any of them can lead another. Each pair runs in turn (bench/ab.sh).
 #   bench/batch_save_bench.sh BUILD_DIR [RUNS] [THREADS] [COUNT]
@@ -32,5 +33,8 @@ ours="$build/bench/bw_batch_save $work/out $threads $work/in/*.jpg"
     -define jpeg:size=1024x1024 -define jpeg:optimize-coding=false -filter Lanczos -resize 1024x1024 -gravity southeast -fill white -font DejaVu-Sans \
     -pointsize 36 -annotate +10+10 Brackwater -quality 80"
 "$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" "$build/bench/bw_batch_save --full-decode $work/out $threads $work/in/*.jpg"
+"$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" \
+  "ls $work/in/*.jpg | MAGICK_THREAD_LIMIT=1 xargs -P $threads -n $per mogrify -path $work/out \
+    -resize 1024x1024 -gravity southeast -fill white -font DejaVu-Sans -pointsize 36 -annotate +10+10 Brackwater -quality 80"
 "$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" \
   "ls $work/in/*.jpg | xargs -P $threads -n $per sh -c 'for f; do djpeg -scale 1/2 -outfile /dev/null \"\$f\"; done' _"
