@@ -3,12 +3,28 @@
 #include <algorithm>
 #include <new>
 
+namespace {
+
+bool UsedAsItIs(TStream& stream) {
+  return dynamic_cast<TPxMemStream*>(&stream) || dynamic_cast<TMemoryStream*>(&stream) ||
+         dynamic_cast<TPxWideFileStream*>(&stream);
+}
+
+}  // namespace
+
 TIsolatedSource::TIsolatedSource(TStream& stream, Int64 base, Int64 bytes) : base_(base) {
-  if (dynamic_cast<TPxMemStream*>(&stream) || dynamic_cast<TMemoryStream*>(&stream) ||
-      dynamic_cast<TPxWideFileStream*>(&stream)) {
-    stream_ = &stream;
+  // A buffer in front of such a stream is read around: the child reads what lies under it,
+  // which spares a copy of the whole file.
+  TStream* under = &stream;
+  while (auto* buffered = dynamic_cast<TPxBufferedReadStream*>(under)) {
+    base_ += buffered->SourceBase();
+    under = &buffered->Source();
+  }
+  if (UsedAsItIs(*under)) {
+    stream_ = under;
     return;
   }
+  base_ = base;
   try {
     copy_.resize(size_t(std::max<Int64>(bytes, 0)));
   } catch (const std::bad_alloc&) {

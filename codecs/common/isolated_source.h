@@ -1,8 +1,8 @@
 // The stream a reader's child process (platform/core/isolated_call.h) reads the file from,
 // at the file's start each time it is asked for. A stream in memory, or a plain file (its
 // reads are system calls, and its offset, shared with the child, is put back), is used as it
-// is; a stream of any other kind may take a lock some other thread held at the fork, so the
-// file is read into memory first.
+// is, also from under a read buffer; a stream of any other kind may take a lock some other
+// thread held at the fork, so the file is read into memory first.
 #pragma once
 
 #include <memory>

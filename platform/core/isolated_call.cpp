@@ -43,15 +43,30 @@ TSharedMemory::~TSharedMemory() {
   if (data_) munmap(data_, size_);
 }
 
+namespace {
+
+// Makes the pages of a block present, 2 MB at a time, until stop is set. A kernel without the
+// request answers EINVAL: the writer's own faults then serve.
+void Populate(Byte* data, size_t size, const std::atomic<bool>* stop) {
+  constexpr size_t kStep = size_t(2) << 20;
+  for (size_t at = 0; at < size && !(stop && stop->load(std::memory_order_relaxed)); at += kStep)
+    if (madvise(data + at, std::min(kStep, size - at), MADV_POPULATE_WRITE) != 0) return;
+}
+
+}  // namespace
+
 void TSharedMemory::PopulateAhead() {
   if (!data_ || populating_.joinable()) return;
   try {
-    populating_ = std::thread([this] {
-      constexpr size_t kStep = size_t(2) << 20;
-      for (size_t at = 0; at < size_ && !stop_.load(std::memory_order_relaxed); at += kStep)
-        // A kernel without the request answers EINVAL: the child's own faults then serve.
-        if (madvise(data_ + at, std::min(kStep, size_ - at), MADV_POPULATE_WRITE) != 0) return;
-    });
+    populating_ = std::thread(Populate, data_, size_, &stop_);
+  } catch (const std::system_error&) {
+  }
+}
+
+void TSharedMemory::PopulateInChild() const {
+  if (!data_) return;
+  try {
+    std::thread(Populate, data_, size_, nullptr).detach();
   } catch (const std::system_error&) {
   }
 }

@@ -27,10 +27,13 @@ class TSharedMemory {
   Byte* Data() const { return data_; }
   size_t Size() const { return size_; }
 
-  // Has a helper thread make the pages present, front to back, until the block goes: a child
-  // that writes a large result then finds them there instead of faulting each one in. Only
-  // worth it where the child does other work first.
+  // Has a helper thread make the pages present, front to back, until the block goes, so that
+  // reading the child's result later costs no fault per page. Only worth it where the child
+  // does other work first.
   void PopulateAhead();
+  // The same in a child, which inherits the block but none of its pages: each would cost a
+  // fault at its first write. Made present by a thread that lives until the child ends.
+  void PopulateInChild() const;
 
  private:
   Byte* data_ = nullptr;

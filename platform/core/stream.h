@@ -128,6 +128,9 @@ class TPxBufferedReadStream final : public TStream {
   Int64 Write(const void* buffer, Int64 count) override;  // answers 0
   Int64 Seek(Int64 offset, TSeekOrigin origin) override;
   Int64 Size() override;
+  // The stream read through, and its position of our position 0.
+  TStream& Source() const { return source_; }
+  Int64 SourceBase() const { return base_; }
 
  private:
   Int64 ReadSlow(void* buffer, Int64 count);

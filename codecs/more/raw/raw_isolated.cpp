@@ -145,6 +145,8 @@ TRawEnd DevelopRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Opt
     const int width = Width, height = Height;
     const std::function<int(TDevelopReport&, TIsolatedChild&)> work = [&](TDevelopReport& report,
                                                                           TIsolatedChild& child) {
+      // While the decoders work, the block's pages are mapped into the child too.
+      memory->PopulateInChild();
       TChildDecoders decoders;
       if (const int code = decoders.Open(Input)) return code;
       const std::string error = DevelopRaw(
