@@ -103,15 +103,15 @@ void ReadEmbeddedPreview(THandle& h, const TRawInput& input, size_t file_bytes) 
 }
 
 void Read(THandle& h, bool parameters_only) {
-  const std::vector<uint8_t> bytes = ReadHostStream(h.stream);
-  TPxMemStream file(bytes.data(), Int64(bytes.size()));
+  const THostFile bytes = ReadHostStream(h.stream);
+  TPxMemStream file(bytes.Data.get(), Int64(bytes.Size));
   const TRawInput input = InputOf(file);
   const TRawDevelopOptions options = Options(h);
   TRawIdentity identity;
   if (!IdentifyRawIsolated(input, options, identity).Ok) return;
   h.setparam("RAW_CAMERA", identity.Camera.c_str(), h.stream.UserData);
   if (Param(h, "RAW_EXTRAPARAMS").find("-e") != std::string::npos) {
-    if (!parameters_only) ReadEmbeddedPreview(h, input, bytes.size());
+    if (!parameters_only) ReadEmbeddedPreview(h, input, bytes.Size);
     return;
   }
   const bool wide = BoolParam(h, "ISNATIVEPIXELFORMAT");
@@ -203,10 +203,10 @@ PXP_EXPORT int32_t PXP_ExecuteTry(void* handle) {
   auto* h = static_cast<THandle*>(handle);
   if (!h) return 0;
   try {
-    const std::vector<uint8_t> bytes = ReadHostStream(h->stream);
+    const THostFile bytes = ReadHostStream(h->stream);
     // Nothing to identify: no child for it.
-    if (bytes.empty()) return 0;
-    TPxMemStream file(bytes.data(), Int64(bytes.size()));
+    if (bytes.Size == 0) return 0;
+    TPxMemStream file(bytes.Data.get(), Int64(bytes.Size));
     TRawIdentity identity;
     return IdentifyRawIsolated(InputOf(file), {}, identity).Ok ? 1 : 0;
   } catch (...) {

@@ -2,22 +2,28 @@
 
 #include <algorithm>
 
+#include "codecs/more/raw/raw_decoders.h"
+
 namespace {
 // What one callback reads at most.
 constexpr int64_t kPiece = 1 << 20;
 }  // namespace
 
-std::vector<uint8_t> ReadHostStream(const TPxpStreamCallbacks& Callbacks) {
+THostFile ReadHostStream(const TPxpStreamCallbacks& Callbacks) {
   const int64_t base = uint32_t(Callbacks.PositionGet(Callbacks.UserData));
   const int64_t size = std::max<int64_t>(int64_t(uint32_t(Callbacks.Length(Callbacks.UserData))) - base, 0);
-  std::vector<uint8_t> data(size_t(size), 0);
+  THostFile file;
+  // Not cleared: every byte kept is read into it, and a photo's worth of fresh memory is
+  // best written once, in 2 MB pages.
+  file.Data.reset(new uint8_t[size_t(std::max<int64_t>(size, 1))]);
+  RawAdviseLargePages(file.Data.get(), size_t(size));
   int64_t got = 0;
   while (got < size && base + got <= INT32_MAX) {
-    const int32_t n = Callbacks.Read(data.data() + got, int32_t(std::min(kPiece, size - got)), Callbacks.UserData);
+    const int32_t n = Callbacks.Read(file.Data.get() + got, int32_t(std::min(kPiece, size - got)), Callbacks.UserData);
     if (n <= 0) break;
     got += n;
   }
-  data.resize(size_t(got));
+  file.Size = size_t(got);
   Callbacks.PositionSet(int32_t(base), Callbacks.UserData);
-  return data;
+  return file;
 }

@@ -3,8 +3,9 @@
 // held at the fork stays held there), so the file is read into memory here first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "imageio/plugins/pxp_interface.h"
 
@@ -16,6 +17,12 @@ struct TPxpStreamCallbacks {
   void* UserData = nullptr;
 };
 
-// The bytes from where the host's stream stands to its end; the stream is put back where it
-// stood. Raises std::bad_alloc when they do not fit in memory.
-std::vector<uint8_t> ReadHostStream(const TPxpStreamCallbacks& Callbacks);
+// The bytes from where the host's stream stands to its end.
+struct THostFile {
+  std::unique_ptr<uint8_t[]> Data;
+  size_t Size = 0;
+};
+
+// Reads the host's file; the stream is put back where it stood. Raises std::bad_alloc when it
+// does not fit in memory.
+THostFile ReadHostStream(const TPxpStreamCallbacks& Callbacks);
