@@ -41,8 +41,8 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
 
   auto& sensor = b.Dir();
   sensor.Long(254, 0)
-      .Long(256, uint32_t(p.width))
-      .Long(257, uint32_t(p.height))
+      .Long(256, uint32_t(p.stated_width > 0 ? p.stated_width : p.width))
+      .Long(257, uint32_t(p.stated_height > 0 ? p.stated_height : p.height))
       .Short(258, 16)
       .Short(259, 1)
       .Short(262, 32803)

@@ -13,6 +13,7 @@ struct DngPicture {
   bool black_thumb = false;  // a thumbnail that the EXIF reader does not take as one
   int black = 0;             // the sensor's black level, 0 for none stated
   int sensor_bytes_missing = 0;  // the sensor data stored this much short of their stated length
+  int stated_width = 0, stated_height = 0;  // the sensor's size as its tags give it, 0 for the true one
 };
 
 std::vector<uint8_t> MakeDng(const DngPicture& picture);

@@ -109,6 +109,28 @@ TEST_F(RawIsolation, TheDamagedFileFailsWithTheReasonOnEveryRoad) {
   }
 }
 
+// A sensor whose tags state far more pixels than the file holds: no road sizes memory by
+// what the tags state, so both fail at once instead of developing a picture of 600
+// megapixels from a few kilobytes.
+TEST_F(RawIsolation, ASizeTheFileCannotHoldIsRefusedOnEveryRoad) {
+  const std::string path = dir.file("lying.dng");
+  bwtest::WriteFileBytes(path, bwtest::MakeDng({.width = 64, .height = 48, .stated_width = 30000, .stated_height = 20000}));
+  {
+    TPxImageIO io;
+    io.LoadFromFileFormat(path, ftCameraRAW);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_NE(io.LastFailureReason().find("30000 x 20000"), std::string::npos) << io.LastFailureReason();
+  }
+  ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
+  const auto start = std::chrono::steady_clock::now();
+  TPxImageIO io;
+  io.LoadFromFile(path);
+  EXPECT_TRUE(io.Aborting());
+  EXPECT_TRUE(io.PxBitmap()->IsEmpty());
+  EXPECT_EQ(io.LastFailureReason(), "the plug-in delivered no image");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 // The decoders' input over a stream in memory, made in the child.
 TRawInput InputOver(TPxMemStream& stream) {
   return [&stream](TRawDecoders&) -> std::unique_ptr<LibRaw_abstract_datastream> {
