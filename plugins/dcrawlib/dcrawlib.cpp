@@ -119,6 +119,8 @@ void Read(THandle& h, bool parameters_only) {
   h.height = identity.Height;
   h.code = wide ? PXP_PIXEL_48RGB : PXP_PIXEL_24RGB;
   if (parameters_only) return;
+  // Nothing is sized by dimensions the file cannot hold.
+  if (!RawIdentityFitsFile(identity, int64_t(bytes.Size))) return;
   TRawWatch watch;
   watch.Progress = [&h](int percent) { h.progress(percent, h.stream.UserData); };
   TRawDevelopedImage& image = h.developed;

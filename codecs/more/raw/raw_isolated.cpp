@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/common/decode_budget.h"
+
 namespace {
 
 // The child's answers besides 0. A child that a sanitizer ends answers 1, so these start
@@ -23,6 +25,10 @@ constexpr int64_t kBaseMs = 5000;
 constexpr int64_t kPixelsPerMs = 1000;
 
 std::atomic<int32_t> g_test_limit{0};
+
+// What one byte of a RAW file can become in the decoders' image (four 16-bit values per
+// pixel, from packed or losslessly compressed samples).
+constexpr int64_t kRawExpansion = 64;
 
 constexpr char kDamaged[] = "the file";
 
@@ -91,6 +97,12 @@ size_t PixelBytes(TRawRowLayout layout) {
 }
 
 }  // namespace
+
+bool RawIdentityFitsFile(const TRawIdentity& Identity, int64_t FileBytes) {
+  const int64_t sensor = int64_t(Identity.SensorWidth) * Identity.SensorHeight;
+  const int64_t decoded = int64_t(Identity.RawWidth) * Identity.RawHeight * 2 + sensor * 8;
+  return FitsDecodeBudget(decoded, FileBytes, kRawExpansion);
+}
 
 TRawEnd IdentifyRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawIdentity& Identity,
                             const TRawWatch& Watch) {

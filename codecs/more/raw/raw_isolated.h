@@ -49,6 +49,11 @@ struct TRawIdentity {
   std::string Camera;  // as RawCameraName gives it
 };
 
+// Whether a file of FileBytes can hold what the decoders identified in it: the sensor data
+// they would unpack, against what one byte of RAW data can become. Asked before any memory is
+// sized by the identified dimensions.
+bool RawIdentityFitsFile(const TRawIdentity& Identity, int64_t FileBytes);
+
 TRawEnd IdentifyRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawIdentity& Identity,
                             const TRawWatch& Watch = {});
 

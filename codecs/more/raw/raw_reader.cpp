@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "codecs/common/decode_budget.h"
 #include "codecs/common/isolated_source.h"
 #include "codecs/more/raw/raw.h"
 #include "codecs/more/raw/raw_isolated.h"
@@ -16,10 +15,6 @@
 namespace {
 
 constexpr char kReader[] = "camera RAW";
-
-// What one byte of a RAW file can become in the decoders' image (four 16-bit values per
-// pixel, from packed or losslessly compressed samples).
-constexpr Int64 kRawExpansion = 64;
 
 TRawDevelopOptions OptionsOf(const TIOParamsVals& P) {
   TRawDevelopOptions o;
@@ -89,9 +84,7 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   P.SetSamplesPerPixel(3);
   P.SetBitsPerSample(P.IsNativePixelFormat ? 16 : 8);
   if (Preview) return;
-  const Int64 sensor = Int64(identity.SensorWidth) * identity.SensorHeight;
-  const Int64 decoded = Int64(identity.RawWidth) * identity.RawHeight * 2 + sensor * 8;
-  if (!FitsDecodeBudget(decoded, file_bytes, kRawExpansion))
+  if (!RawIdentityFitsFile(identity, file_bytes))
     return R.Fail(ExceedsFileReason(kReader, identity.SensorWidth, identity.SensorHeight));
   const bool wide = P.IsNativePixelFormat;
   const TPxPixelFormat format = wide ? px48RGB : px24RGB;
@@ -101,7 +94,8 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   watch.Progress = [&R](int percent) { R.Report(percent); };
   TRawDevelopedImage image;
   const TRawEnd developed = DevelopRawIsolated(input, options, wide ? TRawRowLayout::kRgb16Host : TRawRowLayout::kBgr8,
-                                               width, height, image, watch, RawDecodeTimeLimit(sensor));
+                                               width, height, image, watch,
+                                               RawDecodeTimeLimit(Int64(identity.SensorWidth) * identity.SensorHeight));
   source.Stream();
   if (!developed.Ok) {
     Bitmap.FreeImage();
