@@ -7,11 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
 #include "imageio/registry/registry.h"
+#include "platform/ui/thumbnail_disk_cache.h"
 #include "platform/ui/thumbnailloader.h"
 
 namespace {
@@ -361,8 +361,8 @@ void TPxImageMView::SetKeptInvisible(int images) {
 void TPxImageMView::SetSaveToDisk(bool on) {
   save_to_disk_ = on;
   if (on && !disk_cache_) {
-    disk_cache_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath("brackwater-thumbnails-XXXXXX"));
-    if (!disk_cache_->isValid()) disk_cache_.reset();
+    disk_cache_ = std::make_unique<TThumbnailDiskCache>();
+    if (!disk_cache_->IsValid()) disk_cache_.reset();
   }
   if (!on && disk_cache_) {
     for (TItem& item : items_) item.CacheFile.clear();
@@ -389,7 +389,7 @@ TThumbnailJob TPxImageMView::JobFor(const TItem& item) const {
   job.Recipe.BoxHeight = std::max(1, thumb_height_ - 2 * kFrameWidth);
   job.CacheFileToRead = item.CacheFile;
   if (save_to_disk_ && disk_cache_ && item.CacheFile.empty() && cache_size_ > 0)
-    job.CacheFileToWrite = disk_cache_->filePath(QString::number(item.Id) + ".thm").toStdString();
+    job.CacheFileToWrite = disk_cache_->FilePath(QString::number(item.Id) + ".thm").toStdString();
   return job;
 }
 

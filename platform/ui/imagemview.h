@@ -20,7 +20,7 @@
 #include "platform/ui/mouse_interact.h"
 #include "platform/ui/thumbnailload.h"
 
-class QTemporaryDir;
+class TThumbnailDiskCache;
 class TThumbnailLoader;
 struct TThumbnailJob;
 
@@ -199,7 +199,7 @@ class TPxImageMView : public QAbstractScrollArea {
   int look_ahead_rows_ = 1;
   TThumbnailRecipe recipe_;
   std::unique_ptr<TThumbnailLoader> loader_;
-  std::unique_ptr<QTemporaryDir> disk_cache_;
+  std::unique_ptr<TThumbnailDiskCache> disk_cache_;
   std::list<uint64_t> memory_order_;  // loaded items out of view, the oldest first
   std::list<std::string> disk_order_;  // disk copies, the oldest first
   QTimer demand_timer_;
