@@ -1,17 +1,11 @@
 #include "app/imageactionsthread.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <filesystem>
-
 #include "app/filenames.h"
 #include "imageio/registry/file_types.h"
 #include "imageio/io/detect.h"
 #include "imageio/io/image_io.h"
 #include "imageio/formats/jpeg_lossless.h"
 #include "imageio/registry/registry.h"
-#include "platform/core/atomic_file.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/orientation.h"
 
@@ -20,28 +14,6 @@ namespace {
 // The orientation codes that turn a picture a quarter turn to the left and to the right.
 constexpr int kTurnLeft = 8;
 constexpr int kTurnRight = 6;
-
-// A free name beside FileName that keeps its extension, so that the writer chosen by the
-// extension is the file's own; a leading dot keeps it out of the browser's listing.
-std::string TemporaryBeside(const std::string& FileName) {
-  namespace fs = std::filesystem;
-  const fs::path path(FileName);
-  std::error_code ec;
-  for (int n = 0; n < 10000; ++n) {
-    const fs::path candidate = path.parent_path() / ("." + path.stem().string() + ".turning" + std::to_string(n) +
-                                                     path.extension().string());
-    if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate.string();
-  }
-  return std::string();
-}
-
-// Puts the finished temporary file in the photo's place: flushed to the disk first and with
-// the photo's permissions, so that the photo is either the old one or the whole new one.
-bool ReplaceWith(const std::string& Temporary, const std::string& FileName) {
-  struct stat original;
-  return ::stat(FileName.c_str(), &original) == 0 && ::chmod(Temporary.c_str(), original.st_mode & 07777) == 0 &&
-         FlushFileToDisk(Temporary) && ::rename(Temporary.c_str(), FileName.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -83,10 +55,8 @@ bool TImageActionsThread::RotateFile(const std::string& FileName, bool Left) {
   // of an animation: such a file is left as it is.
   if (ImageIO->Params().ImageCount() > 1) return false;
   if (!PxApplyExifOrientation(*TempBitmap, Left ? kTurnLeft : kTurnRight)) return false;
-  const std::string temporary = TemporaryBeside(FileName);
-  if (temporary.empty()) return false;
-  ImageIO->SaveToFile(temporary);
-  if (!ImageIO->Aborting() && ReplaceWith(temporary, FileName)) return true;
-  std::remove(temporary.c_str());
-  return false;
+  // The save writes beside the photo and takes its place only once whole and on the disk,
+  // with its permissions: the photo is either the old one or the whole new one.
+  ImageIO->SaveToFile(FileName);
+  return !ImageIO->Aborting();
 }

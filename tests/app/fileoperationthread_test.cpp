@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -166,8 +167,12 @@ TEST_F(FileOperationTest, RotatingTurnsJpegLosslesslyOthersByRewritingAndSkipsWh
   EXPECT_EQ(bwtest::ReadFileBytes(tif), tif_bytes) << "a multi-page file is not cut to one page";
   EXPECT_EQ(bwtest::ReadFileBytes(gif), gif_bytes) << "an animation is not cut to one frame";
   EXPECT_EQ(bwtest::ReadFileBytes(bad), bad_bytes);
+  // Nothing the rewrites wrote beside the files is left.
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
-    EXPECT_EQ(entry.path().filename().string().find(".turning"), std::string::npos) << entry.path();
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "anim.gif", "b.png", "bad.png", "pages.tif", "ref.jpg", "ref.png"}));
 }
 
 TEST_F(FileOperationTest, MovingToAnotherFileSystemCopiesChecksAndThenRemoves) {
