@@ -610,13 +610,19 @@ TEST_F(SingleFrameTest, ADamagedFileShowsTheReadersReason) {
     c.damage(bytes);
     bwtest::WriteFileBytes(file, bytes);
   }
-  // The tree learns of a folder made after it listed its parent a moment later.
-  ASSERT_TRUE(SpinUntil([&] {
-    browser_->FolderTree->SetSelectedFolder(folder);
-    return browser_->FolderTree->SelectedFolder() == folder;
-  }));
+  // The tree learns of a folder made after it listed its parent a moment later, and may
+  // move its selection back to the parent when it does: select until the grid lists it.
   TPxImageMView* grid = browser_->ImagesMView;
-  ASSERT_EQ(grid->ImageCount(), int(std::size(cases)));
+  const auto lists_folder = [&] {
+    if (grid->ImageCount() != int(std::size(cases))) return false;
+    for (int i = 0; i < grid->ImageCount(); ++i)
+      if (fs::path(grid->ImageFileName(i)).parent_path() != fs::path(folder)) return false;
+    return true;
+  };
+  ASSERT_TRUE(SpinUntil([&] {
+    if (browser_->FolderTree->SelectedFolder() != folder) browser_->FolderTree->SetSelectedFolder(folder);
+    return browser_->FolderTree->SelectedFolder() == folder && lists_folder();
+  })) << "the grid lists the damaged folder";
   ASSERT_TRUE(SpinUntil([&] {
     for (int i = 0; i < grid->ImageCount(); ++i)
       if (!grid->ImageCorrupt(i)) return false;
