@@ -17,13 +17,15 @@ TAboutForm* AboutForm = nullptr;
 
 namespace {
 
-QLabel* LinkLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+// A label is drawn as a link only when it leads somewhere: with no server address set, the
+// same text is shown greyed, so nobody clicks a link that cannot open.
+void ShowAsLink(QLabel* label, const std::string& url) {
   QFont font = label->font();
-  font.setUnderline(true);
+  font.setUnderline(!url.empty());
   label->setFont(font);
-  label->setCursor(Qt::PointingHandCursor);
-  return label;
+  label->setEnabled(!url.empty());
+  label->setCursor(url.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  label->setToolTip(QString::fromStdString(url));
 }
 
 void OpenServerPage(const char* page) {
@@ -72,9 +74,9 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   VersionLabel->setObjectName("VersionLabel");
   DescriptionLabel = new QLabel("Photo viewer and manager", this);
   DescriptionLabel->setObjectName("DescriptionLabel");
-  WebsiteLabel = LinkLabel("Website", this);
+  WebsiteLabel = new QLabel("Website", this);
   WebsiteLabel->setObjectName("WebsiteLabel");
-  LicenseLabel = LinkLabel("License information", this);
+  LicenseLabel = new QLabel("License information", this);
   LicenseLabel->setObjectName("LicenseLabel");
   WebsiteLabel->installEventFilter(new TClickFilter(WebsiteLabel, [this] { WebsiteLabelClick(); }));
   LicenseLabel->installEventFilter(new TClickFilter(LicenseLabel, [this] { LicenseLabelClick(); }));
@@ -108,7 +110,11 @@ void TAboutForm::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TAboutForm::FormShow() { VersionLabel->setText(VersionText()); }
+void TAboutForm::FormShow() {
+  VersionLabel->setText(VersionText());
+  ShowAsLink(WebsiteLabel, UpdateUrl(kSiteRoot));
+  ShowAsLink(LicenseLabel, UpdateUrl(kLicensePage));
+}
 
 void TAboutForm::WebsiteLabelClick() { OpenServerPage(kSiteRoot); }
 

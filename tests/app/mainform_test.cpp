@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -311,7 +313,51 @@ TEST(AboutForm, ShowsVersionAndReleaseDate) {
   EXPECT_EQ(about.sLabelFX1->text(), "Brackwater");
   EXPECT_EQ(about.WebsiteLabel->text(), "Website");
   EXPECT_EQ(about.LicenseLabel->text(), "License information");
-  EXPECT_TRUE(about.LicenseLabel->font().underline());
+}
+
+// Clicks on the About box's links open the server's pages through the desktop; without a
+// server address they are plain, greyed text and open nothing.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  OpenedUrls() {
+    QDesktopServices::setUrlHandler("http", this, "Open");
+    QDesktopServices::setUrlHandler("https", this, "Open");
+  }
+  ~OpenedUrls() override {
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+  }
+  QStringList urls;
+ public slots:
+  void Open(const QUrl& url) { urls << url.toString(); }
+};
+
+TEST(AboutForm, LinksOpenTheServersPagesOrAreNoLinks) {
+  const struct {
+    const char* server;
+    QStringList opened;
+  } cases[] = {
+      {"http://updates.example:8080/", {"http://updates.example:8080/", "http://updates.example:8080/license.txt"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    setenv("BRACKWATER_UPDATE_SERVER", c.server, 1);
+    OpenedUrls opened;
+    TAboutForm about;
+    about.show();
+    const bool links = !c.opened.isEmpty();
+    for (QLabel* label : {about.WebsiteLabel, about.LicenseLabel}) {
+      EXPECT_EQ(label->font().underline(), links) << label->text().toStdString();
+      EXPECT_EQ(label->isEnabled(), links) << label->text().toStdString();
+      QTest::mouseClick(label, Qt::LeftButton);
+    }
+    EXPECT_EQ(opened.urls, c.opened);
+    unsetenv("BRACKWATER_UPDATE_SERVER");
+  }
 }
 
 }  // namespace
+
+#include "mainform_test.moc"
