@@ -3,15 +3,17 @@
 # files with EXIF, each fitted into 1024 x 1024 and saved as JPEG quality 80 into a folder,
 # on THREADS threads. Ours also draws a text watermark with Lanczos 3; vipsthumbnail resizes
 # only; ImageMagick's mogrify resizes and annotates. The peers run at their best: THREADS
-# processes of one thread each over the files (more threads per process only compete), and
-# both shrink the JPEG while decoding it, as ours does. All three write baseline 4:2:0 with
-# the standard Huffman tables: ImageMagick's own default computes optimal tables, a second
-# pass over every block that ours does not make. Ours with the full decode is timed
-# against ours. Then mogrify as it runs without the hint to shrink while decoding (each
-# photo decoded whole) and with its own Huffman tables. Last, ours against the decoding alone
-# that every one of these jobs must do: djpeg shrinking each file by 1/2 while decoding it, as the batch and mogrify both do here,
-# its rows thrown away; no job built on libjpeg-turbo's decoder is faster than that, so it
-# bounds how far any of them can lead another. Each pair runs in turn (bench/ab.sh).
+# processes of one thread each over the files (more threads per process only compete).
+# Ours shrinks each photo by 2 while decoding it; mogrify does too, given the hint. At 1024
+# vipsthumbnail does not: it shrinks while decoding only where the shrunk picture keeps its
+# margin over the box (its --vips-info prints "loading with factor 1 pre-shrink"), so the
+# first pair is each tool's own choice, not the same work. The second pair fits into
+# 1000 x 1000, where vipsthumbnail shrinks by 2 while decoding as ours does: like with like.
+# All write baseline 4:2:0 with the standard Huffman tables: ImageMagick's own default
+# computes optimal tables, a second pass over every block that ours does not make. Ours with
+# the full decode is timed against ours. Last, mogrify as it runs without the hint to shrink
+# while decoding (each photo decoded whole) and with its own Huffman tables. Each pair runs in
+# turn (bench/ab.sh).
 #   bench/batch_save_bench.sh BUILD_DIR [RUNS] [THREADS] [COUNT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +30,8 @@ fresh="rm -rf $work/out && mkdir $work/out"
 ours="$build/bench/bw_batch_save $work/out $threads $work/in/*.jpg"
 "$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" \
   "ls $work/in/*.jpg | VIPS_CONCURRENCY=1 xargs -P $threads -n $per vipsthumbnail --size 1024 -o '$work/out/%s.jpg[Q=80]'"
+"$here/ab.sh" -n "$runs" --setup "$fresh" "$build/bench/bw_batch_save --box 1000 $work/out $threads $work/in/*.jpg" \
+  "ls $work/in/*.jpg | VIPS_CONCURRENCY=1 xargs -P $threads -n $per vipsthumbnail --size 1000 -o '$work/out/%s.jpg[Q=80]'"
 "$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" \
   "ls $work/in/*.jpg | MAGICK_THREAD_LIMIT=1 xargs -P $threads -n $per mogrify -path $work/out \
     -define jpeg:size=1024x1024 -define jpeg:optimize-coding=false -filter Lanczos -resize 1024x1024 -gravity southeast -fill white -font DejaVu-Sans \
@@ -36,5 +40,3 @@ ours="$build/bench/bw_batch_save $work/out $threads $work/in/*.jpg"
 "$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" \
   "ls $work/in/*.jpg | MAGICK_THREAD_LIMIT=1 xargs -P $threads -n $per mogrify -path $work/out \
     -resize 1024x1024 -gravity southeast -fill white -font DejaVu-Sans -pointsize 36 -annotate +10+10 Brackwater -quality 80"
-"$here/ab.sh" -n "$runs" --setup "$fresh" "$ours" \
-  "ls $work/in/*.jpg | xargs -P $threads -n $per sh -c 'for f; do djpeg -scale 1/2 -outfile /dev/null \"\$f\"; done' _"

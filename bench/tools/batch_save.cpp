@@ -1,8 +1,8 @@
 // Saves a batch the way a photographer's everyday job does: every photo fitted into
-// 1024 x 1024 with Lanczos 3, a text watermark in the bottom-right corner, JPEG quality 80,
+// 1024 x 1024 (or BOX x BOX) with Lanczos 3, a text watermark in the bottom-right corner, JPEG quality 80,
 // into a folder, on as many save threads as asked. One whole process, to time against a
 // reference tool's processes doing the same job. Settings live in a throw-away folder.
-//   bw_batch_save [--full-decode] OUT_FOLDER THREADS FILE...
+//   bw_batch_save [--full-decode] [--box BOX] OUT_FOLDER THREADS FILE...
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -18,10 +18,16 @@
 #include "platform/os/qtdispatcher.h"
 
 int main(int argc, char** argv) {
-  bool full_decode = argc > 1 && std::strcmp(argv[1], "--full-decode") == 0;
-  const int first = full_decode ? 2 : 1;
-  if (argc < first + 3) {
-    std::fprintf(stderr, "usage: %s [--full-decode] OUT_FOLDER THREADS FILE...\n", argv[0]);
+  bool full_decode = false;
+  int box = 1024;
+  int first = 1;
+  for (; first < argc; ++first) {
+    if (std::strcmp(argv[first], "--full-decode") == 0) full_decode = true;
+    else if (std::strcmp(argv[first], "--box") == 0 && first + 1 < argc) box = std::atoi(argv[++first]);
+    else break;
+  }
+  if (argc < first + 3 || box <= 0) {
+    std::fprintf(stderr, "usage: %s [--full-decode] [--box BOX] OUT_FOLDER THREADS FILE...\n", argv[0]);
     return 2;
   }
   char config[] = "/tmp/batch_save_configXXXXXX";
@@ -41,8 +47,8 @@ int main(int argc, char** argv) {
   o->SetResizeSizeMode(rtPixels);
   o->SetResizeKeepRatio(true);
   o->SetResizeNotSmallImages(true);
-  o->SetResizeWidth(1024);
-  o->SetResizeHeight(1024);
+  o->SetResizeWidth(box);
+  o->SetResizeHeight(box);
   o->SetResizeFilter(rfLanczos3);
   TWatermarkOptions text{};
   DefaultWatermarkOptions(wtText, text);
