@@ -32,7 +32,10 @@ TPxLoadStep PsdLoad(TIOParamsVals& params) {
   step.FileType = ftPSD;
   step.Read = [&params](TStream& S, TPxBitmap& B, TProgressRec& R, std::unique_ptr<TPxMask>&) {
     TPxLayerList layers;
-    DecodePhotoshop(S, &B, params, R, params.PSD_LoadLayers(), &layers);
+    // PSD_LoadLayers asks for the layers in place of the merged image, for a view with
+    // layers of its own to take them; here they would go nowhere and the load would deliver
+    // no picture, so the merged image is read whatever the field says.
+    DecodePhotoshop(S, &B, params, R, false, &layers);
     if (layers.size() == 1 && !params.GetThumbnail()) TakeLayerAlpha(*layers.front(), B);
   };
   return step;
