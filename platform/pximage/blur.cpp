@@ -44,10 +44,11 @@ void BlurLine(const In* line, size_t step, int n, const std::vector<uint32_t>& w
 bool BlurGray8(TPxBitmap& gray, double radius) {
   if (!(radius >= 0.05) || gray.PixelFormat() != px8g || gray.IsEmpty()) return true;
   const int w = gray.Width(), h = gray.Height();
-  const std::vector<uint32_t> weights = GaussianWeights(radius);
+  std::vector<uint32_t> weights;
   std::vector<uint16_t> pass;
   std::vector<uint8_t> column;
   try {
+    weights = GaussianWeights(std::min(radius, kMaxBlurRadius));
     pass.resize(size_t(w) * size_t(h));
     column.resize(size_t(h));
   } catch (const std::bad_alloc&) {

@@ -57,4 +57,22 @@ TEST(BlurGray8, NoRadiusOrAnotherFormatIsLeftAlone) {
   EXPECT_EQ(colour.GetScanLine(2)[6], 200);
 }
 
+// A radius beyond the widest (a number taken from a file) is taken as the widest, instead of
+// sizing the kernel's table and every pixel's work by it.
+TEST(BlurGray8, ARadiusBeyondTheWidestIsTakenAsTheWidest) {
+  // Dark left, light right: how far the middle columns lean either way depends on the radius.
+  const auto halves = [] {
+    TPxBitmap gray = Gray(9, 5, 0);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 5; x < 9; ++x) gray.GetScanLine(y)[x] = 255;
+    return gray;
+  };
+  TPxBitmap widest = halves(), wider = halves();
+  ASSERT_TRUE(BlurGray8(widest, kMaxBlurRadius));
+  ASSERT_TRUE(BlurGray8(wider, 1e6));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) ASSERT_EQ(wider.GetScanLine(y)[x], widest.GetScanLine(y)[x]) << x << "," << y;
+  EXPECT_LT(widest.GetScanLine(2)[0], widest.GetScanLine(2)[8]);
+}
+
 }  // namespace
