@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "batch/watermark_limits.h"
 #include "imageio/io/image_io.h"
 #include "platform/pximage/blur.h"
 #include "platform/pximage/render.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-// Texts larger than this many pixels a side are not drawn: no photo needs them, and their
-// picture would cost more memory than the photo.
-constexpr double kMaxTextSide = 32768;
+// Texts and logos larger than this many pixels a side are not drawn: no photo needs them,
+// and their picture would cost more memory than the photo.
+constexpr Int64 kMaxPictureSide = 32768;
 
 QFont WatermarkFont(const TWatermarkFont& f) {
   QFont font(QString::fromStdString(f.Name));
@@ -147,7 +148,7 @@ bool RenderWatermarkText(const TWatermarkOptions& o, TPxBitmap& text) {
   // An italic's last glyph may lean past its advance: the picture takes in its ink too.
   const double ink_right = metrics.tightBoundingRect(s).right();
   const double width = std::max(box.width(), ink_right), height = box.height();
-  if (!(width >= 0.5 && height >= 0.5 && width <= kMaxTextSide && height <= kMaxTextSide)) return false;
+  if (!(width >= 0.5 && height >= 0.5 && width <= kMaxPictureSide && height <= kMaxPictureSide)) return false;
   const int w = int(Round(width)), h = int(Round(height));
 
   QImage coverage(w, h, QImage::Format_Alpha8);
@@ -184,9 +185,13 @@ bool RenderWatermarkLogo(const TWatermarkOptions& o, TPxBitmap& logo) {
   if (io.Aborting() || loaded.IsEmpty()) return false;
   if (o.LScale != 100) {
     if (o.LScale <= 0) return false;
-    const int w = int(std::max<Int64>(1, Round(loaded.Width() * (o.LScale / 100.0))));
-    const int h = int(std::max<Int64>(1, Round(double(loaded.Height()) * w / loaded.Width())));
-    return ResampleBitmap(loaded, logo, w, h, rfLanczos3);
+    // The scaled logo is sized by the scale: never beyond what the options window offers,
+    // whoever sets it, so the logo stays within a few times the picture its file holds.
+    const int scale = std::min(o.LScale, kWatermarkLimits.LogoScale.Max);
+    const Int64 w = std::max<Int64>(1, Round(loaded.Width() * (scale / 100.0)));
+    const Int64 h = std::max<Int64>(1, Round(double(loaded.Height()) * double(w) / loaded.Width()));
+    if (w > kMaxPictureSide || h > kMaxPictureSide) return false;
+    return ResampleBitmap(loaded, logo, int(w), int(h), rfLanczos3);
   }
   logo = std::move(loaded);
   return true;

@@ -38,12 +38,15 @@ TWatermarkPoint WatermarkOrigin(const TWatermarkOptions& options, int image_widt
                                 int height);
 
 // `text` becomes a 24-bit picture of the measured text's size filled with TextFont.Color,
-// the glyphs' coverage in its alpha channel, blurred by TextBlur / 10 pixels.
+// the glyphs' coverage in its alpha channel, blurred by TextBlur / 10 pixels (at most
+// kMaxBlurRadius).
 bool RenderWatermarkText(const TWatermarkOptions& options, TPxBitmap& text);
 // `shadow` becomes a copy of `text` filled with SColor, its alpha blurred by SBlur / 10.
 bool RenderWatermarkShadow(const TPxBitmap& text, const TWatermarkOptions& options, TPxBitmap& shadow);
 // `logo` becomes the picture of the file LPath (any format the I/O object reads), resampled
-// to LScale per cent of its width with the height in proportion when LScale is not 100.
+// to LScale per cent of its width with the height in proportion when LScale is not 100; a
+// scale above the options window's largest is taken as that, and a logo that would come out
+// wider or taller than 32768 pixels is not drawn.
 bool RenderWatermarkLogo(const TWatermarkOptions& options, TPxBitmap& logo);
 // `lines` becomes the lines picture over an image of image_width x image_height:
 // LinesColor everywhere, the two lines' shape in the alpha channel, the centre cleared when

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/fontstyles.h"
+#include "batch/watermark_limits.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/core/ini_document.h"
@@ -142,6 +143,9 @@ TWatermarksArray ReadWatermarks(const TIniDocument& doc) {
         throw EConvertError("[" + section + "] " + key.Name + ": " + e.Message());
       }
     }
+    // A shared file's numbers are someone else's: the drawing takes them only as far as
+    // the options window could have set them.
+    ClampToWatermarkLimits(o);
     watermarks.push_back(std::move(o));
   }
   return watermarks;

@@ -15,9 +15,10 @@ class TIniDocument;
 constexpr int kMaxTemplateWatermarks = 1000;
 
 // The watermarks of a parsed template file. A missing key takes its read default, a
-// missing file or "WatermarkNum" none. A value that is not what its key holds (a number
-// that is not one, an ordinal outside its enumeration) raises EConvertError naming the
-// section, key and value; so does a count above kMaxTemplateWatermarks.
+// missing file or "WatermarkNum" none. A number beyond what the watermark options window
+// offers is brought into its range (kWatermarkLimits). A value that is not what its key
+// holds (a number that is not one, an ordinal outside its enumeration) raises EConvertError
+// naming the section, key and value; so does a count above kMaxTemplateWatermarks.
 TWatermarksArray ReadWatermarks(const TIniDocument& doc);
 // The same, from a file; a file that does not exist gives no watermarks. Raises
 // EConvertError as above and EFOpenError when the file exists but cannot be read.

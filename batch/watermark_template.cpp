@@ -13,16 +13,10 @@
 
 #include "app/watermarkdefaults.h"
 #include "batch/watermark_file.h"
+#include "batch/watermark_limits.h"
 #include "batch/woptionsform.h"
 #include "platform/ui/colorbutton.h"
 #include "platform/ui/imageview.h"
-
-namespace {
-
-// The largest font size the size box gives a watermark.
-constexpr int kMaxFontSize = 500;
-
-}  // namespace
 
 TWatermarkTemplate::TWatermarkTemplate(const TVisualWatermarksControls& Contr) : Controls(Contr) {
   Construct();
@@ -250,7 +244,7 @@ void TWatermarkTemplate::BindOptionsForm() {
   connect(f->WFSizeBox, &QComboBox::currentTextChanged, this, [font](const QString& text) {
     bool ok = false;
     const int size = text.trimmed().toInt(&ok);
-    if (ok) font([&](TWatermarkFont& f) { f.Size = std::min(size, kMaxFontSize); });
+    if (ok) font([&](TWatermarkFont& f) { f.Size = kWatermarkLimits.FontSize.Clamp(size); });
   });
   connect(f->WBoldButton, &QToolButton::clicked, this, style(fsBold));
   connect(f->WItalicButton, &QToolButton::clicked, this, style(fsItalic));

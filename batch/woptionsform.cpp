@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "batch/watermark_limits.h"
 #include "imageio/io/image_io.h"
 #include "platform/ui/colorbutton.h"
 #include "platform/ui/imageview.h"
@@ -28,17 +29,17 @@ namespace {
 // The window's height beyond its panels: the margins above and below them.
 constexpr int kFrameHeight = 28;
 
-QSlider* Bar(QWidget* parent, const char* name, int max) {
+QSlider* Bar(QWidget* parent, const char* name, TWatermarkRange range) {
   auto* bar = new QSlider(Qt::Horizontal, parent);
   bar->setObjectName(name);
-  bar->setRange(0, max);
+  bar->setRange(range.Min, range.Max);
   return bar;
 }
 
-QSpinBox* Spin(QWidget* parent, const char* name, int min, int max) {
+QSpinBox* Spin(QWidget* parent, const char* name, TWatermarkRange range) {
   auto* spin = new QSpinBox(parent);
   spin->setObjectName(name);
-  spin->setRange(min, max);
+  spin->setRange(range.Min, range.Max);
   spin->setSingleStep(1);
   return spin;
 }
@@ -131,8 +132,8 @@ TWOptionsForm::TWOptionsForm(QWidget* parent) : QDialog(parent) {
   TextEffectsPanel = new TCaptionPanel("Text effects", this);
   Name(TextEffectsPanel, "TextEffectsPanel");
   auto* effects = new QFormLayout(TextEffectsPanel->Content());
-  WOpasityBar = Bar(TextEffectsPanel, "WOpasityBar", 256);
-  WBlurBar = Bar(TextEffectsPanel, "WBlurBar", 100);
+  WOpasityBar = Bar(TextEffectsPanel, "WOpasityBar", kWatermarkLimits.Opacity);
+  WBlurBar = Bar(TextEffectsPanel, "WBlurBar", kWatermarkLimits.Blur);
   WBlendBox = BlendBox(TextEffectsPanel, "WBlendBox");
   effects->addRow("Opacity", WOpasityBar);
   effects->addRow("Blur", WBlurBar);
@@ -149,12 +150,12 @@ TWOptionsForm::TWOptionsForm(QWidget* parent) : QDialog(parent) {
   switch_layout->addWidget(WSEnableBox);
   ShadowPanel->CaptionBar()->layout()->addWidget(WSPanel);
   auto* shadow = new QFormLayout(ShadowPanel->Content());
-  WSOffXBox = Spin(ShadowPanel, "WSOffXBox", -1000, 1000);
-  WSOffYBox = Spin(ShadowPanel, "WSOffYBox", -1000, 1000);
+  WSOffXBox = Spin(ShadowPanel, "WSOffXBox", kWatermarkLimits.ShadowOffset);
+  WSOffYBox = Spin(ShadowPanel, "WSOffYBox", kWatermarkLimits.ShadowOffset);
   WSColorBox = ColorBox(ShadowPanel, "WSColorBox");
   WSBlendingBox = BlendBox(ShadowPanel, "WSBlendingBox");
-  WSOpasityBar = Bar(ShadowPanel, "WSOpasityBar", 256);
-  WSBlurBar = Bar(ShadowPanel, "WSBlurBar", 100);
+  WSOpasityBar = Bar(ShadowPanel, "WSOpasityBar", kWatermarkLimits.Opacity);
+  WSBlurBar = Bar(ShadowPanel, "WSBlurBar", kWatermarkLimits.Blur);
   shadow->addRow("Offset X", WSOffXBox);
   shadow->addRow("Offset Y", WSOffYBox);
   shadow->addRow("Color", WSColorBox);
@@ -167,9 +168,9 @@ TWOptionsForm::TWOptionsForm(QWidget* parent) : QDialog(parent) {
   Name(LogoPanel, "LogoPanel");
   auto* logo = new QFormLayout(LogoPanel);
   LLoadButton = ToolButton(LogoPanel, "LLoadButton", "Load file", false);
-  LOpasityBar = Bar(LogoPanel, "LOpasityBar", 256);
+  LOpasityBar = Bar(LogoPanel, "LOpasityBar", kWatermarkLimits.Opacity);
   LBlendingBox = BlendBox(LogoPanel, "LBlendingBox");
-  LScaleBox = Spin(LogoPanel, "LScaleBox", 1, 500);
+  LScaleBox = Spin(LogoPanel, "LScaleBox", kWatermarkLimits.LogoScale);
   LView = new TPxImageView(LogoPanel);
   Name(LView, "LView");
   LView->SetBackground(0);
@@ -202,8 +203,8 @@ TWOptionsForm::TWOptionsForm(QWidget* parent) : QDialog(parent) {
   Name(OffXLabel, "OffXLabel");
   OffYLabel = new QLabel("Offset Y", PositionPanel);
   Name(OffYLabel, "OffYLabel");
-  PosOffXBox = Spin(PositionPanel, "PosOffXBox", -100000, 100000);
-  PosOffYBox = Spin(PositionPanel, "PosOffYBox", -100000, 100000);
+  PosOffXBox = Spin(PositionPanel, "PosOffXBox", kWatermarkLimits.Offset);
+  PosOffYBox = Spin(PositionPanel, "PosOffYBox", kWatermarkLimits.Offset);
   position->addWidget(PosTopLeftBox, 0, 0);
   position->addWidget(PosRightTopBox, 0, 1);
   position->addWidget(PosCenterBox, 1, 0, 1, 2, Qt::AlignHCenter);
@@ -219,12 +220,12 @@ TWOptionsForm::TWOptionsForm(QWidget* parent) : QDialog(parent) {
   Name(LinesPanel, "LinesPanel");
   auto* lines = new QFormLayout(LinesPanel);
   LiColorBox = ColorBox(LinesPanel, "LiColorBox");
-  LiOpasityBar = Bar(LinesPanel, "LiOpasityBar", 256);
-  LiThicknessBox = Spin(LinesPanel, "LiThicknessBox", 0, 5000);
-  LiECXBox = Spin(LinesPanel, "LiECXBox", 0, 100);
-  LiECYBox = Spin(LinesPanel, "LiECYBox", 0, 100);
+  LiOpasityBar = Bar(LinesPanel, "LiOpasityBar", kWatermarkLimits.Opacity);
+  LiThicknessBox = Spin(LinesPanel, "LiThicknessBox", kWatermarkLimits.LinesThickness);
+  LiECXBox = Spin(LinesPanel, "LiECXBox", kWatermarkLimits.LinesEmptyCentre);
+  LiECYBox = Spin(LinesPanel, "LiECYBox", kWatermarkLimits.LinesEmptyCentre);
   LiBlendBox = BlendBox(LinesPanel, "LiBlendBox");
-  LiAngleBox = Spin(LinesPanel, "LiAngleBox", -54, 53);
+  LiAngleBox = Spin(LinesPanel, "LiAngleBox", kWatermarkLimits.LinesAngle);
   auto* centre = new QHBoxLayout;
   centre->addWidget(new QLabel("X", LinesPanel));
   centre->addWidget(LiECXBox);

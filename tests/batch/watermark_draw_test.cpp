@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "batch/watermark_file.h"
 #include "imageio/io/image_io.h"
 #include "platform/pximage/render.h"
 #include "tests/support/test_support.h"
@@ -341,6 +348,88 @@ TEST(WatermarkDraw, ThreadsDrawAtOnceWithTheSameResult) {
   for (TPxBitmap& image : images) threads.emplace_back([&image, &all] { DrawWatermarks(image, all); });
   for (std::thread& t : threads) t.join();
   for (const TPxBitmap& image : images) EXPECT_TRUE(SamePixels(image, reference));
+}
+
+// Runs `body` with this process's address space allowed to grow by at most `extra_bytes`,
+// then lifts the limit: a drawing that would take all the machine's memory fails (an
+// allocation refused) instead of taking it.
+template <class Body>
+void WithAddressSpaceLimit(rlim_t extra_bytes, Body body) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = std::min(old.rlim_max, rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + extra_bytes);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  struct Lift {
+    rlimit old;
+    ~Lift() { setrlimit(RLIMIT_AS, &old); }
+  } lift{old};
+  body();
+}
+
+// The index of the first watermark that, drawn alone on a small gray picture, leaves it as
+// it was; -1 when every one drew.
+int FirstThatDrawsNothing(const TWatermarksArray& watermarks) {
+  TPxBitmap plain(67, 45, px24RGB);
+  plain.Fill(kGray);
+  for (size_t i = 0; i < watermarks.size(); ++i) {
+    TPxBitmap picture = plain;
+    DrawWatermarks(picture, {watermarks[i]});
+    if (SamePixels(picture, plain)) return int(i);
+  }
+  return -1;
+}
+
+// A shared template whose numbers lie far beyond the options window's (a blur of two billion
+// once ended the process in the blur's weight table, one of twenty million ran for minutes,
+// a logo at 65536 per cent took 1.4 GB for a 67 x 45 picture) draws on a 67 x 45 picture in
+// moments and within a bounded memory; so do such numbers handed to the drawing directly.
+TEST(WatermarkDraw, NumbersBeyondTheWindowsRangesDrawInBoundedTimeAndMemory) {
+  bwtest::TempDir dir;
+  TPxBitmap logo(67, 45, px24RGB);
+  logo.Fill(0x00FF00);
+  TPxImageIO::CreateFromBitmap(&logo)->SaveToFile(dir.file("logo.bmp"));
+  const std::string text = "Text=Blur\nFontName=DejaVu Sans\nFontSize=40\nPositionZone=0\nPosX=0\nPosY=0\n";
+  const std::string sections[] = {
+      text + "TextBlur=2147483647\nSBlur=2147483647\nShadow=True\n",
+      text + "TextBlur=20000000\nShadow=False\n",
+      "WatermarkType=1\nLPath=" + dir.file("logo.bmp") + "\nLScale=99999\nPositionZone=0\n",
+      "WatermarkType=1\nLPath=" + dir.file("logo.bmp") + "\nLScale=65536\nPositionZone=0\n",
+      "Text=I\nFontName=DejaVu Sans\nFontSize=2147483647\nPositionZone=4\n",
+      "WatermarkType=2\nLiColor=255\nLiThickness=2147483647\nLiAngle=2147483647\nLiECenterX=-9\nLiECenterY=-9\n",
+  };
+  std::string file_text = "[General]\nWatermarkNum=" + std::to_string(std::size(sections)) + "\n";
+  for (size_t i = 0; i < std::size(sections); ++i) file_text += "[Watermark" + std::to_string(i) + "]\n" + sections[i];
+  bwtest::WriteFileText(dir.file("shared.bwt"), file_text);
+  const TWatermarksArray read = ReadWatermarksFile(dir.file("shared.bwt"));
+  ASSERT_EQ(read.size(), std::size(sections));
+
+  TWatermarkOptions blurred = TextOptions(wpLeftTop);
+  blurred.PosX = blurred.PosY = 0;
+  blurred.TextBlur = INT_MAX;
+  blurred.Shadow = true;
+  blurred.SBlur = INT_MAX;
+  blurred.SOpasity = 256;
+  TWatermarkOptions scaled{};
+  scaled.WatermarkType = wtLogo;
+  scaled.LPath = dir.file("logo.bmp");
+  scaled.LScale = 99999;
+  scaled.LOpasity = 256;
+  const TWatermarksArray direct{blurred, scaled};
+
+  int from_file = 0, handed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  WithAddressSpaceLimit(rlim_t(1) << 30, [&] {
+    from_file = FirstThatDrawsNothing(read);
+    handed = FirstThatDrawsNothing(direct);
+  });
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(from_file, -1) << "the file's watermark " << from_file << " drew nothing";
+  EXPECT_EQ(handed, -1) << "the watermark handed over directly " << handed << " drew nothing";
+  EXPECT_LT(seconds, 20);
 }
 
 }  // namespace

@@ -158,6 +158,56 @@ TEST(WatermarkFile, ValuesThatDoNotConvertFailWithTheirKey) {
   }
 }
 
+// Template files are shared between users: a number the options window could never have
+// given (a blur of two billion, a logo at 99999 per cent) reads as the nearest one it can.
+TEST(WatermarkFile, NumbersBeyondTheWindowsRangesReadAsItsNearest) {
+  struct Case {
+    const char* key;
+    const char* value;
+    Integer TWatermarkOptions::*field;
+    Integer expected;
+  };
+  const Case cases[] = {
+      {"TextBlur", "2147483647", &TWatermarkOptions::TextBlur, 100},
+      {"TextBlur", "20000000", &TWatermarkOptions::TextBlur, 100},
+      {"TextBlur", "-3", &TWatermarkOptions::TextBlur, 0},
+      {"SBlur", "2147483647", &TWatermarkOptions::SBlur, 100},
+      {"LScale", "99999", &TWatermarkOptions::LScale, 500},
+      {"LScale", "65536", &TWatermarkOptions::LScale, 500},
+      {"LScale", "0", &TWatermarkOptions::LScale, 1},
+      {"TextOpasity", "300", &TWatermarkOptions::TextOpasity, 256},
+      {"SOpasity", "-1", &TWatermarkOptions::SOpasity, 0},
+      {"LOpasity", "1000", &TWatermarkOptions::LOpasity, 256},
+      {"LiOpasity", "-2147483648", &TWatermarkOptions::LinesOpasity, 0},
+      {"PosX", "-2147483648", &TWatermarkOptions::PosX, -100000},
+      {"PosY", "2147483647", &TWatermarkOptions::PosY, 100000},
+      {"SOffsetX", "5000", &TWatermarkOptions::SOffsetX, 1000},
+      {"SOffsetY", "-5000", &TWatermarkOptions::SOffsetY, -1000},
+      {"LiThickness", "2147483647", &TWatermarkOptions::LinesThickness, 5000},
+      {"LiThickness", "-1", &TWatermarkOptions::LinesThickness, 0},
+      {"LiECenterX", "101", &TWatermarkOptions::LinesECenterX, 100},
+      {"LiECenterY", "-1", &TWatermarkOptions::LinesECenterY, 0},
+      {"LiAngle", "54", &TWatermarkOptions::LinesAngle, 53},
+      {"LiAngle", "-55", &TWatermarkOptions::LinesAngle, -54},
+      // At the window's ends a value stays as written.
+      {"TextBlur", "100", &TWatermarkOptions::TextBlur, 100},
+      {"LScale", "1", &TWatermarkOptions::LScale, 1},
+      {"LiAngle", "-54", &TWatermarkOptions::LinesAngle, -54},
+  };
+  bwtest::TempDir dir;
+  const std::string file = dir.file("shared.bwt");
+  for (const Case& c : cases) {
+    bwtest::WriteFileText(file, std::string("[General]\nWatermarkNum=1\n[Watermark0]\n") + c.key + "=" + c.value + "\n");
+    const TWatermarksArray back = ReadWatermarksFile(file);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].*c.field, c.expected) << c.key << "=" << c.value;
+  }
+  for (const auto& [value, expected] : {std::pair{"2147483647", 500}, {"0", 1}, {"-20", 1}, {"500", 500}}) {
+    bwtest::WriteFileText(file, std::string("[General]\nWatermarkNum=1\n[Watermark0]\nFontSize=") + value + "\n");
+    EXPECT_EQ(ReadWatermarksFile(file).at(0).TextFont.Size, expected) << "FontSize=" << value;
+  }
+}
+
 TEST(WatermarkFile, AFolderInTheWayFailsToWrite) {
   bwtest::TempDir dir;
   std::filesystem::create_directory(dir.file("taken.bwt"));

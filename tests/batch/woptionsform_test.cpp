@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 
 #include "app/watermarkdefaults.h"
+#include "batch/watermark_file.h"
 #include "platform/widgets/captionpanel.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -104,6 +107,55 @@ TEST(WOptionsForm, SymbolsGoInFrontOrAfter) {
     form.WTextEdit->setText("Photo");
     form.SymbolsPopupMenu->actions()[c.item]->trigger();
     EXPECT_EQ(form.WTextEdit->text(), QString::fromUtf8(c.result));
+  }
+}
+
+// The window and the template reader keep their numbers in the same ranges: a template whose
+// every number lies beyond the window's, at either end, is shown exactly as it was read.
+TEST(WOptionsForm, ATemplateBeyondItsRangesShowsAsRead) {
+  bwtest::TempDir dir;
+  const std::string file = dir.file("extremes.bwt");
+  std::string text = "[General]\nWatermarkNum=6\n";
+  const char* const numbers[] = {"PosX", "PosY", "FontSize", "TextBlur", "TextOpasity", "SOffsetX", "SOffsetY",
+                                 "SBlur", "SOpasity", "LOpasity", "LScale", "LiOpasity", "LiECenterX",
+                                 "LiECenterY", "LiThickness", "LiAngle"};
+  for (int i = 0; i < 6; ++i) {
+    text += "[Watermark" + std::to_string(i) + "]\nWatermarkType=" + std::to_string(i % 3) + "\n";
+    for (const char* key : numbers) text += std::string(key) + "=" + (i < 3 ? "2147483647" : "-2147483648") + "\n";
+  }
+  bwtest::WriteFileText(file, text);
+  const TWatermarksArray read = ReadWatermarksFile(file);
+  ASSERT_EQ(read.size(), 6u);
+  TWOptionsForm form;
+  for (const TWatermarkOptions& o : read) {
+    SCOPED_TRACE(testing::Message() << "type " << int(o.WatermarkType) << ", PosX " << o.PosX);
+    form.SetOptions(o);
+    if (o.WatermarkType != wtLines) {
+      EXPECT_EQ(form.PosOffXBox->value(), o.PosX);
+      EXPECT_EQ(form.PosOffYBox->value(), o.PosY);
+    }
+    switch (o.WatermarkType) {
+      case wtText:
+        EXPECT_EQ(form.WFSizeBox->currentText().toInt(), o.TextFont.Size);
+        EXPECT_EQ(form.WBlurBar->value(), o.TextBlur);
+        EXPECT_EQ(form.WOpasityBar->value(), o.TextOpasity);
+        EXPECT_EQ(form.WSOffXBox->value(), o.SOffsetX);
+        EXPECT_EQ(form.WSOffYBox->value(), o.SOffsetY);
+        EXPECT_EQ(form.WSBlurBar->value(), o.SBlur);
+        EXPECT_EQ(form.WSOpasityBar->value(), o.SOpasity);
+        break;
+      case wtLogo:
+        EXPECT_EQ(form.LOpasityBar->value(), o.LOpasity);
+        EXPECT_EQ(form.LScaleBox->value(), o.LScale);
+        break;
+      default:
+        EXPECT_EQ(form.LiOpasityBar->value(), o.LinesOpasity);
+        EXPECT_EQ(form.LiECXBox->value(), o.LinesECenterX);
+        EXPECT_EQ(form.LiECYBox->value(), o.LinesECenterY);
+        EXPECT_EQ(form.LiThicknessBox->value(), o.LinesThickness);
+        EXPECT_EQ(form.LiAngleBox->value(), o.LinesAngle);
+        break;
+    }
   }
 }
 
