@@ -16,6 +16,23 @@ QString Fixed(double v, int decimals, const QLocale& locale) {
   return l.toString(v, 'f', decimals);
 }
 
+// A field the photo does not carry reads as its reset value, which is no reading: a dash in
+// the one-row view (as for an absent exposure bias), nothing in the table.
+constexpr const char* kAbsentCaption = "-";
+
+QString Caption(bool present, const QString& text) { return present ? text : QString(kAbsentCaption); }
+
+// The EXIF tags behind these rows hold no negative values; the reset value is -1.
+QString Listed(int value, QString (*text)(int)) { return value < 0 ? QString() : text(value); }
+
+// The size the EXIF block states, else the picture's own.
+QString PixelSize(const TIOParamsVals& p) {
+  int width = p.EXIF_ExifImageWidth(), height = p.EXIF_ExifImageHeight();
+  if (width <= 0 || height <= 0) width = p.Width(), height = p.Height();
+  if (width <= 0 || height <= 0) return {};
+  return QString::number(width) + " X " + QString::number(height);
+}
+
 }  // namespace
 
 QString FlashText(int v) {
@@ -58,33 +75,36 @@ QString ExposureModeText(int v) {
 std::array<QString, 5> ExifViewCaptions(const TIOParamsVals& p, const QLocale& locale) {
   const double bias = p.EXIF_ExposureBiasValue();
   const double time = p.EXIF_ExposureTime();
+  const int iso = p.GetEXIF_ISOSpeedRatings(0);
+  const double focal = p.EXIF_FocalLength(), f_number = p.EXIF_FNumber();
   QString exposure;
   // An exposure time of 0 (or one absent, -1) has no reciprocal to show.
   if (time >= 1) exposure = FloatText(time, locale) + "s";
   else if (time > 0) exposure = "1/" + QString::number(Round(1 / time));
-  else exposure = "-";
-  return {"ISO " + QString::number(p.GetEXIF_ISOSpeedRatings(0)), Fixed(p.EXIF_FocalLength(), 0, locale) + " mm",
-          bias == -1000 ? QString("-") : Fixed(bias, 2, locale) + "ev", "f/" + FloatText(p.EXIF_FNumber(), locale),
-          exposure};
+  else exposure = kAbsentCaption;
+  // A speed, focal length or f-number of 0 is what cameras write when they do not know it
+  // (a manual lens), no more a reading than the absent -1.
+  return {Caption(iso > 0, "ISO " + QString::number(iso)), Caption(focal > 0, Fixed(focal, 0, locale) + " mm"),
+          Caption(bias != TIOParamsVals::EXIF_ExposureBiasValue_Absent, Fixed(bias, 2, locale) + "ev"),
+          Caption(f_number > 0, "f/" + FloatText(f_number, locale)), exposure};
 }
 
 std::vector<TExifRow> ExifTableRows(const TIOParamsVals& p, const std::string& FileName, const QLocale& locale) {
   const auto s = [](const std::string& text) { return QString::fromStdString(text); };
   std::vector<TExifRow> rows = {
       {"IName", "Image name", s(std::filesystem::path(FileName).filename().string())},
-      {"Pixel Size", "Pixel Size",
-       QString::number(p.EXIF_ExifImageWidth()) + " X " + QString::number(p.EXIF_ExifImageHeight())},
+      {"Pixel Size", "Pixel Size", PixelSize(p)},
       {"Date", "Date", s(p.EXIF_DateTimeOriginal())},
       {},
       {"CameraMake", "Camera Make", s(p.EXIF_Make())},
       {"CameraModel", "Camera Model", s(p.EXIF_Model())},
       {},
-      {"Flash", "Flash", FlashText(p.EXIF_Flash())},
-      {"White balance", "White balance", WhiteBalanceText(p.EXIF_WhiteBalance())},
-      {"Exposure", "Exposure program", ExposureProgramText(p.EXIF_ExposureProgram())},
-      {"Shooting mode", "Shooting mode", SceneCaptureText(p.EXIF_SceneCaptureType())},
-      {"Metering mode", "Metering Mode", MeteringModeText(p.EXIF_MeteringMode())},
-      {"Exposure mode", "Exposure mode", ExposureModeText(p.EXIF_ExposureMode())},
+      {"Flash", "Flash", Listed(p.EXIF_Flash(), FlashText)},
+      {"White balance", "White balance", Listed(p.EXIF_WhiteBalance(), WhiteBalanceText)},
+      {"Exposure", "Exposure program", Listed(p.EXIF_ExposureProgram(), ExposureProgramText)},
+      {"Shooting mode", "Shooting mode", Listed(p.EXIF_SceneCaptureType(), SceneCaptureText)},
+      {"Metering mode", "Metering Mode", Listed(p.EXIF_MeteringMode(), MeteringModeText)},
+      {"Exposure mode", "Exposure mode", Listed(p.EXIF_ExposureMode(), ExposureModeText)},
       {},
   };
   const double latitude = p.EXIF_GPSLatitude();

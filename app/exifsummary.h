@@ -1,5 +1,6 @@
 // The viewer's EXIF summary: the five captions of the one-row view and the rows of the
-// detailed table, as texts, numbers in the user's locale.
+// detailed table, as texts, numbers in the user's locale. A field the photo does not carry
+// shows as a dash in the view and as nothing in the table, never as its reset value.
 #pragma once
 
 #include <QLocale>

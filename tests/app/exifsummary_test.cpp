@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "imageio/io/image_io.h"
 #include "imageio/params/params.h"
+#include "platform/pximage/bitmap.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -82,6 +87,59 @@ TEST(ExifSummary, GpsRowsOnlyWithALatitude) {
   EXPECT_EQ(rows[16].Value, "151.215300° E");
   EXPECT_EQ(rows[17].Value, "58.0 m");
   EXPECT_EQ(rows[18].Value, "12.000000° M");
+}
+
+// A photo whose EXIF block lacks the summary's fields shows them as not known, not as their
+// reset values (ISO 0, -1 mm, f/-1, Flash -1, a pixel size of 0 X 0): a dash in the one-row
+// view, nothing in the table, and the size of the picture itself. Fields stored as 0 still
+// show what 0 means where it is a reading (the flash did not fire); a speed, focal length or
+// f-number of 0 is none.
+TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert, "exiftool"}));
+  bwtest::TempDir folder;
+  const std::string photo = folder.file("photo.jpg");
+  const struct {
+    const char* what;
+    const char* tags;
+    const char* captions;  // the one-row view's five, "|" between them
+    std::map<QString, std::string> values;
+  } cases[] = {
+      {"only a maker and model", "-Make=Maker -Model=Cam7", "-|-|-|-|-",
+       {{"Pixel Size", "96 X 64"}, {"CameraMake", "Maker"}, {"Flash", ""}, {"White balance", ""},
+        {"Exposure", ""}, {"Shooting mode", ""}, {"Metering mode", ""}, {"Exposure mode", ""}}},
+      {"fields stored as 0",
+       "-Make=Maker -ISO=0 -FocalLength=0 -FNumber=0 -ExposureTime=0 -ExifIFD:Flash#=0 -WhiteBalance#=0 "
+       "-ExposureProgram#=0 -SceneCaptureType#=0 -MeteringMode#=0 -ExposureMode#=0",
+       "-|-|-|-|-",
+       {{"Pixel Size", "96 X 64"}, {"Flash", "Did not fire"}, {"White balance", "Auto"}, {"Exposure", "Unknown"},
+        {"Shooting mode", "Standard"}, {"Metering mode", "Unknown"}, {"Exposure mode", "Auto"}}},
+      {"every field present",
+       "-ISO=100 -FocalLength=50 -ExposureCompensation=-1 -FNumber=8 -ExposureTime=1/250 -ExifIFD:Flash#=16 "
+       "-WhiteBalance#=1 -ExposureProgram#=2 -SceneCaptureType#=1 -MeteringMode#=3 -ExposureMode#=1 "
+       "-ExifImageWidth=4000 -ExifImageHeight=3000",
+       "ISO 100|50 mm|-1.00ev|f/8|1/250",
+       {{"Pixel Size", "4000 X 3000"}, {"Flash", "Not fired, compulsory mode"}, {"White balance", "Manual"},
+        {"Exposure", "Program"}, {"Shooting mode", "Landscape"}, {"Metering mode", "Spot"},
+        {"Exposure mode", "Manual"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string make = std::string(bwtest::kConvert) + " -size 96x64 gradient:red-blue " + bwtest::Quote(photo);
+    const std::string tag = "exiftool -q -overwrite_original " + std::string(c.tags) + " " + bwtest::Quote(photo);
+    ASSERT_EQ(bwtest::Run(make).exit_code, 0);
+    ASSERT_EQ(bwtest::Run(tag).exit_code, 0);
+    TPxBitmap picture;
+    auto io = TPxImageIO::CreateFromBitmap(&picture);
+    io->LoadFromFile(photo);
+    ASSERT_FALSE(io->Aborting()) << io->LastFailureReason();
+    ASSERT_TRUE(io->Params().EXIF_HasEXIFData());
+    const auto captions = ExifViewCaptions(io->Params(), QLocale::c());
+    EXPECT_EQ(QStringList(captions.begin(), captions.end()).join("|").toStdString(), c.captions);
+    std::map<QString, std::string> shown;
+    for (const TExifRow& row : ExifTableRows(io->Params(), photo, QLocale::c()))
+      shown[row.Key] = row.Value.toStdString();
+    for (const auto& [key, value] : c.values) EXPECT_EQ(shown[key], value) << key.toStdString();
+  }
 }
 
 }  // namespace
