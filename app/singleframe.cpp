@@ -732,7 +732,8 @@ void TSingleFrame::Zoom(const std::string& Value) {
 }
 
 void TSingleFrame::RefitWhenFitChosen() {
-  // A quarter turn swaps the picture's sides: "Fit" must fit it again.
+  // A quarter turn swaps the picture's sides, a side panel changes the view's: "Fit" must fit
+  // it again.
   if (ZoomSize->currentText() == "Fit") Zoom("Fit");
 }
 
@@ -1019,6 +1020,9 @@ bool TSingleFrame::eventFilter(QObject* watched, QEvent* event) {
     ViewMouse(event);
     if (type == QEvent::MouseButtonDblClick) return true;
   }
+  // The side panel rolled out or in narrows or widens the view and not the frame: "Fit" fits
+  // the picture to the view it has now, not behind scroll bars to the one it had.
+  if (watched == SingleView->viewport() && type == QEvent::Resize) RefitWhenFitChosen();
   if (auto* slider = qobject_cast<QSlider*>(watched)) {
     if (type == QEvent::Wheel && slider->hasFocus()) {
       const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -127,6 +128,17 @@ class SingleFrameTest : public ::testing::Test {
     ASSERT_EQ(viewer_->ViewFileName(), Album(name));
   }
   QString ZoomText() const { return viewer_->ZoomSize->currentText(); }
+  // The picture fills the view along one side and fits within it along the other.
+  void ExpectFitted() const {
+    const QSize room = viewer_->SingleView->viewport()->size();
+    const TPxBitmap& picture = viewer_->SingleView->PxBitmap();
+    const double shown = viewer_->SingleView->Zoom() / 100.0;
+    EXPECT_LE(picture.Width() * shown, room.width() + 1.0) << picture.Width() << " in " << room.width();
+    EXPECT_LE(picture.Height() * shown, room.height() + 1.0) << picture.Height() << " in " << room.height();
+    EXPECT_TRUE(picture.Width() * shown >= room.width() - 2.0 || picture.Height() * shown >= room.height() - 2.0)
+        << "fitted, not merely smaller";
+    EXPECT_EQ(ZoomText(), "Fit");
+  }
 
   bwtest::ConfigFolder config_;
   bwtest::TempDir pictures_, data_;
@@ -489,22 +501,40 @@ TEST_F(SingleFrameTest, RotatingTurnsThePictureAndCountsTheAngle) {
 TEST_F(SingleFrameTest, AQuarterTurnFitsThePictureAgainWhileFitIsChosen) {
   Open("c.jpg");  // 1600 x 1200, larger than the view
   ASSERT_EQ(ZoomText(), "Fit");
-  const QSize room = viewer_->SingleView->viewport()->size();
   for (const bool left : {true, false, false}) {
     if (left) QTest::mouseClick(viewer_->RLeftButton, Qt::LeftButton);
     else viewer_->RotateRight(false);
-    const TPxBitmap& picture = viewer_->SingleView->PxBitmap();
-    const double shown = viewer_->SingleView->Zoom() / 100.0;
-    EXPECT_LE(picture.Width() * shown, room.width() + 1.0) << picture.Width();
-    EXPECT_LE(picture.Height() * shown, room.height() + 1.0) << picture.Height();
-    EXPECT_TRUE(picture.Width() * shown >= room.width() - 2.0 || picture.Height() * shown >= room.height() - 2.0)
-        << "fitted, not merely smaller";
-    EXPECT_EQ(ZoomText(), "Fit");
+    SCOPED_TRACE(viewer_->SingleView->PxBitmap().Width());
+    ExpectFitted();
   }
   viewer_->Zoom("50%");
   viewer_->RotateLeft(false);
   EXPECT_DOUBLE_EQ(viewer_->SingleView->Zoom(), 50.0);
   EXPECT_EQ(ZoomText(), "50%");
+}
+
+// With "Fit" chosen, rolling the side panel out (it starts rolled up when the program is
+// started with a file) fits the picture to the narrower view instead of leaving it at its
+// old scale behind scroll bars; rolling it up again fits it to the wider one.
+TEST_F(SingleFrameTest, RollingTheSidePanelFitsThePictureToTheViewLeft) {
+  viewer_->TabsPanel->SetRolled(true);
+  Open("c.jpg");  // 1600 x 1200: in this window its fitted width is more than the view keeps
+  ASSERT_EQ(ZoomText(), "Fit");
+  const int wide = viewer_->SingleView->viewport()->width();
+  QTest::mouseClick(viewer_->TabsPanel->Strip(), Qt::LeftButton);
+  ASSERT_FALSE(viewer_->TabsPanel->Rolled());
+  ASSERT_TRUE(SpinUntil([&] { return viewer_->SingleView->viewport()->width() < wide; }));
+  QCoreApplication::processEvents();
+  {
+    SCOPED_TRACE("panel out");
+    ExpectFitted();
+    EXPECT_FALSE(viewer_->SingleView->horizontalScrollBar()->isVisible());
+  }
+  viewer_->TabsPanel->SetRolled(true);
+  ASSERT_TRUE(SpinUntil([&] { return viewer_->SingleView->viewport()->width() == wide; }));
+  QCoreApplication::processEvents();
+  SCOPED_TRACE("panel rolled up");
+  ExpectFitted();
 }
 
 // A file that cannot be read shows that it could not be opened and why; neither the previous
