@@ -66,7 +66,7 @@ void TUpdateForm::LoadUpdate(const std::string& url) {
   Browser->clear();
   if (url.empty()) {
     // No server to ask: there is no page to wait for.
-    QMetaObject::invokeMethod(this, [this] { ShowNoUpdatesText("no update server is set"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ShowUnreachableText("no update server is set"); }, Qt::QueuedConnection);
     return;
   }
   QNetworkRequest request(QUrl(QString::fromStdString(url)));
@@ -78,7 +78,7 @@ void TUpdateForm::LoadUpdate(const std::string& url) {
     pending_ = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-      ShowNoUpdatesText(reply->errorString());
+      ShowUnreachableText(reply->errorString());
       return;
     }
     Browser->setHtml(QString::fromUtf8(reply->readAll()));
@@ -86,9 +86,8 @@ void TUpdateForm::LoadUpdate(const std::string& url) {
   });
 }
 
-void TUpdateForm::ShowNoUpdatesText(const QString& reason) {
-  Browser->setHtml(QString("<p>%1</p><p>%2: %3.</p>")
-                       .arg(kNoUpdatesText, kServerUnreachableText, reason.toHtmlEscaped()));
+void TUpdateForm::ShowUnreachableText(const QString& reason) {
+  Browser->setHtml(QString("<p>%1: %2.</p>").arg(kServerUnreachableText, reason.toHtmlEscaped()));
   BrowserNavigateComplete2();
 }
 

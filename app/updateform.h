@@ -17,8 +17,8 @@ class TUpdateForm : public QDialog {
   ~TUpdateForm() override;
 
   // Starts fetching the page; it appears when it has arrived. A page that does not come
-  // within PageTimeoutMs, or that the server refuses, gives way to the built-in no-update
-  // text with the reason, so the window never waits on an empty page.
+  // within PageTimeoutMs, or that the server refuses, gives way to a text saying that the
+  // server could not be reached and why, so the window never waits on an empty page.
   void LoadUpdate(const std::string& url);
   const std::string& CurrentURL() const { return current_url_; }
 
@@ -34,7 +34,7 @@ class TUpdateForm : public QDialog {
   void FormCreate();
   void FormShow();
   void BrowserNavigateComplete2();
-  void ShowNoUpdatesText(const QString& reason);
+  void ShowUnreachableText(const QString& reason);
 
   QNetworkAccessManager* network_;
   QNetworkReply* pending_ = nullptr;
@@ -43,6 +43,6 @@ class TUpdateForm : public QDialog {
 
 extern TUpdateForm* UpdateForm;
 
-// What the window says when the server's own page cannot be had.
-inline constexpr const char* kNoUpdatesText = "No updates were found.";
+// What the window says when the server's own page cannot be had. Not that there is no
+// update: a server that did not answer told nothing of that.
 inline constexpr const char* kServerUnreachableText = "The update server could not be reached";

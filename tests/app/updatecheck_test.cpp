@@ -157,8 +157,9 @@ TEST_F(UpdateCheckTest, AMenuCheckShowsThePageInTheUpdateWindow) {
 }
 
 // A menu check that cannot reach the server, or finds no page there, ends in the update
-// window with the no-update text and the reason, well before the network's own patience.
-TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerEndsWithTheNoUpdatesText) {
+// window saying so and why, well before the network's own patience; it does not also claim
+// that no update was found, which nobody told it.
+TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerSaysOnlyThatItCouldNotBeReached) {
   InstallQtSyncDispatcher();
   TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
   TOptions::GetOptions()->SetFirstStart(false);
@@ -169,10 +170,11 @@ TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerEndsWithTheNoUpdatesText) {
   const struct {
     const char* what;
     std::string server;  // "" for none configured
+    QString reason;      // "" for the network's own words
   } cases[] = {
-      {"no server configured", ""},
-      {"nobody listening", refused},
-      {"no pages on the server", server_.BaseUrl()},
+      {"no server configured", "", "no update server is set"},
+      {"nobody listening", refused, ""},
+      {"no pages on the server", server_.BaseUrl(), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,8 +195,14 @@ TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerEndsWithTheNoUpdatesText) {
     waited.start();
     new TCheckUpdates(false);
     while (shown.isEmpty() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(shown.contains(kNoUpdatesText)) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(kServerUnreachableText)) << shown.toStdString();
+    const QString said = QString(kServerUnreachableText) + ": ";
+    if (c.reason.isEmpty()) {
+      EXPECT_TRUE(shown.startsWith(said)) << shown.toStdString();
+      EXPECT_GT(shown.size(), said.size() + 1) << "no reason given";
+    } else {
+      EXPECT_EQ(shown.toStdString(), (said + c.reason + ".").toStdString());
+    }
+    EXPECT_FALSE(shown.contains("No updates")) << shown.toStdString();
     EXPECT_FALSE(form.SearchLabel->isVisible());
     UpdateForm = nullptr;
   }
@@ -202,7 +210,7 @@ TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerEndsWithTheNoUpdatesText) {
 
 // A server that takes the connection and never answers holds the window no longer than its
 // page timeout.
-TEST(UpdateForm, APageThatNeverComesGivesWayToTheNoUpdatesText) {
+TEST(UpdateForm, APageThatNeverComesGivesWayToTheUnreachableServerText) {
   bwtest::ConfigFolder config;
   TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
   QTcpServer silent;
@@ -217,7 +225,9 @@ TEST(UpdateForm, APageThatNeverComesGivesWayToTheNoUpdatesText) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(form.BrowserPanel->isVisible());
   EXPECT_FALSE(form.SearchLabel->isVisible());
-  EXPECT_TRUE(form.Browser->toPlainText().contains(kNoUpdatesText)) << form.Browser->toPlainText().toStdString();
+  const QString shown = form.Browser->toPlainText();
+  EXPECT_TRUE(shown.startsWith(kServerUnreachableText)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains("No updates")) << shown.toStdString();
 }
 
 }  // namespace
