@@ -151,9 +151,7 @@ void TWatermarkTemplate::RenumberLayers() {
 }
 
 void TWatermarkTemplate::ShowOptionsForm() {
-  if (!Controls.OptionsForm) return;
-  Controls.OptionsForm->show();
-  Controls.OptionsForm->raise();
+  if (Controls.OptionsForm) Controls.OptionsForm->ShowFor(Controls.ImageView);
 }
 
 void TWatermarkTemplate::BeforeRefresh() {

@@ -1,6 +1,7 @@
 #include "batch/woptionsform.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -315,6 +316,23 @@ void TWOptionsForm::ShowLogoPreview(const std::string& FileName) {
   } catch (...) {
     // A picture that does not load leaves the preview as it was; the watermark says why.
   }
+}
+
+void TWOptionsForm::ShowFor(QWidget* view) {
+  if (view != view_) {
+    if (view_) view_->removeEventFilter(this);
+    view_ = view;
+    if (view_) view_->installEventFilter(this);
+  }
+  show();
+  raise();
+}
+
+bool TWOptionsForm::eventFilter(QObject* watched, QEvent* event) {
+  // A hide the program made (its frame switched away), not the desktop's minimising of the
+  // main window, which takes this window along on its own.
+  if (watched == view_ && event->type() == QEvent::Hide && !event->spontaneous() && isVisible()) close();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TWOptionsForm::SetOptions(const TWatermarkOptions& o) {

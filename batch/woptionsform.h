@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <string>
@@ -37,6 +38,10 @@ class TWOptionsForm : public QDialog {
 
   // Shows one watermark's values; the layout changes only with the type.
   void SetOptions(const TWatermarkOptions& Options);
+  // Shows the window over the view whose watermarks it edits, for as long as that view is on
+  // screen: when it leaves with its frame (the viewer goes back to the browser), the window
+  // closes rather than float over a browser that has no watermark to edit.
+  void ShowFor(QWidget* view);
   TWatermarkType FormType = wtText;
   bool NeedResize = true;
 
@@ -108,7 +113,9 @@ class TWOptionsForm : public QDialog {
   void FitHeight();
   void ShowLayout(TWatermarkType type);
   void InsertSymbol(const QString& symbol, bool in_front);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   QVBoxLayout* layout_;
+  QPointer<QWidget> view_;
 };
 
 extern TWOptionsForm* WOptionsForm;

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "app/mainform.h"
+#include "app/multiframe.h"
 #include "app/options.h"
 #include "app/singleframe.h"
 #include "batch/watermark_engine.h"
@@ -165,6 +167,42 @@ TEST(WatermarkViewer, ATemplateOfThreeOverAPhotoAndATextDragged) {
     EXPECT_TRUE(form->grab().save(QString::fromStdString(artifacts + "/watermark-viewer-offscreen.png")));
   }
   viewer->WatermarkEngine->ConfirmYesNo = [](const QString&) { return false; };
+  WOptionsForm = nullptr;
+  form.reset();
+}
+
+// The options window floats over the viewer only: going back to the browser closes it, and
+// the next watermark chosen in the viewer brings it back.
+TEST(WatermarkViewer, TheOptionsWindowLeavesWithTheViewer) {
+  bwtest::ConfigFolder config;
+  bwtest::TempDir pictures, data;
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  const std::string photo = pictures.file("quay.jpg");
+  const std::string make = std::string(bwtest::kConvert) + " -size 320x200 plasma:fractal -seed 4 " + Quote(photo);
+  ASSERT_EQ(bwtest::Run(make).exit_code, 0);
+  auto form = std::make_unique<TMainForm>(std::vector<std::string>{});
+  auto* options_window = new TWOptionsForm(form.get());
+  WOptionsForm = options_window;
+  form->resize(1024, 619);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  form->StartupTimer->stop();
+  TSingleFrame* viewer = form->SingleFrame;
+  ASSERT_TRUE(SpinUntil([&] { return viewer->WatermarkEngine->Listed(); }));
+  viewer->WatermarkEngine->ConfirmYesNo = [](const QString&) { return false; };
+
+  for (const char* round : {"first visit", "second visit"}) {
+    SCOPED_TRACE(round);
+    viewer->ShowFrame(std::vector<std::string>{photo});
+    TPxImageView& view = *viewer->SingleView;
+    ASSERT_TRUE(SpinUntil([&] { return !view.PaintLocked() && view.IO().AsyncRunning() == 0; }));
+    viewer->WatermarkHooks.AddWatermark(wtText);
+    EXPECT_TRUE(options_window->isVisible());
+    QTest::mouseClick(viewer->BackButton, Qt::LeftButton);
+    ASSERT_TRUE(form->MultiFrame->isVisible());
+    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(options_window->isVisible()) << "left floating over the browser";
+  }
   WOptionsForm = nullptr;
   form.reset();
 }
