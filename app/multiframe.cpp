@@ -790,7 +790,9 @@ void TMultiFrame::UpdateImportProgress() {
 
 void TMultiFrame::UpdateImportSDProgress() {
   const Integer progress = Progress;
-  const QString copying = QString::fromStdString("Copying files (" + DeviceFile.Get() + ") ") + "%p%";
+  // The file's name, as the camera's download shows it: the card's folders before it would
+  // take the gauge's width and leave the name unread.
+  const QString copying = QString::fromStdString("Copying files (" + FileNameOnly(DeviceFile.Get()) + ") ") + "%p%";
   if (progress <= 100) AProgressLabel->setText(QString::number(SearchedFiles.load()) + " images found");
   if (progress == 100) {
     AProgress->hide();
@@ -798,6 +800,10 @@ void TMultiFrame::UpdateImportSDProgress() {
     ProgressGauge->show();
     ProgressGauge->setFormat(copying);
   }
+  // The count outgrows "Searching files", and the gauge takes the place of the animation and
+  // the count: the panel is sized again for what it holds, or its text runs on under the
+  // Cancel button.
+  if (progress <= 100) FrameResize();
   if (progress > 100 && progress <= 200) {
     ProgressGauge->setValue(progress - 100);
     ProgressGauge->setFormat(copying);

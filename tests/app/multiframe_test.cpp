@@ -430,6 +430,40 @@ TEST_F(MultiFrameTest, RotatingTheWholeFolderAsksFirst) {
   EXPECT_EQ(frame_->SelectedThumbs, (std::vector<int>{0, 1}));
 }
 
+// In a window of the default size, the card import's count of the search and the copy's
+// gauge that follows stand beside their Cancel button, not under it, and their text is whole:
+// for the copy, the file's name without the card's folders before it.
+TEST_F(MultiFrameTest, TheCardImportsProgressTextIsWholeBesideItsCancelButton) {
+  form_->resize(1024, 619);
+  QCoreApplication::processEvents();
+  frame_->ShowProgressPanel("Searching", ptFlashCopy);
+  frame_->SearchedFiles = 240;
+  frame_->Progress = 40;
+  frame_->UpdateImportSDProgress();
+  QCoreApplication::processEvents();
+  const QLabel* count = frame_->AProgressLabel;
+  EXPECT_EQ(count->text(), "240 images found");
+  EXPECT_FALSE(count->geometry().intersects(frame_->CancelProgressButton->geometry()))
+      << "count right edge " << count->geometry().right() << ", Cancel from " << frame_->CancelProgressButton->x();
+  EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
+  frame_->DeviceFile.Set("/run/media/photographer/EOS_DIGITAL/DCIM/100CANON/IMG_0023.JPG");
+  frame_->Progress = 100;
+  frame_->UpdateImportSDProgress();
+  frame_->Progress = 157;
+  frame_->UpdateImportSDProgress();
+  QCoreApplication::processEvents();
+  const QProgressBar* gauge = frame_->ProgressGauge;
+  EXPECT_EQ(gauge->text().toStdString(), "Copying files (IMG_0023.JPG) 57%");
+  EXPECT_FALSE(gauge->geometry().intersects(frame_->CancelProgressButton->geometry()))
+      << "gauge right edge " << gauge->geometry().right() << ", Cancel from " << frame_->CancelProgressButton->x();
+  EXPECT_TRUE(frame_->ProgressPanel->rect().contains(gauge->geometry()));
+  EXPECT_TRUE(frame_->ProgressPanel->rect().contains(frame_->CancelProgressButton->geometry()));
+  EXPECT_LE(gauge->fontMetrics().horizontalAdvance(gauge->text()), gauge->contentsRect().width() - 8);
+  EXPECT_TRUE(frame_->ImagePanel->rect().contains(frame_->ProgressPanel->geometry()));
+  frame_->Progress = 201;
+  frame_->UpdateImportSDProgress();
+}
+
 TEST_F(MultiFrameTest, TheProgressPanelOfEachKindOfOperation) {
   frame_->ShowProgressPanel("Searching", ptFlashCopy);
   EXPECT_FALSE(frame_->ProgressGauge->isVisible());
