@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/flashdrives.h"
 #include "app/options.h"
@@ -17,6 +18,21 @@ namespace {
 std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// Why a folder named to import from is no card of the list: an import takes a removable
+// drive's photos and may delete them there, so any other folder is refused, with a reason.
+std::string NotACardReason(const std::string& mount_point, const TMountSource& source) {
+  std::error_code ec;
+  if (!std::filesystem::exists(mount_point, ec)) return "there is no such folder";
+  if (!std::filesystem::is_directory(mount_point, ec)) return "it is not a folder";
+  for (const TMountEntry& entry : ReadMountTable(source.TablePath)) {
+    if (WithoutTrailingSlashes(entry.MountPoint) != mount_point) continue;
+    if (!IsRemovableMount(entry, source)) continue;
+    return DcimFolderOf(entry.MountPoint).empty() ? "the drive holds no DCIM folder, where cameras keep their photos"
+                                                  : "it is not among the memory cards found";
+  }
+  return "it is not a removable drive (a memory card or a camera's storage)";
 }
 
 }  // namespace
@@ -165,8 +181,15 @@ void TImport::StartImportByName(const std::string& Name, TDeviceType Device) {
       match = Integer(i);
   }
   // A device that is gone by now (or never was one of ours) is nothing to import, and the
-  // earlier selection is no stand-in for it.
-  if (match < 0) return;
+  // earlier selection is no stand-in for it. A folder named for a card says why it is none:
+  // it was named on purpose, by the agent or by hand.
+  if (match < 0) {
+    if (Device == dtFlash && Calls.ShowMessage)
+      Calls.ShowMessage(mount_point.empty() ? std::string("No drive was named to import from.")
+                                            : "Cannot import from " + mount_point + ": " +
+                                                  NotACardReason(mount_point, MountSource) + ".");
+    return;
+  }
   SelectedDevice = match;
   if (D_ImportAutomatically()) {
     // One form for the date folder, the dialog's, so that automatic and manual imports of

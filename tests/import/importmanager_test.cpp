@@ -102,6 +102,47 @@ TEST_F(ImportManager, ByNameImportsAutomaticallyOpensTheDialogOrNeverAnotherDevi
   EXPECT_EQ(dialogs_shown_, 0);
 }
 
+// A folder named for a card that is none ("Brackwater drive FOLDER" on any folder) imports
+// nothing and says so, naming the folder and why; a camera that is not there stays quiet,
+// and a card that is there imports without a word.
+TEST_F(ImportManager, ByNameAFolderThatIsNoCardIsReportedWithTheReason) {
+  const fs::path card = CardWithPhoto("CARD", false, false);
+  const fs::path blank = Card("BLANK");  // removable, but no picture folder
+  const fs::path plain = world_.path() / "plain";
+  fs::create_directories(plain / "DCIM");
+  const fs::path fixed = world_.path() / "fixed";  // mounted, but not where removable media go
+  fs::create_directories(fixed / "DCIM");
+  AppendFile(mount_table_, "/dev/sda2 " + fixed.string() + " ext4 rw 0 0\n");
+  const std::string file = world_.file("photo.jpg");
+  bwtest::WriteFileText(file, "");
+  const std::string not_removable = ": it is not a removable drive (a memory card or a camera's storage).";
+  const struct {
+    std::string name;
+    TDeviceType type;
+    std::string message;  // "" for none
+  } cases[] = {
+      {plain.string(), dtFlash, "Cannot import from " + plain.string() + not_removable},
+      {plain.string() + "/", dtFlash, "Cannot import from " + plain.string() + not_removable},
+      {fixed.string(), dtFlash, "Cannot import from " + fixed.string() + not_removable},
+      {blank.string(), dtFlash,
+       "Cannot import from " + blank.string() + ": the drive holds no DCIM folder, where cameras keep their photos."},
+      {world_.file("gone"), dtFlash, "Cannot import from " + world_.file("gone") + ": there is no such folder."},
+      {file, dtFlash, "Cannot import from " + file + ": it is not a folder."},
+      {"", dtFlash, "No drive was named to import from."},
+      {"Nikon D750", dtCamera, ""},
+      {card.string(), dtFlash, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    import_->StartImportByName(c.name, c.type);
+    WaitForImport();
+    EXPECT_EQ(messages_, c.message.empty() ? std::vector<std::string>() : std::vector<std::string>{c.message});
+    EXPECT_FALSE(fs::exists(target_.path() / "CARD"));
+  }
+  EXPECT_TRUE(panels_.empty());
+}
+
 TEST_F(ImportManager, StartingAnImportStoresTheSettingsEditedInTheList) {
   CardWithPhoto("CARD", false, false);
   import_->UpdateDevicesList();
