@@ -1,6 +1,8 @@
 #include "platform/os/handover.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
+#include <QThread>
 #include <QLocalSocket>
 #include <QVariant>
 #include <QtEndian>
@@ -11,6 +13,8 @@ namespace {
 
 constexpr int kHeaderBytes = 8;
 constexpr int kReplyBytes = 4;
+// How often a patient sender looks again for a channel nobody listens on yet.
+constexpr int kRetryMs = 100;
 
 QByteArray Uint32LE(uint32_t v) {
   QByteArray bytes(4, '\0');
@@ -65,6 +69,16 @@ bool SendHandOver(const std::string& channel_name, const std::u16string& text, i
   }
   socket.disconnectFromServer();
   return true;
+}
+
+bool SendHandOverPatiently(const std::string& channel_name, const std::u16string& text, int patience_ms) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    if (SendHandOver(channel_name, text, patience_ms)) return true;
+    if (waited.elapsed() >= patience_ms) return false;
+    QThread::msleep(kRetryMs);
+  }
 }
 
 THandOverServer::THandOverServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {

@@ -30,6 +30,11 @@ QByteArray EncodeHandOverText(const std::u16string& text);
 // channel or the receiver did not answer within timeout_ms.
 bool SendHandOver(const std::string& channel_name, const std::u16string& text, int timeout_ms = 10000);
 
+// Delivers the text as SendHandOver does, trying again until patience_ms have passed while
+// nobody listens yet: a first instance opens its channel a moment after it took its lock, and
+// a second start in that moment must not lose its text.
+bool SendHandOverPatiently(const std::string& channel_name, const std::u16string& text, int patience_ms);
+
 // The receiving side; lives on a thread with an event loop (the GUI thread).
 class THandOverServer : public QObject {
   Q_OBJECT

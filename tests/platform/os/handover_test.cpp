@@ -89,6 +89,28 @@ TEST(HandOverChannel, NobodyListeningFailsQuietly) {
   EXPECT_FALSE(SendHandOver(UniqueChannel("nobody"), u"drive|/media/card", 500));
 }
 
+TEST(HandOverChannel, APatientSenderReachesAChannelOpenedAfterItStartedOrGivesUpInTime) {
+  const std::string channel = UniqueChannel("patient");
+  THandOverServer server;
+  std::optional<std::u16string> received;
+  server.OnMessage = [&](const std::u16string& text) { received = text; };
+  auto sent = std::async(std::launch::async, [&] { return SendHandOverPatiently(channel, u"late", 10000); });
+  // Nobody listens for a while: a plain send fails, the patient one keeps trying.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(SendHandOver(channel, u"plain", 500));
+  ASSERT_EQ(sent.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  ASSERT_TRUE(server.Listen(channel));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return received.has_value(); }));
+  EXPECT_EQ(*received, u"late");
+  EXPECT_TRUE(sent.get());
+
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_FALSE(SendHandOverPatiently(UniqueChannel("never"), u"x", 600));
+  EXPECT_GE(waited.elapsed(), 600);
+  EXPECT_LT(waited.elapsed(), 5000);
+}
+
 TEST(HandOverChannel, AnOversizedMessageIsRefusedUnread) {
   const std::string channel = UniqueChannel("oversized");
   THandOverServer server;
