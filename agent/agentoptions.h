@@ -7,7 +7,8 @@
 
 inline constexpr const char* kAgentSection = "Agent Options";
 inline constexpr const char* kAgentMutexName = "brackwater_agent_check_mutex_for_running";
-// The hand-over channel an uninstaller sends "setupuninstall" to.
+// The hand-over channel an uninstaller sends "setupuninstall" to, and a second start of the
+// agent an empty text.
 inline constexpr const char* kAgentChannel = "BrackwaterAgent.handover";
 inline constexpr const char* kAutorunName = "Brackwater Agent";
 

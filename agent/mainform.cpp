@@ -65,11 +65,7 @@ TMainForm::TMainForm(TAgentDetection detection, QWidget* parent) : QWidget(paren
   MainPMenu->setObjectName("MainPMenu");
   Options1 = MainPMenu->addAction("Options");
   Exit1 = MainPMenu->addAction("Exit");
-  connect(Options1, &QAction::triggered, this, [this] {
-    showNormal();
-    raise();
-    activateWindow();
-  });
+  connect(Options1, &QAction::triggered, this, &TMainForm::ShowOptions);
   connect(Exit1, &QAction::triggered, this, &TMainForm::ExitClick);
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     TrayIcon = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_DriveFDIcon), this);
@@ -98,9 +94,28 @@ TMainForm::TMainForm(TAgentDetection detection, QWidget* parent) : QWidget(paren
   DeviceManager = std::make_unique<TCameraWatcher>(detection.CameraIntervalMs);
   DeviceManager->OnCameraAdded = [this](const TCameraInfo& camera) { DeviceManagerEvent(camera); };
   ApplyDetectionSettings();
+  // Without a notification area nothing else would tell the user the agent runs, nor lead
+  // to the settings that switch its detection on.
+  if (!TrayIcon) ShowOptions();
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::ShowOptions() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::GetMessage(const std::u16string& text) {
+  if (text == u"setupuninstall") {
+    // The uninstaller asks nobody: the end closes an open window without the question.
+    closing_confirmed_ = true;
+    QCoreApplication::quit();
+  } else if (text.empty()) {
+    ShowOptions();
+  }
+}
 
 void TMainForm::ApplyDetectionSettings() {
   // The stored settings decide, not the boxes' unapplied state.
@@ -140,7 +155,7 @@ void TMainForm::DeviceManagerEvent(const TCameraInfo& camera) {
 void TMainForm::ExitClick() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!ConfirmClose || !ConfirmClose(kCloseQuestion)) {
+  if (!closing_confirmed_ && (!ConfirmClose || !ConfirmClose(kCloseQuestion))) {
     event->ignore();
     return;
   }

@@ -1,6 +1,7 @@
 // The agent's one window, "Options", hidden in the notification area: three check boxes and
 // Apply. It also holds the tray icon with its menu and the card and camera detection, and
-// starts the main program for an import.
+// starts the main program for an import. Where the desktop has no notification area the
+// window shows at start, and a second start of the agent brings it back.
 #pragma once
 
 #include <QWidget>
@@ -40,6 +41,11 @@ class TMainForm : public QWidget {
   void DeviceManagerEvent(const TCameraInfo& camera);
   // Exit from the menu: asks, then ends the agent.
   void ExitClick();
+  // "Options" from the menu: the window comes up in front.
+  void ShowOptions();
+  // A text on the agent's hand-over channel: "setupuninstall" ends the agent, an empty one
+  // (a second start) shows the window; any other is ignored.
+  void GetMessage(const std::u16string& text);
 
   QCheckBox* AutorunBox;
   QCheckBox* CameraBox;
@@ -68,7 +74,7 @@ class TMainForm : public QWidget {
   std::unique_ptr<TMountWatcher> DriveNotifier;
   std::unique_ptr<TCameraWatcher> DeviceManager;
   TMountSource Mounts;
-  bool closing_confirmed_ = false;
+  bool closing_confirmed_ = false;  // the end was asked for without a question
 };
 
 // Starts the program named Brackwater that lies beside this agent, with the arguments as a

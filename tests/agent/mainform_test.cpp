@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -175,6 +176,29 @@ TEST_F(AgentWindow, ApplyStoresTheBoxesAndTheAutostartEntryBesideTheMainPrograms
   form_->ApplyClick();
   ASSERT_EQ(failures_.size(), 1u);
   EXPECT_NE(failures_[0].find("BrackwaterAgent.desktop"), std::string::npos) << failures_[0];
+}
+
+TEST_F(AgentWindow, WithoutANotificationAreaTheWindowShowsAtStart) {
+  // The offscreen platform the tests run on has no notification area, as some desktops.
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  Open();
+  EXPECT_EQ(form_->TrayIcon, nullptr);
+  EXPECT_TRUE(form_->isVisible());
+  // Apply still puts it away; only a second start (below) brings it back.
+  form_->ApplyClick();
+  EXPECT_FALSE(form_->isVisible());
+}
+
+TEST_F(AgentWindow, ASecondStartsEmptyTextBringsTheWindowUpAndOtherWordsDoNot) {
+  Open();
+  const std::pair<std::u16string, bool> texts[] = {
+      {u"drive|/media/x", false}, {u"camera|Nikon D750", false}, {u" ", false}, {u"Setupuninstall", false}, {u"", true}};
+  for (const auto& [text, shows] : texts) {
+    form_->hide();
+    form_->GetMessage(text);
+    EXPECT_EQ(form_->isVisible(), shows) << QString::fromStdU16String(text).toStdString();
+  }
+  EXPECT_EQ(starts_, TStarts());
 }
 
 TEST_F(AgentWindow, ExitAsksAndNoKeepsTheAgent) {
