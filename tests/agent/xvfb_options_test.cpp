@@ -48,10 +48,12 @@ wait_for() { for i in $(seq 200); do [ "$(state)" = "$1" ] && return 0; sleep 0.
 constexpr const char* kTrayMenuScript = R"script(
 start_tray
 "$AGENT" & agent=$!
+# The icon counts once the tray has taken it in: until then it stands in the screen's corner,
+# where a click finds nothing.
 icon=""
 for i in $(seq 300); do
-  icon=$(xwininfo -root -tree | grep '("BrackwaterAgent" "BrackwaterAgent")' | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+ +\+[0-9]+\+[0-9]+' | head -1)
-  [ -n "$icon" ] && break
+  found=$(xwininfo -root -tree | grep '("BrackwaterAgent" "BrackwaterAgent")' | grep -oE '[0-9]+x[0-9]+\+[0-9]+\+[0-9]+ +\+[0-9]+\+[0-9]+' | head -1)
+  case "$found" in "" | *" +0+0") ;; *) icon=$found; break ;; esac
   sleep 0.1
 done
 echo "icon: $icon"
