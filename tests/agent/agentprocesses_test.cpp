@@ -7,8 +7,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "platform/core/inifile.h"
 #include "platform/os/camera.h"
 #include "platform/os/handover.h"
+#include "tests/agent/camera_list_reads.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -131,15 +130,10 @@ TEST_F(AgentProcesses, ACameraArrivingStartsTheMainProgramWithItsNameAsOneArgume
   // last: its reading, seen through inotify, ends that look however slowly the camera library
   // starts on a loaded machine.
   bwtest::WriteFileText(cameras_.file("list"), "");
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, cameras_.file("list").c_str(), IN_CLOSE_NOWRITE), 0);
+  TCameraListReads reads(cameras_.file("list"));
+  ASSERT_TRUE(reads.Watching());
   QProcess* agent = StartAgent();
-  ASSERT_TRUE(WaitUntil([&] {
-    alignas(inotify_event) char events[4096];
-    return ::read(watch, events, sizeof events) > 0;
-  }, 20000));
-  ::close(watch);
+  ASSERT_TRUE(WaitUntil([&] { return reads.Read(); }, 20000));
   const std::string name = "Cam \"Pro\" 5 'D' $HOME";
   fs::create_directories(cameras_.path() / "one" / "DCIM");
   bwtest::WriteFileText(cameras_.file("list"), name + "\t" + (cameras_.path() / "one").string() + "\n");

@@ -15,6 +15,7 @@
 #include "agent/agentoptions.h"
 #include "platform/core/inifile.h"
 #include "platform/os/camera.h"
+#include "tests/agent/camera_list_reads.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -118,14 +119,15 @@ TEST_F(AgentWindow, DetectionThatIsOffStartsNothing) {
   Settle();
   EXPECT_EQ(starts_, TStarts());
 
-  // Switched on through the window: from now on.
+  // Switched on through the window: from now on. The camera detection's first look only
+  // learns what is there.
+  TCameraListReads reads(world_.file("camera-list"));
+  ASSERT_TRUE(reads.Watching());
   form_->show();
   QTest::mouseClick(form_->SDCardBox, Qt::LeftButton);
   QTest::mouseClick(form_->CameraBox, Qt::LeftButton);
   form_->ApplyClick();
-  // The camera detection's first look, which only learns what is there, may take a while on
-  // a busy machine.
-  QTest::qWait(3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reads.Read(); }, 20000));
   ConnectCamera("Cam \"Pro\" 5 with blanks");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !starts_.empty(); }, 5000));
   Settle();
