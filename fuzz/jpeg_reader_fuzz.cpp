@@ -21,7 +21,7 @@ Integer Decode(TStream& stream, TIOParamsVals& params, bool preview, bool raw, b
   progress.Aborting = &abort;
   const Integer rows =
       DecodeJpeg(stream, bitmap, params, progress,
-                 {.Preview = preview, .RawYCbCr = raw, .InvertCMYK = invert, .MaxRows = max_rows, .NativePixelFormat = native});
+                 {.Preview = preview, .RawComponents = raw, .InvertCMYK = invert, .MaxRows = max_rows, .NativePixelFormat = native});
   aborted = abort.load();
   if (!preview && !aborted && rows > bitmap.Height()) std::abort();
   return rows;

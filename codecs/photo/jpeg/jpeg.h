@@ -18,7 +18,9 @@ struct TJpegDecodeOptions {
   // image carries its own tables.
   TStream* Tables = nullptr;
   bool Preview = false;            // parameters only, no pixels
-  bool RawYCbCr = false;           // colour rows as the file's YCbCr, not converted to BGR
+  // Three-component rows in the order the file codes them (Y, Cb, Cr or red, green, blue),
+  // with no colour conversion: TIFF pages that say their JPEG data is RGB.
+  bool RawComponents = false;
   bool ReadMetadata = true;        // IPTC, EXIF and XMP from the saved markers
   bool InvertCMYK = false;         // CMYK samples stored inverted (Adobe files inside TIFF)
   bool ReleaseICC = true;          // free the profile's transform once the rows are converted
@@ -36,7 +38,7 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
 // The same read with every option spelled out in order, for callers written against the
 // positional form.
 Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
-                   TProgressRec& Progress, bool Preview, bool RawYCbCr, bool ReadMetadata, bool InvertCMYK,
+                   TProgressRec& Progress, bool Preview, bool RawComponents, bool ReadMetadata, bool InvertCMYK,
                    bool ReleaseICC, bool ReadICC, Integer MaxRows, bool NativePixelFormat);
 
 // Writes Bitmap as one JPEG datastream at Stream's position with the options of IOParams.

@@ -37,7 +37,8 @@ TPxPixelFormat NativeFormatOf(J_COLOR_SPACE rows) {
   switch (rows) {
     case JCS_GRAYSCALE: return px8g;
     case JCS_EXT_BGR:
-    case JCS_YCbCr: return px24RGB;
+    case JCS_YCbCr:
+    case JCS_RGB: return px24RGB;
     case JCS_CMYK: return pxCMYK;
     default: return pxnull;
   }
@@ -112,12 +113,12 @@ bool DeliverExifThumbnail(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOP
 }  // namespace
 
 Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
-                   TProgressRec& Progress, bool Preview, bool RawYCbCr, bool ReadMetadata, bool InvertCMYK,
+                   TProgressRec& Progress, bool Preview, bool RawComponents, bool ReadMetadata, bool InvertCMYK,
                    bool ReleaseICC, bool ReadICC, Integer MaxRows, bool NativePixelFormat) {
   return DecodeJpeg(Stream, Bitmap, IOParams, Progress,
                     {.Tables = TablesStream,
                      .Preview = Preview,
-                     .RawYCbCr = RawYCbCr,
+                     .RawComponents = RawComponents,
                      .ReadMetadata = ReadMetadata,
                      .InvertCMYK = InvertCMYK,
                      .ReleaseICC = ReleaseICC,
@@ -182,7 +183,10 @@ Integer DecodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, 
         IOParams.fJPEG_ColorSpace = space.Param;
       }
       J_COLOR_SPACE rows_space = space.Rows;
-      if (Options.RawYCbCr && rows_space != JCS_UNKNOWN) rows_space = JCS_YCbCr;
+      // Coded as YCbCr or as RGB, the components come out as they are: asking an RGB file
+      // for YCbCr rows is a conversion the library refuses.
+      if (Options.RawComponents && (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB))
+        rows_space = info.jpeg_color_space;
       info.out_color_space = rows_space == JCS_UNKNOWN ? info.jpeg_color_space : rows_space;
       info.dct_method = IOParams.JPEG_DCTMethod() <= ioJPEG_FLOAT ? J_DCT_METHOD(IOParams.JPEG_DCTMethod()) : JDCT_ISLOW;
 

@@ -18,7 +18,7 @@ constexpr int kDirectBatch = 16;
 bool RowsLandInPlace(const TJpegRowTarget& t) {
   switch (t.Bitmap->PixelFormat()) {
     case px8g: return t.Rows == JCS_GRAYSCALE;
-    case px24RGB: return (t.Rows == JCS_EXT_BGR && !t.ColorManaged) || t.Rows == JCS_YCbCr;
+    case px24RGB: return (t.Rows == JCS_EXT_BGR && !t.ColorManaged) || t.Rows == JCS_YCbCr || t.Rows == JCS_RGB;
     case pxCMYK: return t.Rows == JCS_CMYK;
     default: return false;
   }

@@ -71,6 +71,8 @@ void DecodeTiffJpegBlocks(TTiffPage& Page) {
   jpeg_params.IsNativePixelFormat = v.RefParams->IsNativePixelFormat;
   if (v.RefParams->fInputICCProfile && v.RefParams->fInputICCProfile->IsValid())
     jpeg_params.InputICCProfile().Assign(v.RefParams->fInputICCProfile.get());
+  // An RGB page's JPEG data holds red, green and blue as they are, whether its component
+  // ids say RGB or leave the library to guess YCbCr: the components are taken unconverted.
   const bool raw_rgb = !v.JPEGTables.empty() && v.PhotometricInterpretation == 2;
   const bool single = g.End() - g.First == 1;
   Integer reported = -1;
@@ -98,7 +100,7 @@ void DecodeTiffJpegBlocks(TTiffPage& Page) {
     TPxBitmap decoded;
     DecodeJpeg(strip, decoded, jpeg_params, progress,
                {.Tables = tables,
-                .RawYCbCr = raw_rgb,
+                .RawComponents = raw_rgb,
                 .ReadMetadata = false,
                 .InvertCMYK = true,
                 .ReleaseICC = false,

@@ -213,7 +213,8 @@ TEST(JpegReader, ThePositionalFormReadsLikeTheOptionsItSpellsOut) {
   const Case cases[] = {
       {"defaults", ioJPEG_YCbCr, {}},
       {"preview", ioJPEG_YCbCr, {.Preview = true}},
-      {"raw YCbCr", ioJPEG_YCbCr, {.RawYCbCr = true}},
+      {"raw YCbCr", ioJPEG_YCbCr, {.RawComponents = true}},
+      {"raw RGB", ioJPEG_RGB, {.RawComponents = true}},
       {"inverted CMYK", ioJPEG_CMYK, {.InvertCMYK = true}},
       {"native CMYK", ioJPEG_CMYK, {.NativePixelFormat = true}},
       {"native gray, no metadata", ioJPEG_GRAYLEV, {.ReadMetadata = false, .NativePixelFormat = true}},
@@ -232,7 +233,7 @@ TEST(JpegReader, ThePositionalFormReadsLikeTheOptionsItSpellsOut) {
     TProgressRec progress;
     progress.Aborting = &abort;
     const DecodeOptions& o = c.options;
-    const Integer rows = DecodeJpeg(stream, nullptr, bitmap, by_place, progress, o.Preview, o.RawYCbCr,
+    const Integer rows = DecodeJpeg(stream, nullptr, bitmap, by_place, progress, o.Preview, o.RawComponents,
                                     o.ReadMetadata, o.InvertCMYK, o.ReleaseICC, o.ReadICC, o.MaxRows,
                                     o.NativePixelFormat);
     ASSERT_FALSE(expected.aborted);
