@@ -22,7 +22,9 @@ struct TJpegDecodeOptions {
   // with no colour conversion: TIFF pages that say their JPEG data is RGB.
   bool RawComponents = false;
   bool ReadMetadata = true;        // IPTC, EXIF and XMP from the saved markers
-  bool InvertCMYK = false;         // CMYK samples stored inverted (Adobe files inside TIFF)
+  // CMYK samples are the inks themselves (JPEG data inside TIFF), not the inverted samples
+  // standalone files hold.
+  bool InvertCMYK = false;
   bool ReleaseICC = true;          // free the profile's transform once the rows are converted
   bool ReadICC = true;             // assemble the embedded profile first
   Integer MaxRows = -1;            // below 0: every row
@@ -41,9 +43,17 @@ Integer DecodeJpeg(TStream& Stream, TStream* TablesStream, TPxBitmap& Bitmap, TI
                    TProgressRec& Progress, bool Preview, bool RawComponents, bool ReadMetadata, bool InvertCMYK,
                    bool ReleaseICC, bool ReadICC, Integer MaxRows, bool NativePixelFormat);
 
+// How EncodeJpeg writes beyond what IOParams says.
+struct TJpegEncodeOptions {
+  // CMYK written as the inks themselves, as JPEG data inside TIFF holds them, instead of the
+  // inverted samples of standalone files.
+  bool InvertCMYK = false;
+};
+
 // Writes Bitmap as one JPEG datastream at Stream's position with the options of IOParams.
 // Failure sets the abort flag; a library error also raises EPxJpegException.
-void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
+void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                const TJpegEncodeOptions& Options = {});
 
 // Assembles the ICC profile from the APP2 chunks ahead of the image into
 // IOParams.InputICCProfile(). The stream position is restored.

@@ -45,6 +45,9 @@ Integer ReadJpegRows(jpeg_decompress_struct& Info, TJpegErrorManager& Errors, co
       if (n == 0) break;
       const Integer got = Integer(JpegGuarded(Errors, [&] { return jpeg_read_scanlines(&Info, lines, JDIMENSION(n)); }));
       if (got == 0) break;
+      // The container keeps CMYK as the standalone files' inverted samples.
+      if (Target.InvertCMYK && Target.Rows == JCS_CMYK)
+        for (Integer i = 0; i < got; ++i) std::for_each(lines[i], lines[i] + size_t(width) * 4, [](Byte& b) { b = Byte(255 - b); });
       rows += got;
       steps.Add(got);
     }

@@ -101,7 +101,8 @@ void WriteJpegIccMarkers(TIOParamsVals& IOParams) {
   WriteIccChunks(IOParams.JPEG_MarkerList(), icc.Raw(), size_t(icc.RawLength()));
 }
 
-void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
+void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
+                const TJpegEncodeOptions& Options) {
   std::unique_ptr<TPxBitmap> converted;
   TPxBitmap* image = &Bitmap;
   if (Bitmap.PixelFormat() != px24RGB) {
@@ -141,6 +142,8 @@ void EncodeJpeg(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPr
     const TPxConvertColorFunction convert = ActiveColorConverter();
     while (!Progress.Aborted() && Integer(info.next_scanline) < height) {
       convert(image->GetScanLine(Integer(info.next_scanline)), pxcmsBGR, cmyk.data(), pxcmsCMYK, width, nullptr);
+      if (Options.InvertCMYK)
+        for (Byte& b : cmyk) b = Byte(255 - b);
       const Integer n = Integer(JpegGuarded(c.errors, [&] { return jpeg_write_scanlines(&info, &row, 1); }));
       if (n == 0) break;
       steps.Add(n);

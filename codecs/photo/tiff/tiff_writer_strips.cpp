@@ -137,7 +137,8 @@ void WriteTiffStrips(TTiffTagList& List, TTiffWriterImage& Image, TTIFFWriterOpt
   if (Options.Compression == 7) {
     const Int64 start = stream.Position();
     auto params = JpegParams(Options);
-    EncodeJpeg(stream, w, *params, Progress);
+    // TIFF readers take a separated page's JPEG samples as its inks.
+    EncodeJpeg(stream, w, *params, Progress, {.InvertCMYK = Options.PhotometricKind == tkCMYK});
     const Int64 end = stream.Position();
     AddStripTags(List, height, {Cardinal(start)}, {Cardinal(end - start)});
     return;

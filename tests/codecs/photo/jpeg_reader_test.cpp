@@ -261,9 +261,17 @@ TEST(JpegReader, InvertCmykInvertsEverySampleOfEveryPixel) {
   ASSERT_FALSE(n.aborted);
   ASSERT_FALSE(i.aborted);
   ASSERT_EQ(i.bitmap.PixelFormat(), px24RGB);
+  // The native container keeps the inverted samples too.
+  TIOParamsVals native_inverted_params;
+  DecodeOptions native_inverted = native;
+  native_inverted.InvertCMYK = true;
+  const jpegtest::DecodeResult ni = Decode(jpeg, native_inverted_params, native_inverted);
+  ASSERT_FALSE(ni.aborted);
+  ASSERT_EQ(ni.bitmap.PixelFormat(), pxCMYK);
   for (int y = 0; y < 5; ++y) {
     std::vector<Byte> cmyk(n.bitmap.GetScanLine(y), n.bitmap.GetScanLine(y) + 37 * 4);
     for (Byte& b : cmyk) b = Byte(255 - b);
+    EXPECT_EQ(Text(ni.bitmap.GetScanLine(y), 37 * 4), Text(cmyk.data(), cmyk.size())) << y;
     std::vector<Byte> expected(37 * 3);
     CmykRowToRgb(cmyk.data(), expected.data(), 37, nullptr);
     EXPECT_EQ(Text(i.bitmap.GetScanLine(y), 37 * 3), Text(expected.data(), expected.size())) << y;
