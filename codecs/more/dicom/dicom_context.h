@@ -23,6 +23,7 @@ struct TDICOMContext {
   Int64 ThumbPos = -1;
   Int64 ImagePos = -1;
   Cardinal PixelDataLength = 0;  // 0xFFFFFFFF: encapsulated
+  bool PixelDataInWords = false;  // OW: under big endian each word's two bytes are swapped
   Integer SamplesPerPixel = 1;
   std::string PhotometricInterpretation;  // trimmed, upper case
   Integer PlanarConfiguration = 0;

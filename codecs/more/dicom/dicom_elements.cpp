@@ -210,6 +210,7 @@ class TElementReader {
       } else {
         c_.ImagePos = valueStart;
         c_.PixelDataLength = length;
+        c_.PixelDataInWords = VrIs(vr, "OW");
         tags.AddTag(group, element, vrText, nullptr, 0);
         return TElementResult::kPixelData;
       }

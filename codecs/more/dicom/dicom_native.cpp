@@ -1,7 +1,9 @@
 #include "codecs/more/dicom/dicom_native.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "codecs/common/row_progress.h"
 #include "codecs/more/dicom/dicom_window.h"
@@ -29,19 +31,24 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
   TDICOMContext& c = Ctx;
   const Int64 w = c.Width, h = c.Height, pixels = w * h;
   const Int64 frameBytes = DicomNativeFrameBytes(c);
+  // A big-endian file stores each word high byte first, also where the words (OW) carry two
+  // 8-bit samples: the bytes go back to little-endian order a whole word at a time, words
+  // counted from the value's start. Packed 12-bit pairs were always taken byte by byte.
+  const bool swap = !c.LittleEndian && !Packed12(c) && (c.PixelDataInWords || c.BitsAllocated > 8);
+  const Int64 lead = swap && c.ImagePos >= 0 ? (c.In.Position() - c.ImagePos) & 1 : 0;
+  if (lead && !c.In.Seek(c.In.Position() - lead)) return c.Progress.Fail("DICOM: the frame's pixel data cannot be read");
+  const Int64 span = frameBytes + lead + (swap ? (frameBytes + lead) & 1 : 0);
   // Some writers leave the last byte or two of a frame out; more missing is a cut file.
   std::vector<Byte> raw;
-  const Int64 have = std::min(frameBytes, c.In.Remaining());
-  if (frameBytes - have > 2) return c.Progress.Fail("DICOM: the file ends inside the frame's pixel data");
+  const Int64 have = std::min(span, c.In.Remaining());
+  if (frameBytes + lead - have > 2) return c.Progress.Fail("DICOM: the file ends inside the frame's pixel data");
   if (!c.In.Block(raw, have)) return c.Progress.Fail("DICOM: the frame's pixel data cannot be read");
-  raw.resize(size_t(frameBytes), 0);
-  const Byte* d = raw.data();
+  raw.resize(size_t(span), 0);
+  if (swap)
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
+  const Byte* d = raw.data() + lead;
   TRowProgress progress(c.Progress, h);
-  const bool swap = !c.LittleEndian;
-  const auto word = [d, swap](Int64 i) {
-    const Word v = Word(d[2 * i] | d[2 * i + 1] << 8);
-    return swap ? Word((v >> 8) | (v << 8)) : v;
-  };
+  const auto word = [d](Int64 i) { return Word(d[2 * i] | d[2 * i + 1] << 8); };
   const int shift8 = c.BitsStored < 8 ? 8 - c.BitsStored : 0;
 
   if (c.SamplesPerPixel == 1 && Packed12(c)) {
@@ -74,8 +81,7 @@ void DecodeDicomNativeFrame(TDICOMContext& Ctx, TPxBitmap& Bitmap) {
     if (!c.Allocate(Bitmap, px16g)) return;
     for (int y = 0; y < h; ++y) {
       Word* row = reinterpret_cast<Word*>(Bitmap.GetScanLine(y));
-      if (!swap) std::memcpy(row, d + Int64(y) * w * 2, size_t(w) * 2);
-      else for (int x = 0; x < w; ++x) row[x] = word(Int64(y) * w + x);
+      std::memcpy(row, d + Int64(y) * w * 2, size_t(w) * 2);
       progress.Done(y + 1);
     }
     ApplyDicomWindowAndInversion(c, Bitmap);

@@ -127,16 +127,56 @@ INSTANTIATE_TEST_SUITE_P(TransferSyntaxes, DicomToolFiles,
                          [](const auto& info) { return TestNamePart(info.param); });
 
 
+// An 8-bit palette image of an odd size with full tables, and 8-bit grey samples each in a
+// 16-bit word: layouts img2dcm does not make from a picture.
+Bytes OddPaletteFile() {
+  std::vector<int> red, green, blue;
+  for (int i = 0; i < 256; ++i) red.push_back(i * 257), green.push_back((255 - i) * 257), blue.push_back((i * 7 % 256) * 257);
+  DicomBuilder b;
+  b.Image(7, 5, 1, "PALETTE COLOR", 8, 8, 0, 0);
+  const auto descriptor = DicomBuilder::Words({256, 0, 16});
+  b.Element(0x0028, 0x1101, "US", descriptor).Element(0x0028, 0x1102, "US", descriptor).Element(0x0028, 0x1103, "US", descriptor);
+  b.Element(0x0028, 0x1201, "OW", DicomBuilder::Words(red));
+  b.Element(0x0028, 0x1202, "OW", DicomBuilder::Words(green));
+  b.Element(0x0028, 0x1203, "OW", DicomBuilder::Words(blue));
+  std::vector<uint8_t> indexes;
+  for (int i = 0; i < 35; ++i) indexes.push_back(uint8_t(i * 37));
+  return b.Pixels(indexes, true).bytes();
+}
+
+Bytes GreyInWordsFile() {
+  DicomBuilder b;
+  b.Image(7, 5, 1, "MONOCHROME2", 16, 8, 0, 0);
+  // From black to white, so that dcm2pnm's stretch to the samples' range leaves them be.
+  std::vector<int> samples;
+  for (int i = 0; i < 35; ++i) samples.push_back(i * 255 / 34);
+  return b.Pixels(DicomBuilder::Words(samples), true).bytes();
+}
+
 // Eight-bit and colour files made by dcmtk from ImageMagick's pictures: JPEG frames as
-// img2dcm wraps them, RGB from a BMP, RLE colour, baseline JPEG of a grey file.
+// img2dcm wraps them, RGB from a BMP, RLE colour, baseline JPEG of a grey file, and the
+// explicit big-endian syntax, whose 8-bit samples travel in 16-bit words.
 class DicomToolPictures : public ToolFileSuite<DicomToolPictures, ::testing::TestWithParam<std::string>> {
  public:
+  static std::vector<ToolInput> Inputs() {
+    const Bytes palette = OddPaletteFile(), words = GreyInWordsFile();
+    return {{"odd_palette.dcm", std::string(palette.begin(), palette.end())},
+            {"grey_in_words.dcm", std::string(words.begin(), words.end())}};
+  }
   static std::vector<ToolCommand> Commands() {
     const std::string c = kConvert;
     return {
         {"grey.jpg", c + " -size 48x32 gradient:black-white -depth 8 %s"},
         {"colour.jpg", c + " -size 48x32 gradient:red-blue -fill '#30c060' -draw 'rectangle 2,3 24,16' -quality 90 %s"},
         {"colour.bmp", c + " colour.jpg -type truecolor BMP3:%s"},
+        {"odd_colour.bmp", c + " colour.jpg -resize 47x31! -type truecolor BMP3:%s"},
+        {"odd_grey.jpg", c + " -size 47x31 gradient:black-white -depth 8 %s"},
+        {"odd_grey_native.dcm", "img2dcm odd_grey.jpg odd_grey_jpeg.dcm && dcmdjpeg odd_grey_jpeg.dcm %s"},
+        {"odd_grey_bigendian.dcm", "dcmconv +tb odd_grey_native.dcm %s"},
+        {"odd_colour_native.dcm", "img2dcm -i BMP odd_colour.bmp %s"},
+        {"odd_colour_bigendian.dcm", "dcmconv +tb odd_colour_native.dcm %s"},
+        {"odd_palette_bigendian.dcm", "dcmconv +tb odd_palette.dcm %s"},
+        {"grey_in_words_bigendian.dcm", "dcmconv +tb grey_in_words.dcm %s"},
         {"grey_jpeg.dcm", "img2dcm grey.jpg %s"},
         {"colour_jpeg.dcm", "img2dcm colour.jpg %s"},
         {"colour_native.dcm", "img2dcm -i BMP colour.bmp %s"},
@@ -148,6 +188,8 @@ class DicomToolPictures : public ToolFileSuite<DicomToolPictures, ::testing::Tes
         // One frame in fragments of 1 KB, with and without an offset table.
         {"colour_baseline_fragments.dcm", "dcmcjpeg +eb +fs 1 colour_native.dcm %s"},
         {"colour_rle_fragments.dcm", "dcmcrle +fs 1 -ot colour_native.dcm %s"},
+        {"grey_bigendian.dcm", "dcmconv +tb grey_native.dcm %s"},
+        {"colour_bigendian.dcm", "dcmconv +tb colour_native.dcm %s"},
     };
   }
 };
@@ -171,14 +213,46 @@ TEST_P(DicomToolPictures, ReadToDcm2pnmsPixels) {
                           Quote(Files().path(name)) + " " + Quote(plain) + ") && dcm2pnm -q +Wm +op " + Quote(plain) +
                           " " + Quote(ppm),
                       ppm, tool));
+  ASSERT_EQ(r.bitmap.Width(), tool.width);
+  ASSERT_EQ(r.bitmap.Height(), tool.height);
   EXPECT_LE(MaxDiff(RgbOf(r.bitmap), tool), Tolerance(name));
+}
+
+// Frames of an odd number of 8-bit samples in big-endian words: every frame after the first
+// starts inside a word.
+TEST(DicomBigEndian, FramesOfOddLengthReadToDcm2pnmsFrames) {
+  ASSERT_TRUE(ToolsInstalled({"dcmconv", "dcm2pnm", kConvert}));
+  constexpr int kFrameCount = 3;
+  std::vector<uint8_t> samples;
+  for (int f = 0; f < kFrameCount; ++f)
+    for (int i = 0; i < 9; ++i) samples.push_back(uint8_t((i * 4 + f * 3) % 9 * 255 / 8));  // 0 to 255 in each frame
+  DicomBuilder b;
+  b.Image(3, 3, 1, "MONOCHROME2", 8, 8, 0, kFrameCount);
+  TempDir dir;
+  WriteFileBytes(dir.file("little.dcm"), b.Pixels(samples, true).bytes());
+  ASSERT_EQ(bwtest::Run("dcmconv +tb " + Quote(dir.file("little.dcm")) + " " + Quote(dir.file("big.dcm"))).exit_code, 0);
+  const Bytes big = ReadFileBytes(dir.file("big.dcm"));
+  for (int f = 0; f < kFrameCount; ++f) {
+    DicomRead r;
+    r.params.SetImageIndex(f);
+    ReadDicom(big, r);
+    ASSERT_FALSE(r.progress.Aborted()) << r.reason.Text();
+    const std::string ppm = dir.file("frame" + std::to_string(f) + ".ppm");
+    PnmImage tool;
+    ASSERT_TRUE(ToolRgb("dcm2pnm -q +Wm +F " + std::to_string(f + 1) + " +op " + Quote(dir.file("big.dcm")) + " " +
+                            Quote(ppm),
+                        ppm, tool));
+    EXPECT_EQ(MaxDiff(RgbOf(r.bitmap), tool), 0) << "frame " << f;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, DicomToolPictures,
                          ::testing::Values("grey_jpeg.dcm", "colour_jpeg.dcm", "colour_native.dcm", "colour_rle.dcm",
                                            "grey_native.dcm", "grey_baseline.dcm", "grey_lossless.dcm",
                                            "colour_lossless.dcm", "colour_baseline_fragments.dcm",
-                                           "colour_rle_fragments.dcm"),
+                                           "colour_rle_fragments.dcm", "colour_bigendian.dcm",
+                                           "odd_colour_bigendian.dcm", "grey_bigendian.dcm", "odd_grey_bigendian.dcm",
+                                           "odd_palette_bigendian.dcm", "grey_in_words_bigendian.dcm"),
                          [](const auto& info) { return TestNamePart(info.param); });
 
 // JPEG 2000 frames (dcmtk here has no encoder for them): OpenJPEG's code stream of a grey
