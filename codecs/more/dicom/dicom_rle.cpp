@@ -34,6 +34,10 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
   if (!FitsDecodeBudget(Int64(pixels) * std::min<Integer>(c.SamplesPerPixel * ((c.BitsAllocated + 7) / 8), 3),
                         Int64(Frame.size()), 64))
     return c.Progress.Fail(ExceedsFileReason("DICOM", c.Width, c.Height));
+  const int w = c.Width, h = c.Height;
+  // Rows every plane decoded whole; a segment that ends early leaves the rest black.
+  Int64 wholeRows = h;
+  Cardinal shortSegment = 0;
   // One segment's plane, or nullptr with the abort flag when the header points outside the frame.
   std::vector<Byte> planes[3];
   const auto plane = [&](Cardinal index) -> const Byte* {
@@ -48,10 +52,19 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
       return nullptr;
     }
     planes[index].assign(pixels, 0);
-    UnpackBitsRow(Frame.data() + start, next - start, planes[index].data(), pixels);
+    const size_t got = UnpackBitsRow(Frame.data() + start, next - start, planes[index].data(), pixels);
+    if (got < pixels && Int64(got / size_t(w)) < wholeRows) {
+      wholeRows = Int64(got / size_t(w));
+      shortSegment = index + 1;
+    }
     return planes[index].data();
   };
-  const int w = c.Width, h = c.Height;
+  // Like a cut file of any other format: the rows that were there stay, and the read fails.
+  const auto failIfShort = [&] {
+    if (wholeRows < h)
+      c.Progress.Fail(Format("DICOM: run-length segment %u ends after %lld of the frame's %d rows", unsigned(shortSegment),
+                             static_cast<long long>(wholeRows), int(h)));
+  };
   if (c.SamplesPerPixel == 1 && c.BitsAllocated <= 8) {
     const Byte* p = plane(0);
     if (!p) return;
@@ -64,7 +77,7 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
           c.PaletteBgr8(v, row + 3 * x);
         }
       }
-      return;
+      return failIfShort();
     }
     if (!c.Allocate(Bitmap, px8g)) return;
     for (int y = 0; y < h; ++y) std::memcpy(Bitmap.GetScanLine(y), p + size_t(y) * w, size_t(w));
@@ -92,10 +105,11 @@ void DecodeDicomRleFrame(TDICOMContext& Ctx, const std::vector<Byte>& Frame, TPx
         if (ybr) YbrFullToBgr(row + 3 * x);
       }
     }
-    return;
+    return failIfShort();
   } else {
     return c.Progress.Fail(Format("DICOM: %d run-length samples of %d bits are not a layout this reader decodes",
                                   int(c.SamplesPerPixel), int(c.BitsAllocated)));
   }
   ApplyDicomWindowAndInversion(c, Bitmap);
+  failIfShort();
 }

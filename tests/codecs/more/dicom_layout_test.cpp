@@ -385,5 +385,75 @@ TEST(DicomDamageNesting, DeepSequencesEndInsteadOfRecursingWithoutBound) {
   EXPECT_EQ(depth, 32);
 }
 
+// Run-length frames whose segments decode fewer samples than the frame has: the rows that
+// came out whole are kept, black follows, and the read fails with a reason.
+struct ShortRleCase {
+  std::string name;
+  int samplesPerPixel;
+  int rowsClaimed;
+  size_t cutFromFrame;  // bytes taken off the end of the frame, inside its last segment
+  int wholeRows;        // rows every segment still decodes
+};
+
+void PrintTo(const ShortRleCase& c, std::ostream* os) { *os << c.name; }
+
+class DicomShortRle : public ::testing::TestWithParam<ShortRleCase> {};
+
+constexpr int kRleWidth = 5, kRleRows = 4;
+
+// Sample of plane p at pixel i: every row from black to white (so that the grey frame's
+// stretch to its range leaves it be), in an order of its own for each row and plane.
+int RleSample(int p, int i) { return (i % kRleWidth * 3 + i / kRleWidth + p) % kRleWidth * 255 / (kRleWidth - 1); }
+
+// Each plane of kRleRows rows packed as literal runs of one row each.
+Bytes RleFrame(int planes) {
+  Bytes header(64, 0), body;
+  header[0] = uint8_t(planes);
+  for (int p = 0; p < planes; ++p) {
+    const uint32_t at = uint32_t(64 + body.size());
+    for (int k = 0; k < 4; ++k) header[size_t(4 + 4 * p + k)] = uint8_t(at >> (8 * k));
+    for (int y = 0; y < kRleRows; ++y) {
+      body.push_back(uint8_t(kRleWidth - 1));
+      for (int x = 0; x < kRleWidth; ++x) body.push_back(uint8_t(RleSample(p, y * kRleWidth + x)));
+    }
+  }
+  header.insert(header.end(), body.begin(), body.end());
+  return header;
+}
+
+TEST_P(DicomShortRle, KeepsTheWholeRowsAndFailsWithAReason) {
+  const ShortRleCase& c = GetParam();
+  Bytes frame = RleFrame(c.samplesPerPixel);
+  frame.resize(frame.size() - c.cutFromFrame);
+  if (frame.size() % 2) frame.push_back(0);
+  DicomBuilder b("1.2.840.10008.1.2.5");
+  b.Image(kRleWidth, c.rowsClaimed, c.samplesPerPixel, c.samplesPerPixel == 3 ? "RGB" : "MONOCHROME2", 8, 8, 0, 0);
+  b.Open(0x7FE0, 0x0010, "OB").Item(0).Item(uint32_t(frame.size())).Raw(frame).Delimiter(0xE0DD);
+  DicomRead r;
+  ReadDicom(b.bytes(), r);
+  EXPECT_TRUE(r.progress.Aborted());
+  EXPECT_NE(r.reason.Text().find("ends after " + std::to_string(c.wholeRows) + " of the frame's " +
+                                 std::to_string(c.rowsClaimed) + " rows"),
+            std::string::npos)
+      << r.reason.Text();
+  ASSERT_EQ(r.bitmap.Width(), kRleWidth);
+  ASSERT_EQ(r.bitmap.Height(), c.rowsClaimed);
+  const std::vector<int> samples = SamplesOf(r.bitmap);
+  const size_t perPixel = size_t(c.samplesPerPixel);
+  for (int i = 0; i < c.wholeRows * kRleWidth; ++i)
+    for (size_t p = 0; p < perPixel; ++p) {
+      // The container holds colour as blue, green, red.
+      const int plane = perPixel == 3 ? int(2 - p) : 0;
+      EXPECT_EQ(samples[size_t(i) * perPixel + p], RleSample(plane, i)) << "pixel " << i << " plane " << plane;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DicomShortRle,
+    ::testing::Values(ShortRleCase{"GreyRowsRaisedAboveItsData", 1, 7, 0, kRleRows},
+                      ShortRleCase{"GreySegmentCutInHalf", 1, kRleRows, 2 * (kRleWidth + 1) + 3, 1},
+                      ShortRleCase{"ColourBlueSegmentCut", 3, kRleRows, kRleWidth + 1, 3}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace bwtest
