@@ -35,10 +35,27 @@ size_t NeededLineBytes(TPcxLayout layout, int width) {
   }
 }
 
-void SetParams(const TPcxHeader& h, const TRGB* palette256, TIOParamsVals& p) {
-  p.fWidth = h.Width();
+// The pixels one line of the header's length holds.
+Int64 PixelsInLine(TPcxLayout layout, Word bytes_per_line) {
+  switch (layout) {
+    case TPcxLayout::Bits1:
+    case TPcxLayout::EgaPlanes: return Int64(bytes_per_line) * 8;
+    case TPcxLayout::Nibbles: return Int64(bytes_per_line) * 2;
+    default: return bytes_per_line;
+  }
+}
+
+// The width the picture can have: a row wider than its lines hold has no data for the rest,
+// so the picture is cut to the lines, as netpbm does.
+int ShownWidth(const TPcxHeader& h, TPcxLayout layout) {
+  if (layout == TPcxLayout::Unknown || h.bytes_per_line == 0) return h.Width();
+  return int(std::min<Int64>(h.Width(), PixelsInLine(layout, h.bytes_per_line)));
+}
+
+void SetParams(const TPcxHeader& h, int width, const TRGB* palette256, TIOParamsVals& p) {
+  p.fWidth = width;
   p.fHeight = h.Height();
-  p.fOriginalWidth = h.Width();
+  p.fOriginalWidth = width;
   p.fOriginalHeight = h.Height();
   p.SetImageCount(1);
   if (h.dpix == 0 || h.dpiy == 0) {
@@ -138,12 +155,13 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
     Progress.Fail("PCX: the file does not start with a PCX header");
     return;
   }
-  const int width = h.Width(), height = h.Height();
+  const int claimed = h.Width(), height = h.Height();
   const TPcxLayout layout = LayoutOf(h);
-  if (width <= 0 || height <= 0) {
-    Progress.Fail(Format("PCX: the dimensions (%d x %d) are impossible", width, height));
+  if (claimed <= 0 || height <= 0) {
+    Progress.Fail(Format("PCX: the dimensions (%d x %d) are impossible", claimed, height));
     return;
   }
+  const int width = ShownWidth(h, layout);
   TRGB palette256[256] = {};
   if (h.planes == 1 && h.bits > 4) {
     Byte rgb[kPcxPaletteBytes];
@@ -154,7 +172,7 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
     }
     PcxPaletteFromFile(rgb, palette256, 256);
   }
-  SetParams(h, palette256, IOParams);
+  SetParams(h, width, palette256, IOParams);
   if (Preview) return;
 
   // Layouts without a decoding would come out as an empty picture reported as good.
@@ -189,5 +207,9 @@ void DecodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, Inte
     if (progress.Aborted()) return;
     builder.Decode(decoder, h.planes, Bitmap.GetScanLine(y));
   }
+  if (width < claimed)
+    Progress.Fail(Format("PCX: the header claims %d pixels a row, but its lines of %d bytes hold %d: the picture is cut "
+                         "to them",
+                         claimed, int(h.bytes_per_line), width));
   if (decoder.Short()) Progress.Fail("PCX: the image data ends before the last row");
 }

@@ -14,9 +14,11 @@ struct PcxRead {
   TPxBitmap bitmap;
   TIOParamsVals params;
   ProgressProbe progress;
+  TFailureReason reason;
 };
 
 void ReadPcx(const Bytes& bytes, PcxRead& out, bool preview = false) {
+  out.progress.rec.Reason = &out.reason;
   TPxMemStream s(bytes.data(), Int64(bytes.size()));
   DecodePcx(s, out.bitmap, out.params, Integer(bytes.size()), out.progress.rec, preview);
 }
@@ -246,14 +248,6 @@ TEST(PcxFormatTest, EgaPlanesAndDefaultResolution) {
 // Damaged files fail with the abort flag, never read past what they hold, and never ask
 // for memory their size cannot justify.
 TEST(PcxReaderTest, DamagedFiles) {
-  Bytes wide = EgaHeader(200, 2, 8, 1, 4, 72, 72);  // 200 pixels, lines of 4 bytes
-  for (int i = 0; i < 8; ++i) wide.push_back(Byte(i + 1));
-  wide.resize(wide.size() + 769, 0);
-  PcxRead narrow;
-  ReadPcx(wide, narrow);
-  EXPECT_FALSE(narrow.progress.Aborted());
-  EXPECT_EQ(narrow.bitmap.Width(), 200);
-
   Bytes giant = EgaHeader(1, 1, 8, 3, 2, 72, 72);
   giant[8] = giant[9] = giant[10] = giant[11] = 0xFF;
   struct Case {
@@ -271,6 +265,45 @@ TEST(PcxReaderTest, DamagedFiles) {
     PcxRead r;
     ReadPcx(c.file, r);
     EXPECT_TRUE(r.progress.Aborted()) << c.what;
+  }
+}
+
+// A header whose width is more than its lines hold: the picture is cut to the lines, as
+// netpbm cuts it, and the read fails saying so.
+TEST(PcxReaderTest, RowsWiderThanTheirLinesAreCutToThem) {
+  ASSERT_TRUE(ToolsInstalled({kConvert, "pcxtoppm"}));
+  TempDir dir;
+  const std::string png = MakeToolPicture(dir, "src.png", 67, 45);
+  struct Case {
+    std::string name, make;
+    int claimed;
+  };
+  for (const Case& c : {Case{"palette.pcx", std::string(kConvert) + " %s -colors 200 -type palette %o", 32768},
+                        Case{"rgb.pcx", std::string(kConvert) + " %s -type truecolor %o", 32768},
+                        Case{"rgb_by_one.pcx", std::string(kConvert) + " %s -type truecolor %o", 68}}) {
+    SCOPED_TRACE(c.name);
+    std::string cmd = c.make;
+    cmd.replace(cmd.find("%s"), 2, Quote(png));
+    cmd.replace(cmd.find("%o"), 2, Quote(dir.file(c.name)));
+    ASSERT_EQ(bwtest::Run(cmd).exit_code, 0) << cmd;
+    const PnmImage want =
+        ToolPixels("pcxtoppm " + Quote(dir.file(c.name)) + " > " + Quote(dir.file("w.ppm")), dir.file("w.ppm"));
+    ASSERT_EQ(want.width, 67);
+    // XMax raised: the lines still hold the 67 pixels the tools wrote.
+    Bytes file = ReadFileBytes(dir.file(c.name));
+    ASSERT_EQ(file[66] | file[67] << 8, 67);
+    file[8] = Byte((c.claimed - 1) & 0xFF), file[9] = Byte((c.claimed - 1) >> 8);
+    PcxRead r;
+    ReadPcx(file, r);
+    EXPECT_TRUE(r.progress.Aborted());
+    EXPECT_NE(r.reason.Text().find("claims " + std::to_string(c.claimed) + " pixels a row, but its lines of 67 bytes hold 67"),
+              std::string::npos)
+        << r.reason.Text();
+    EXPECT_EQ(MaxDiff(RgbOf(r.bitmap), want), 0);
+    PcxRead preview;
+    ReadPcx(file, preview, true);
+    EXPECT_EQ(preview.params.Width(), 67);
+    EXPECT_EQ(preview.params.Height(), 45);
   }
 }
 
