@@ -16,11 +16,9 @@ namespace {
 
 // A code of 12 bits names at most 4,096 pixels, and the strings defined between two clear
 // codes hold at most 4,096 x 4,097 / 2 pixels together; a frame that claims more pixels
-// than its data can name is refused before its buffer is allocated.
+// than its data can name is refused before its buffer is allocated. That bound alone
+// judges a frame: a few hundred bytes of long runs describe a row of 65,535 pixels.
 constexpr TDecodeBudget kIndexesBudget{.expansion = 2731, .overhead = 4096LL * 4097 / 2, .floor = 0};
-// The old guard against giant frames that end the file: kept, as files were judged by it.
-constexpr int kGiantSide = 65000;
-constexpr Int64 kGiantTail = 2000;
 
 class TGifFrameReader {
  public:
@@ -161,11 +159,6 @@ class TGifFrameReader {
     params_.fColorMap.assign(table_->begin(), table_->end());
     if (preview_) return true;
 
-    if ((d.Width() > kGiantSide || d.Height() > kGiantSide) && !IsBlackWhite() &&
-        in_.Remaining() < kGiantTail) {
-      progress_.Fail(ExceedsFileReason("GIF", d.Width(), d.Height()));
-      return false;
-    }
     if (direct) {
       StorePaletteFrame(d);
     } else if (!StoreFrame(d, indexes)) {

@@ -259,6 +259,31 @@ TEST(GifReader, GiantFrameWithLittleDataIsRefusedBeforeAllocation) {
   EXPECT_EQ(d.params->ImageCount(), 0);
 }
 
+// A frame of 65,535 pixels of one colour takes a few hundred bytes of LZW data, each code
+// naming a longer run: the frame is what its data describes, however little the file holds
+// after it. giflib reads the same pixels.
+TEST(GifReader, LongRunsOfFewBytesAreRead) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"gif2rgb"}));
+  for (const auto& [width, height] : {std::pair{65535, 1}, std::pair{1, 65535}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const std::vector<uint8_t> file =
+        giftest::Builder(width, height, kFourColours).Image(0, 0, width, height, std::vector<uint8_t>(65535, 2), 2).Finish();
+    ASSERT_LT(file.size(), 500u);
+    const giftest::Decoded d = giftest::DecodeBytes(file, 0);
+    ASSERT_FALSE(d.aborted);
+    ASSERT_EQ(d.bitmap.Width(), width);
+    ASSERT_EQ(d.bitmap.Height(), height);
+    bwtest::TempDir dir;
+    const std::string gif = dir.file("runs.gif"), rgb = dir.file("runs.rgb");
+    bwtest::WriteFileBytes(gif, file);
+    const bwtest::CommandResult r = bwtest::Run("gif2rgb -1 -o " + Quote(rgb) + " " + Quote(gif), true);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<uint8_t> giflib = bwtest::ReadFileBytes(rgb);
+    EXPECT_EQ(giflib.size(), 3u * 65535);
+    EXPECT_TRUE(d.Frame().rgb == giflib);  // every pixel blue, entry 2 of the table
+  }
+}
+
 TEST(GifReader, PreviewFillsTheFieldsWithoutPixels) {
   const std::vector<uint8_t> file = giftest::Builder(3, 2, kFourColours).Image(0, 0, 3, 2, kPixels, 2).Finish();
   const giftest::Decoded d = giftest::DecodeBytes(file, 0, false, true);
