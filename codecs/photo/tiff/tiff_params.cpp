@@ -195,7 +195,8 @@ void StoreTiffGpsParams(const TTIFFEnv* Gps, TIOParamsVals& p) {
   ThreeRationals(g, 2, p.fEXIF_GPSLatitudeDegrees, p.fEXIF_GPSLatitudeMinutes, p.fEXIF_GPSLatitudeSeconds);
   p.fEXIF_GPSLongitudeRef = GetTiffTagMiniString(g, 3, true);
   ThreeRationals(g, 4, p.fEXIF_GPSLongitudeDegrees, p.fEXIF_GPSLongitudeMinutes, p.fEXIF_GPSLongitudeSeconds);
-  p.fEXIF_GPSAltitudeRef = IntToStr(GetTiffTagInteger(g, 5, 0));
+  // Empty without the tag, as every other GPS reference: "0" would say the altitude is known.
+  p.fEXIF_GPSAltitudeRef = FindTiffTag(g, 5) < 0 ? std::string() : IntToStr(GetTiffTagInteger(g, 5, 0));
   p.fEXIF_GPSAltitude = GetTiffTagRational(g, 6, 0);
   ThreeRationals(g, 7, p.fEXIF_GPSTimeStampHour, p.fEXIF_GPSTimeStampMinute, p.fEXIF_GPSTimeStampSecond);
   p.fEXIF_GPSSatellites = GetTiffTagString(g, 8, true);

@@ -177,34 +177,48 @@ void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
     const std::string text = v + '\0';
     l.AddTiffTagData(tag, ttAscii, Cardinal(text.size()), text.data(), text.size());
   };
-  auto three = [&](Word tag, Double a, Double b, Double c) { l.AddTiffTagRationals(tag, {a, b, c}); };
+  // A number stands in the file only when it holds a value or its reference is set: the
+  // fields have no other mark of being absent, and a zero written for an absent one reads
+  // as a real value (an altitude of 0 m, a time of midnight, a speed of 0).
+  auto three = [&](Word tag, Double a, Double b, Double c, const std::string& reference = {}) {
+    if (a != 0 || b != 0 || c != 0 || !reference.empty()) l.AddTiffTagRationals(tag, {a, b, c});
+  };
+  auto number = [&](Word tag, Double v, const std::string& reference = {}) {
+    if (v != 0 || !reference.empty()) l.AddTiffTagRational(tag, v);
+  };
   l.AddTiffTagMiniBytes(0, GpsVersionBytes(p.EXIF_GPSVersionID()));
   ref(1, p.EXIF_GPSLatitudeRef());
-  three(2, p.EXIF_GPSLatitudeDegrees(), p.EXIF_GPSLatitudeMinutes(), p.EXIF_GPSLatitudeSeconds());
+  three(2, p.EXIF_GPSLatitudeDegrees(), p.EXIF_GPSLatitudeMinutes(), p.EXIF_GPSLatitudeSeconds(),
+        p.EXIF_GPSLatitudeRef());
   ref(3, p.EXIF_GPSLongitudeRef());
-  three(4, p.EXIF_GPSLongitudeDegrees(), p.EXIF_GPSLongitudeMinutes(), p.EXIF_GPSLongitudeSeconds());
-  l.AddTiffTagByte(5, Byte(StrToIntDef(p.EXIF_GPSAltitudeRef(), 0)));
-  l.AddTiffTagRational(6, p.EXIF_GPSAltitude());
+  three(4, p.EXIF_GPSLongitudeDegrees(), p.EXIF_GPSLongitudeMinutes(), p.EXIF_GPSLongitudeSeconds(),
+        p.EXIF_GPSLongitudeRef());
+  if (!p.EXIF_GPSAltitudeRef().empty() || p.EXIF_GPSAltitude() != 0) {
+    l.AddTiffTagByte(5, Byte(StrToIntDef(p.EXIF_GPSAltitudeRef(), 0)));
+    l.AddTiffTagRational(6, p.EXIF_GPSAltitude());
+  }
   three(7, p.EXIF_GPSTimeStampHour(), p.EXIF_GPSTimeStampMinute(), p.EXIF_GPSTimeStampSecond());
   l.AddTiffTagString(8, p.EXIF_GPSSatellites());
   ref(9, p.EXIF_GPSStatus());
   ref(10, p.EXIF_GPSMeasureMode());
-  l.AddTiffTagRational(11, p.EXIF_GPSDOP());
+  number(11, p.EXIF_GPSDOP());
   ref(12, p.EXIF_GPSSpeedRef());
-  l.AddTiffTagRational(13, p.EXIF_GPSSpeed());
+  number(13, p.EXIF_GPSSpeed(), p.EXIF_GPSSpeedRef());
   ref(14, p.EXIF_GPSTrackRef());
-  l.AddTiffTagRational(15, p.EXIF_GPSTrack());
+  number(15, p.EXIF_GPSTrack(), p.EXIF_GPSTrackRef());
   ref(16, p.EXIF_GPSImgDirectionRef());
-  l.AddTiffTagRational(17, p.EXIF_GPSImgDirection());
+  number(17, p.EXIF_GPSImgDirection(), p.EXIF_GPSImgDirectionRef());
   l.AddTiffTagString(18, p.EXIF_GPSMapDatum());
   ref(19, p.EXIF_GPSDestLatitudeRef());
-  three(20, p.EXIF_GPSDestLatitudeDegrees(), p.EXIF_GPSDestLatitudeMinutes(), p.EXIF_GPSDestLatitudeSeconds());
+  three(20, p.EXIF_GPSDestLatitudeDegrees(), p.EXIF_GPSDestLatitudeMinutes(), p.EXIF_GPSDestLatitudeSeconds(),
+        p.EXIF_GPSDestLatitudeRef());
   ref(21, p.EXIF_GPSDestLongitudeRef());
-  three(22, p.EXIF_GPSDestLongitudeDegrees(), p.EXIF_GPSDestLongitudeMinutes(), p.EXIF_GPSDestLongitudeSeconds());
+  three(22, p.EXIF_GPSDestLongitudeDegrees(), p.EXIF_GPSDestLongitudeMinutes(), p.EXIF_GPSDestLongitudeSeconds(),
+        p.EXIF_GPSDestLongitudeRef());
   ref(23, p.EXIF_GPSDestBearingRef());
-  l.AddTiffTagRational(24, p.EXIF_GPSDestBearing());
+  number(24, p.EXIF_GPSDestBearing(), p.EXIF_GPSDestBearingRef());
   ref(25, p.EXIF_GPSDestDistanceRef());
-  l.AddTiffTagRational(26, p.EXIF_GPSDestDistance());
+  number(26, p.EXIF_GPSDestDistance(), p.EXIF_GPSDestDistanceRef());
   l.AddTiffTagString(29, p.EXIF_GPSDateStamp());
 }
 

@@ -2,6 +2,7 @@
 // the thumbnail page, the size limit of a JPEG segment, and the date conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "tests/codecs/photo/exif_test_values.h"
 #include "tests/codecs/photo/jpeg_test_files.h"
 #include "tests/codecs/photo/tiff_test_files.h"
+#include "tests/support/camera_exif.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -139,6 +141,52 @@ TEST(ExifBlock, OneDirectoryWithoutThumbnailAndTheHeaderWhenAsked) {
   EXPECT_EQ(GetTiffTagCount(d.env, 0), 4u);
   EXPECT_EQ(GetTiffTagIntegerIndexed(d.env, 0, 1, -1), -1);  // BYTEs are not read that way
   EXPECT_EQ(GetTiffTagMiniString(d.env, 0, false), std::string("\x02\x02\0\0", 4));
+}
+
+// The GPS fields have no mark of absence but their zero: a block made from the fields
+// writes the numbers that hold a value or whose reference is set, and no zeros in place of
+// the altitude, time, accuracy, speed, track, direction and destination a caller never set.
+TEST(ExifBlock, OnlyTheGpsFieldsThatHoldAValueAreWritten) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
+  struct Case {
+    const char* name;
+    void (*fill)(TIOParamsVals&);
+    std::vector<std::string> tags;
+  };
+  const std::vector<std::string> position{"[GPS] GPSVersionID", "[GPS] GPSLatitudeRef", "[GPS] GPSLatitude",
+                                          "[GPS] GPSLongitudeRef", "[GPS] GPSLongitude"};
+  std::vector<std::string> at_sea_level = position;
+  at_sea_level.insert(at_sea_level.end(), {"[GPS] GPSAltitudeRef", "[GPS] GPSAltitude", "[GPS] GPSSpeedRef",
+                                           "[GPS] GPSSpeed"});
+  const Case cases[] = {
+      {"position", [](TIOParamsVals&) {}, position},
+      // A stated reference says the zero beside it is a value.
+      {"sea level, standing still",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSAltitudeRef("0");
+         p.SetEXIF_GPSSpeedRef("K");
+       },
+       at_sea_level},
+  };
+  bwtest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPxBitmap picture = tifftest::Picture(px24RGB, 32, 24);
+    auto io = TPxImageIO::CreateFromBitmap(&picture);
+    TIOParamsVals& p = io->Params();
+    p.SetEXIF_HasEXIFData(true);
+    p.SetEXIF_GPSVersionID("2.2.0.0");
+    p.SetEXIF_GPSLatitude(48.5);
+    p.SetEXIF_GPSLongitude(-9.25);
+    c.fill(p);
+    const std::string path = dir.file("gps.jpg");
+    io->SaveToFileJpeg(path);
+    std::vector<std::string> written;
+    for (const auto& [tag, values] : bwtest::ExifToolTags(path, "-GPS:all")) written.push_back(tag);
+    std::vector<std::string> want = c.tags;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(written, want);
+  }
 }
 
 TEST(ExifBlock, TheThumbnailIsASecondPageThatExifToolExtracts) {

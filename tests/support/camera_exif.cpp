@@ -1,0 +1,366 @@
+#include "tests/support/camera_exif.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "tests/support/jpeg_segments.h"
+#include "tests/support/test_support.h"
+
+namespace bwtest {
+
+namespace {
+
+enum : uint16_t { tByte = 1, tAscii = 2, tShort = 3, tLong = 4, tRational = 5, tUndefined = 7, tSLong = 9, tSRational = 10 };
+
+using Bytes = std::vector<uint8_t>;
+
+class Order {
+ public:
+  explicit Order(bool big) : big_(big) {}
+  Bytes U16(uint16_t v) const { return big_ ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)}; }
+  Bytes U32(uint32_t v) const {
+    Bytes b{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    if (!big_) std::reverse(b.begin(), b.end());
+    return b;
+  }
+  Bytes Rationals(std::initializer_list<std::pair<int32_t, int32_t>> values) const {
+    Bytes b;
+    for (const auto& [n, d] : values) {
+      Append(b, U32(uint32_t(n)));
+      Append(b, U32(uint32_t(d)));
+    }
+    return b;
+  }
+  static void Append(Bytes& to, const Bytes& b) { to.insert(to.end(), b.begin(), b.end()); }
+  bool big() const { return big_; }
+
+ private:
+  bool big_;
+};
+
+Bytes Text(const std::string& s) {
+  Bytes b(s.begin(), s.end());
+  b.push_back(0);
+  return b;
+}
+
+struct Entry {
+  uint16_t tag, type;
+  uint32_t count;
+  Bytes value;  // already in the directory's byte order
+};
+
+Entry Ascii(uint16_t tag, const std::string& s) { return {tag, tAscii, uint32_t(s.size() + 1), Text(s)}; }
+Entry Raw(uint16_t tag, uint16_t type, uint32_t count, Bytes value) { return {tag, type, count, std::move(value)}; }
+
+// A directory and its out-of-line values, to stand at position At of the enclosing bytes;
+// offsets are written as positions minus Base.
+Bytes Directory(std::vector<Entry> entries, size_t at, size_t base, const Order& o, uint32_t next = 0) {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  Bytes out;
+  Order::Append(out, o.U16(uint16_t(entries.size())));
+  Bytes data;
+  const size_t data_at = at + 2 + 12 * entries.size() + 4;
+  for (const Entry& e : entries) {
+    Order::Append(out, o.U16(e.tag));
+    Order::Append(out, o.U16(e.type));
+    Order::Append(out, o.U32(e.count));
+    if (e.value.size() <= 4) {
+      Bytes field = e.value;
+      field.resize(4, 0);
+      Order::Append(out, field);
+    } else {
+      Order::Append(out, o.U32(uint32_t(data_at + data.size() - base)));
+      Order::Append(data, e.value);
+      if (data.size() % 2) data.push_back(0);
+    }
+  }
+  Order::Append(out, o.U32(next));
+  Order::Append(out, data);
+  return out;
+}
+
+size_t DirectorySize(const std::vector<Entry>& entries) {
+  Order o(false);
+  return Directory(entries, 0, 0, o).size();
+}
+
+struct MakerNote {
+  std::string make, model;
+  Bytes bytes;
+};
+
+// The maker's note to stand at position At of the block.
+MakerNote BuildMakerNote(MakerNoteKind kind, size_t at, const Order& block) {
+  switch (kind) {
+    case MakerNoteKind::Canon: {
+      const Order& o = block;
+      std::vector<Entry> e{Ascii(0x0006, "Canon EOS TEST JPEG"), Ascii(0x0007, "Firmware Version 1.2.3"),
+                           Ascii(0x0009, "Maker Note Owner"), Raw(0x0010, tLong, 1, o.U32(0x80000218))};
+      return {"Canon", "Canon EOS TEST", Directory(e, at, 0, o)};
+    }
+    case MakerNoteKind::Olympus: {
+      const Order& o = block;
+      Bytes note{'O', 'L', 'Y', 'M', 'P', 0, 1, 0};
+      Bytes special;
+      for (uint32_t v : {0u, 1u, 2u}) Order::Append(special, o.U32(v));
+      std::vector<Entry> e{Raw(0x0200, tLong, 3, special), Raw(0x0201, tShort, 1, o.U16(2)),
+                           Raw(0x0204, tRational, 1, o.Rationals({{3, 2}})), Ascii(0x0207, "D4029TEST")};
+      Order::Append(note, Directory(e, at + note.size(), 0, o));
+      return {"OLYMPUS OPTICAL CO.,LTD", "C2020Z", note};
+    }
+    case MakerNoteKind::Sony: {
+      const Order& o = block;
+      Bytes note{'S', 'O', 'N', 'Y', ' ', 'D', 'S', 'C', ' ', 0, 0, 0};
+      std::vector<Entry> e{Raw(0x0102, tLong, 1, o.U32(2)), Raw(0x0104, tSRational, 1, o.Rationals({{-1, 3}})),
+                           Ascii(0xB020, "Standard")};
+      Order::Append(note, Directory(e, at + note.size(), 0, o));
+      return {"SONY", "DSC-TEST", note};
+    }
+    case MakerNoteKind::Nikon: {
+      // A TIFF of its own, big-endian whatever the block is.
+      const Order o(true);
+      Bytes note{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+      std::vector<Entry> e{Raw(0x0001, tUndefined, 4, {'0', '2', '1', '0'}),
+                           Raw(0x0002, tShort, 2, [&] { Bytes b = o.U16(0); Order::Append(b, o.U16(200)); return b; }()),
+                           Ascii(0x0004, "FINE   "), Ascii(0x0005, "AUTO        ")};
+      Order::Append(note, Directory(e, at + note.size(), at + 10, o));
+      return {"NIKON CORPORATION", "NIKON D70", note};
+    }
+    case MakerNoteKind::Apple: {
+      const Order o(true);
+      Bytes note{'A', 'p', 'p', 'l', 'e', ' ', 'i', 'O', 'S', 0, 0, 1, 'M', 'M'};
+      std::vector<Entry> e{Raw(0x0001, tSLong, 1, o.U32(14)),
+                           Raw(0x0008, tSRational, 3, o.Rationals({{-1, 2}, {1, 4}, {3, 8}})),
+                           Ascii(0x000B, "BURST-UUID-0001")};
+      Order::Append(note, Directory(e, at + note.size(), at, o));
+      return {"Apple", "iPhone TEST", note};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string MakerNoteKindName(MakerNoteKind Kind) {
+  switch (Kind) {
+    case MakerNoteKind::Canon: return "Canon";
+    case MakerNoteKind::Olympus: return "Olympus";
+    case MakerNoteKind::Sony: return "Sony";
+    case MakerNoteKind::Nikon: return "Nikon";
+    case MakerNoteKind::Apple: return "Apple";
+  }
+  return "?";
+}
+
+std::vector<uint8_t> BuildCameraExif(const CameraExif& X, const std::vector<uint8_t>& ThumbnailJpeg) {
+  const Order o(X.BigEndian);
+  const Bytes user_comment = [] {
+    Bytes b{'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+    const std::string text = "A comment from the camera";
+    b.insert(b.end(), text.begin(), text.end());
+    return b;
+  }();
+  // The maker note's make and model are fixed before the positions: only its bytes move.
+  const MakerNote probe = BuildMakerNote(X.Kind, 0, o);
+
+  std::vector<Entry> interop{Ascii(0x0001, "R98"), Raw(0x0002, tUndefined, 4, {'0', '1', '0', '0'})};
+  std::vector<Entry> gps{Raw(0x0000, tByte, 4, {2, 3, 0, 0}), Ascii(0x0001, "N"),
+                         Raw(0x0002, tRational, 3, o.Rationals({{48, 1}, {51, 1}, {2916, 100}})), Ascii(0x0003, "E"),
+                         Raw(0x0004, tRational, 3, o.Rationals({{2, 1}, {17, 1}, {4020, 100}}))};
+  if (X.FullGps) {
+    Bytes method{'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'G', 'P', 'S'};
+    gps.push_back(Raw(0x001B, tUndefined, uint32_t(method.size()), method));
+    gps.push_back(Ascii(0x001D, "2024:05:06"));
+  }
+  // Pointers and the maker note's offset are placeholders until the positions are known.
+  const auto exif_entries = [&](uint32_t note_at, uint32_t interop_at) {
+    return std::vector<Entry>{Raw(0x829A, tRational, 1, o.Rationals({{1, 250}})),
+                              Raw(0x829D, tRational, 1, o.Rationals({{28, 10}})),
+                              Raw(0x9000, tUndefined, 4, {'0', '2', '3', '1'}),
+                              Ascii(0x9003, "2024:05:06 07:08:09"),
+                              Raw(0x9101, tUndefined, 4, {1, 2, 3, 0}),
+                              Raw(0x927C, tUndefined, uint32_t(probe.bytes.size()), o.U32(note_at)),
+                              Raw(0x9286, tUndefined, uint32_t(user_comment.size()), user_comment),
+                              Raw(0xA000, tUndefined, 4, {'0', '1', '0', '0'}),
+                              Raw(0xA001, tShort, 1, o.U16(1)),
+                              Raw(0xA002, tLong, 1, o.U32(64)),
+                              Raw(0xA003, tLong, 1, o.U32(48)),
+                              Raw(0xA005, tLong, 1, o.U32(interop_at)),
+                              Raw(0xA401, tShort, 1, o.U16(1)),
+                              Ascii(0xA430, "Owner Name"),
+                              Ascii(0xA431, "BODY-0042"),
+                              Ascii(0xA433, "Lens Maker"),
+                              Ascii(0xA434, "Lens Model 35mm F1.4"),
+                              Ascii(0xA435, "LENS-0007")};
+  };
+  const auto main_entries = [&](uint32_t exif_at, uint32_t gps_at) {
+    std::vector<Entry> e{Ascii(0x010F, probe.make), Ascii(0x0110, probe.model),
+                         Raw(0x0112, tShort, 1, o.U16(uint16_t(X.Orientation))), Ascii(0x0131, "Camera Firmware"),
+                         Raw(0x8769, tLong, 1, o.U32(exif_at)), Raw(0x8825, tLong, 1, o.U32(gps_at))};
+    if (X.Resolution) {
+      e.push_back(Raw(0x011A, tRational, 1, o.Rationals({{300, 1}})));
+      e.push_back(Raw(0x011B, tRational, 1, o.Rationals({{300, 1}})));
+      e.push_back(Raw(0x0128, tShort, 1, o.U16(2)));
+    }
+    return e;
+  };
+  // The maker note's value is the note itself, not an offset: it is placed by hand.
+  const auto without_note = [](std::vector<Entry> e) {
+    for (Entry& x : e)
+      if (x.tag == 0x927C) x.value = {0, 0, 0, 0};
+    return e;
+  };
+
+  const size_t main_at = 8;
+  const size_t exif_at = main_at + DirectorySize(main_entries(0, 0));
+  const size_t interop_at = exif_at + DirectorySize(without_note(exif_entries(0, 0)));
+  const size_t gps_at = interop_at + DirectorySize(interop);
+  const size_t note_at = gps_at + DirectorySize(gps);
+  const MakerNote note = BuildMakerNote(X.Kind, note_at, o);
+  size_t thumbnail_at = note_at + note.bytes.size();
+  thumbnail_at += thumbnail_at % 2;
+
+  Bytes block{uint8_t(X.BigEndian ? 'M' : 'I'), uint8_t(X.BigEndian ? 'M' : 'I')};
+  Order::Append(block, o.U16(42));
+  Order::Append(block, o.U32(uint32_t(main_at)));
+  Order::Append(block, Directory(main_entries(uint32_t(exif_at), uint32_t(gps_at)), main_at, 0, o,
+                                 X.Thumbnail ? uint32_t(thumbnail_at) : 0));
+  std::vector<Entry> exif = without_note(exif_entries(0, uint32_t(interop_at)));
+  for (Entry& e : exif)
+    if (e.tag == 0x927C) e.value = o.U32(uint32_t(note_at));
+  Order::Append(block, Directory(exif, exif_at, 0, o));
+  Order::Append(block, Directory(interop, interop_at, 0, o));
+  Order::Append(block, Directory(gps, gps_at, 0, o));
+  Order::Append(block, note.bytes);
+  if (block.size() % 2) block.push_back(0);
+  if (X.Thumbnail) {
+    const auto thumbnail = [&](size_t picture_at) {
+      return std::vector<Entry>{Raw(0x0103, tShort, 1, o.U16(6)), Raw(0x011A, tRational, 1, o.Rationals({{72, 1}})),
+                                Raw(0x011B, tRational, 1, o.Rationals({{72, 1}})), Raw(0x0128, tShort, 1, o.U16(2)),
+                                Raw(0x0201, tLong, 1, o.U32(uint32_t(picture_at))),
+                                Raw(0x0202, tLong, 1, o.U32(uint32_t(ThumbnailJpeg.size())))};
+    };
+    const size_t picture_at = thumbnail_at + DirectorySize(thumbnail(0));
+    Order::Append(block, Directory(thumbnail(picture_at), thumbnail_at, 0, o));
+    Order::Append(block, ThumbnailJpeg);
+  }
+  return block;
+}
+
+const std::vector<CameraExif>& CameraExifCases() {
+  static const std::vector<CameraExif> cases{
+      {MakerNoteKind::Canon, false, 6, false, false, true},  {MakerNoteKind::Olympus, true, 1, true, true, false},
+      {MakerNoteKind::Sony, false, 8, false, true, false},   {MakerNoteKind::Nikon, false, 1, false, false, true},
+      {MakerNoteKind::Apple, true, 6, true, false, false},
+  };
+  return cases;
+}
+
+std::string CameraExifName(const CameraExif& Exif) {
+  return MakerNoteKindName(Exif.Kind) + (Exif.BigEndian ? "BigEndian" : "LittleEndian");
+}
+
+bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif) {
+  const std::string base = Path + ".base.jpg", thumb = Path + ".thumb.jpg";
+  const bool made = Run(std::string(kConvert) + " -size 64x48 gradient:red-blue -sampling-factor 2x2 " + Quote(base) +
+                        " && " + kConvert + " -size 32x24 xc:gray " + Quote(thumb))
+                        .exit_code == 0;
+  if (made)
+    WriteFileBytes(Path, JpegWithExif(ReadFileBytes(base), BuildCameraExif(Exif, ReadFileBytes(thumb))));
+  std::filesystem::remove(base);
+  std::filesystem::remove(thumb);
+  return made;
+}
+
+std::vector<uint8_t> JpegWithExif(const std::vector<uint8_t>& Jpeg, const std::vector<uint8_t>& Tiff) {
+  JpegParts parts;
+  SplitJpeg(Jpeg, parts);
+  TPxMarkerList markers;
+  Bytes payload{'E', 'x', 'i', 'f', 0, 0};
+  payload.insert(payload.end(), Tiff.begin(), Tiff.end());
+  markers.AddMarker(0xE1, payload.data(), Word(payload.size()));
+  for (Integer i = 0; i < parts.markers.Count(); ++i) {
+    const Byte type = parts.markers.GetMarkerType(i);
+    const Byte* data = parts.markers.GetMarkerData(i);
+    const Integer length = parts.markers.GetMarkerLength(i);
+    if (type == 0xE1 && length >= 4 && std::equal(data, data + 4, "Exif")) continue;
+    markers.AddMarker(type, data, Word(length));
+  }
+  return JoinJpeg(markers, parts.rest);
+}
+
+std::map<std::string, std::vector<std::string>> ExifToolTags(const std::string& Path, const std::string& Options) {
+  const CommandResult r = Run("exiftool -a -G1 -s " + Options + " " + Quote(Path));
+  std::map<std::string, std::vector<std::string>> tags;
+  std::istringstream lines(r.out);
+  std::string line;
+  static const std::set<std::string> kFileGroups{"[ExifTool]", "[System]", "[File]", "[Composite]"};
+  while (std::getline(lines, line)) {
+    const size_t group_end = line.find(']');
+    const size_t colon = line.find(" : ");
+    if (group_end == std::string::npos || colon == std::string::npos) continue;
+    const std::string group = line.substr(0, group_end + 1);
+    if (kFileGroups.count(group)) continue;
+    std::string tag = line.substr(group_end + 1, colon - group_end - 1);
+    tag.erase(0, tag.find_first_not_of(' '));
+    tag.erase(tag.find_last_not_of(' ') + 1);
+    tags[group + " " + tag].push_back(line.substr(colon + 3));
+  }
+  return tags;
+}
+
+std::vector<std::string> ExifToolWarnings(const std::string& Path) {
+  const CommandResult r = Run("exiftool -validate -warning -a -s " + Quote(Path));
+  std::set<std::string> seen;
+  std::istringstream lines(r.out);
+  std::string line;
+  // The closing count ("Validate") follows from the warnings themselves.
+  while (std::getline(lines, line))
+    if (line.rfind("Warning", 0) == 0) seen.insert(line);
+  return {seen.begin(), seen.end()};
+}
+
+std::map<std::string, std::vector<std::string>> ExifToolGroup(const std::map<std::string, std::vector<std::string>>& Tags,
+                                                              const std::string& Group) {
+  std::map<std::string, std::vector<std::string>> group;
+  for (const auto& [key, values] : Tags)
+    if (key.rfind(Group + " ", 0) == 0) group[key] = values;
+  return group;
+}
+
+std::vector<std::string> ExifToolChanges(const std::map<std::string, std::vector<std::string>>& Before,
+                                         const std::map<std::string, std::vector<std::string>>& After,
+                                         const std::set<std::string>& OnPurpose) {
+  const auto skipped = [&](const std::string& key) {
+    return OnPurpose.count(key) || OnPurpose.count(key.substr(0, key.find(']') + 1));
+  };
+  std::vector<std::string> changes;
+  const auto list = [&](const char* sign, const std::string& key, const std::vector<std::string>& values) {
+    for (const std::string& v : values) changes.push_back(std::string(sign) + " " + key + ": " + v);
+  };
+  for (const auto& [key, values] : Before) {
+    if (skipped(key)) continue;
+    const auto now = After.find(key);
+    if (now == After.end()) {
+      list("-", key, values);
+    } else if (now->second != values) {
+      list("-", key, values);
+      list("+", key, now->second);
+    }
+  }
+  for (const auto& [key, values] : After)
+    if (!skipped(key) && !Before.count(key)) list("+", key, values);
+  return changes;
+}
+
+std::vector<std::string> NewWarnings(const std::vector<std::string>& Before, const std::vector<std::string>& After) {
+  std::vector<std::string> added;
+  for (const std::string& w : After)
+    if (std::find(Before.begin(), Before.end(), w) == Before.end()) added.push_back(w);
+  return added;
+}
+
+}  // namespace bwtest

@@ -1,0 +1,76 @@
+// EXIF blocks laid out as cameras write them, built byte by byte: the main directory with
+// the EXIF, Interop and GPS directories, lens and owner data, a user comment, a maker note
+// in one maker's dialect (its own offsets counted the way that maker counts them) and
+// optionally a thumbnail page; and JPEG files that carry such a block. exiftool cannot make
+// maker notes, so the EXIF tests that must show a maker note surviving start from these.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bwtest {
+
+enum class MakerNoteKind {
+  Canon,    // a directory at the note's start, offsets from the TIFF header
+  Olympus,  // "OLYMP" signature, offsets from the TIFF header
+  Sony,     // "SONY DSC" signature, offsets from the TIFF header
+  Nikon,    // "Nikon" signature and a TIFF header of its own, offsets from that header
+  Apple,    // "Apple iOS" signature, offsets from the note's start
+};
+
+struct CameraExif {
+  MakerNoteKind Kind = MakerNoteKind::Canon;
+  bool BigEndian = false;
+  int Orientation = 1;
+  // XResolution, YResolution and ResolutionUnit in the main directory; without them the
+  // block states no resolution at all.
+  bool Resolution = false;
+  // Beside latitude and longitude, the GPS processing method and date stamp.
+  bool FullGps = false;
+  // A thumbnail page (directory 1).
+  bool Thumbnail = false;
+};
+
+// One block of each maker-note kind, in both byte orders, with and without resolution,
+// thumbnail and the fuller GPS directory.
+const std::vector<CameraExif>& CameraExifCases();
+
+// The TIFF part of the block (no "Exif" header); ThumbnailJpeg is the thumbnail page's
+// picture when Exif asks for one.
+std::vector<uint8_t> BuildCameraExif(const CameraExif& Exif, const std::vector<uint8_t>& ThumbnailJpeg = {});
+// Name of the kind, for test names and messages; exiftool's group of its tags is the
+// same name.
+std::string MakerNoteKindName(MakerNoteKind Kind);
+// A test name part: the kind and the byte order.
+std::string CameraExifName(const CameraExif& Exif);
+// A 64 x 48 JPEG (2 x 2 chroma, so that a turn cuts nothing) that ImageMagick makes, with
+// the block in its APP1 segment. False when the tools fail.
+bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif);
+
+// A copy of the JPEG file Jpeg with an APP1 "Exif" segment holding Tiff right after its start
+// of image, and its own EXIF segments dropped.
+std::vector<uint8_t> JpegWithExif(const std::vector<uint8_t>& Jpeg, const std::vector<uint8_t>& Tiff);
+
+// exiftool's listing of a file, -a -G1 -s, as "[group] tag" -> values (tags met twice keep
+// every value, in order). The groups that describe the file rather than its metadata
+// (ExifTool, System, File, Composite) are left out.
+std::map<std::string, std::vector<std::string>> ExifToolTags(const std::string& Path,
+                                                              const std::string& Options = "");
+// The warning lines of exiftool -validate -warning -a, each once.
+std::vector<std::string> ExifToolWarnings(const std::string& Path);
+
+// The tags of one group ("[GPS]") of a listing.
+std::map<std::string, std::vector<std::string>> ExifToolGroup(const std::map<std::string, std::vector<std::string>>& Tags,
+                                                              const std::string& Group);
+// What a rewrite did to a listing: "- [group] tag: value" for what went or changed, "+ ..."
+// for what came or changed, leaving out the tags and groups ("[IFD1]") named in OnPurpose.
+std::vector<std::string> ExifToolChanges(const std::map<std::string, std::vector<std::string>>& Before,
+                                         const std::map<std::string, std::vector<std::string>>& After,
+                                         const std::set<std::string>& OnPurpose);
+// The warnings of After that Before did not have.
+std::vector<std::string> NewWarnings(const std::vector<std::string>& Before, const std::vector<std::string>& After);
+
+}  // namespace bwtest
