@@ -10,6 +10,7 @@ void CopyExifParams(const TIOParamsVals& S, TIOParamsVals& D, bool WithBitmap, b
     if (S.fEXIF_Bitmap) D.fEXIF_Bitmap = std::make_unique<TPxBitmap>(*S.fEXIF_Bitmap);
   }
   D.fEXIF_HasEXIFData = S.fEXIF_HasEXIFData;
+  D.fEXIF_SourceBlock = S.fEXIF_SourceBlock;
   // The description travels in the TIFF codec's image-description field.
   D.fEXIF_ImageDescription = S.fTIFF_ImageDescription;
   D.fEXIF_Make = S.fEXIF_Make;

@@ -139,6 +139,7 @@ void TIOEXIFParams::ResetEXIFFields() {
   fEXIF_Tags.clear();
   fEXIF_HasEXIFData = false;
   fEXIF_Bitmap.reset();
+  fEXIF_SourceBlock.clear();
   fEXIF_Orientation = 0;
   fEXIF_ImageDescription.clear();
   fEXIF_Make.clear();

@@ -42,6 +42,13 @@ class TIOEXIFParams {
   TPxBitmap* EXIF_Bitmap() const { return fEXIF_Bitmap.get(); }
   std::unique_ptr<TPxBitmap> fEXIF_Bitmap;
 
+  // The TIFF part of the EXIF block the fields were read from, byte for byte; empty when
+  // they came from no block. A writer patches it rather than building a new one, so what
+  // no field holds (maker notes, lens data, the Interop directory...) and every field
+  // nobody changed stay as the camera wrote them.
+  const std::vector<Byte>& EXIF_SourceBlock() const { return fEXIF_SourceBlock; }
+  std::vector<Byte> fEXIF_SourceBlock;
+
   BW_PROPERTY(std::string, EXIF_ImageDescription)
   BW_PROPERTY(std::string, EXIF_Make)
   BW_PROPERTY(std::string, EXIF_Model)
@@ -194,7 +201,7 @@ class TIOEXIFParams {
 
  protected:
   // Stores the absent value into every EXIF and GPS field without bookkeeping, frees the
-  // thumbnail and empties the tag list and the maker note.
+  // thumbnail and empties the tag list, the source block and the maker note.
   void ResetEXIFFields();
   // Keeps EXIF_Tags in step after a write of a tagged property.
   void KeepEXIFTag(Word tag, bool absent);

@@ -62,7 +62,8 @@ std::vector<Byte> THdpMetadata::StandaloneDirectory(const std::vector<Byte>& Tif
 THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
   present_ = IOParams.EXIF_HasEXIFData();
   if (!present_) return;
-  const std::vector<Byte> tiff = EncodeExifBlock(IOParams, false);
+  // The directories are taken apart below, which only a little-endian block allows.
+  const std::vector<Byte> tiff = EncodeNewExifBlock(IOParams);
   exif_ = StandaloneDirectory(tiff, PointedDirectory(tiff, kExifPointer));
   gps_ = StandaloneDirectory(tiff, PointedDirectory(tiff, kGpsPointer));
   description_ = IOParams.EXIF_ImageDescription();

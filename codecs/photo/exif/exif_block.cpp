@@ -1,5 +1,9 @@
 #include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_patch.h"
+#include "codecs/photo/exif/exif_thumbnail.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "codecs/photo/tiff/tiff.h"
@@ -17,52 +21,70 @@ bool IsExifBlock(const void* data, Integer length) {
   return std::memcmp(data, "Exif", 5) == 0;
 }
 
-std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader) {
+std::vector<Byte> EncodeNewExifBlock(TIOParamsVals& IOParams) {
   TMemoryStream stream;
   TAbortFlag aborting{false};
   TProgressRec progress;
   progress.Aborting = &aborting;
   EncodeTiff(stream, false, nullptr, IOParams, progress);
-  const TPxBitmap* thumbnail = IOParams.EXIF_Bitmap();
-  if (thumbnail && !thumbnail->IsEmpty()) {
-    stream.SetPosition(0);
-    TIOParamsVals page;
-    page.SetImageIndex(1);
-    page.SetTIFF_Compression(ioTIFF_OLDJPEG);
-    EncodeTiff(stream, true, const_cast<TPxBitmap*>(thumbnail), page, progress);
-  }
   if (aborting) return {};
+  TExifBlockBytes block;
+  block.Open(stream.Release());
+  const TPxBitmap* thumbnail = IOParams.EXIF_Bitmap();
+  const auto main = block.ReadDirectory(block.FirstDirectory());
+  if (thumbnail && !thumbnail->IsEmpty() && main)
+    if (const Cardinal page = AppendExifThumbnail(block, *thumbnail)) block.WriteDirectory(*main, page);
+  return block.Release();
+}
+
+std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader) {
+  // The block brought up to date keeps what it had, so it can outgrow a JPEG segment where
+  // a new one of the fields alone still fits.
+  const size_t room = WithHeader ? size_t(kMaxJpegExifBlock) - 6 : SIZE_MAX;
+  std::vector<Byte> tiff = PatchExifBlock(IOParams, IOParams.EXIF_Bitmap());
+  if (tiff.empty() || tiff.size() > room) tiff = EncodeNewExifBlock(IOParams);
+  if (tiff.empty() || tiff.size() > room) return {};
   std::vector<Byte> block;
   if (WithHeader) block.assign(kHeader, kHeader + 6);
-  block.insert(block.end(), stream.Memory(), stream.Memory() + stream.Size());
-  // A JPEG segment holds at most this much; a larger block would corrupt the file.
-  if (WithHeader && Integer(block.size()) > kMaxJpegExifBlock) return {};
+  block.insert(block.end(), tiff.begin(), tiff.end());
   return block;
 }
 
-bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams) {
-  if (!IsExifBlock(Data, Length)) return false;
-  TMemoryStream stream;
-  if (Length > 6) stream.WriteBuffer(static_cast<const Byte*>(Data) + 6, Length - 6);
-  stream.SetPosition(0);
+void DecodeExifFields(const Byte* Tiff, size_t Size, TIOParamsVals& IOParams) {
+  TPxMemStream stream(Tiff, Int64(Size));
   TIOParamsVals temp(IOParams.PxImageIO());
   TAbortFlag aborting{false};
   TProgressRec progress;
   progress.Aborting = &aborting;
+  Integer pages = 0;
+  std::unique_ptr<TPxMask> mask;
+  DecodeTiff(nullptr, stream, pages, &temp, progress, mask, {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true, .ExifOffsetsFromBase = true});
+  CopyExifParams(temp, IOParams, false);
+  IOParams.fEXIF_HasEXIFData = true;
+}
+
+bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams) {
+  if (!IsExifBlock(Data, Length)) return false;
+  const Byte* tiff = static_cast<const Byte*>(Data) + 6;
+  const size_t size = Length > 6 ? size_t(Length - 6) : 0;
 
   if (!IOParams.fEXIF_Bitmap) IOParams.fEXIF_Bitmap = std::make_unique<TPxBitmap>();
   TPxBitmap& thumbnail = *IOParams.fEXIF_Bitmap;
   thumbnail.FreeImage();
 
+  DecodeExifFields(tiff, size, IOParams);
+  IOParams.fEXIF_SourceBlock.assign(tiff, tiff + size);
+
+  TMemoryStream stream;
+  stream.WriteBuffer(tiff, Int64(size));
+  stream.SetPosition(0);
+  TIOParamsVals temp(IOParams.PxImageIO());
+  temp.SetImageIndex(1);
+  TAbortFlag aborting{false};
+  TProgressRec progress;
+  progress.Aborting = &aborting;
   Integer pages = 0;
   std::unique_ptr<TPxMask> mask;
-  DecodeTiff(&thumbnail, stream, pages, &temp, progress, mask, {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true, .ExifOffsetsFromBase = true});
-  CopyExifParams(temp, IOParams, false);
-  IOParams.fEXIF_HasEXIFData = true;
-
-  temp.SetImageIndex(1);
-  stream.SetPosition(0);
-  aborting = false;
   DecodeTiff(&thumbnail, stream, pages, &temp, progress, mask, {.RelativeOffsets = true, .IgnoreAlpha = true, .IsThumbnail = true});
   if (aborting) thumbnail.FreeImage();
   PxApplyExifOrientation(thumbnail, IOParams.TIFF_Orientation());

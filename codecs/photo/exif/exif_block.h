@@ -19,18 +19,28 @@ constexpr Integer kMaxJpegExifBlock = 65533;
 // The zero-terminated text at data (at most length bytes) is exactly "Exif".
 bool IsExifBlock(const void* data, Integer length);
 
-// A little-endian TIFF of the EXIF and GPS fields: directory 0 holds the image tags and
-// the EXIF and GPS sub-directories, directory 1 the thumbnail (EXIF_Bitmap) as old-style
-// JPEG when there is one. WithHeader puts "Exif" and two zero bytes first, for a JPEG
-// APP1 segment; such a block over kMaxJpegExifBlock bytes cannot be stored and comes back
-// empty.
+// The EXIF block of IOParams. When the fields were read from a block (EXIF_SourceBlock),
+// that block brought up to date: see PatchExifBlock. Otherwise, and when that block cannot
+// be read or no longer fits a JPEG segment, EncodeNewExifBlock's. WithHeader puts "Exif"
+// and two zero bytes first, for a JPEG APP1 segment; such a block over kMaxJpegExifBlock
+// bytes cannot be stored and comes back empty.
 std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader);
 
+// A new little-endian TIFF of the EXIF and GPS fields, whatever block they were read from:
+// directory 0 holds the image tags and the EXIF and GPS sub-directories, directory 1 the
+// thumbnail (EXIF_Bitmap) as old-style JPEG when there is one. For the containers that take
+// the directories apart and need them in that byte order.
+std::vector<Byte> EncodeNewExifBlock(TIOParamsVals& IOParams);
+
 // Parses an APP1 payload ("Exif", two zero bytes, a TIFF structure) into IOParams: the EXIF
-// and GPS fields and the thumbnail (turned upright by the EXIF orientation). False when
+// and GPS fields, the thumbnail (turned upright by the EXIF orientation) and, as
+// EXIF_SourceBlock, the TIFF part itself. False when
 // the data does not begin with "Exif"; once it does, true even when the TIFF part is
 // damaged (the fields then stay as the reader left them).
 bool DecodeExifBlock(const void* Data, Integer Length, TIOParamsVals& IOParams);
+// The EXIF and GPS fields of a block's TIFF part (no "Exif" header) into IOParams, as
+// DecodeExifBlock stores them; the thumbnail and the source block are left alone.
+void DecodeExifFields(const Byte* Tiff, size_t Size, TIOParamsVals& IOParams);
 
 // Offset of a TIFF header ("II" or "MM", magic 42, 0x4F52 or 0x5352, a first-directory
 // offset inside the stream) within the first 131,072 bytes from the position, relative to

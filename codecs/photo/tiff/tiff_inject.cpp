@@ -13,17 +13,24 @@ constexpr Word kExifTags[] = {271,   272,   306,   274,   282,   283,   296,   3
 
 bool InjectTiffExif(TStream* InStream, TStream* OutStream, const std::string& InFileName,
                     const std::string& OutFileName, Integer PageIndex, TIOParamsVals& IOParams) {
-  const std::vector<Byte> block = EncodeExifBlock(IOParams, false);
-  TPxMemStream block_stream(block.data(), Int64(block.size()));
-  TPxTIFFHandler source;
-  if (!source.ReadStream(block_stream)) return false;
-
   TPxTIFFHandler target;
   const Int64 start = InStream ? InStream->Position() : 0;
   if (InStream ? !target.ReadStream(*InStream) : !target.ReadFile(InFileName)) return false;
-  // Values are copied in their own byte order: a big-endian target cannot take them.
-  if (PageIndex < 0 || PageIndex >= target.GetPagesCount() || target.LittleEndian() != source.LittleEndian())
-    return false;
+  if (PageIndex < 0 || PageIndex >= target.GetPagesCount()) return false;
+
+  // Values are copied in their own byte order: the block read with the fields is taken
+  // when it has the target's, a new little-endian one otherwise.
+  std::vector<Byte> block = EncodeExifBlock(IOParams, false);
+  TPxTIFFHandler source;
+  {
+    TPxMemStream block_stream(block.data(), Int64(block.size()));
+    if (!source.ReadStream(block_stream)) return false;
+  }
+  if (target.LittleEndian() != source.LittleEndian()) {
+    block = EncodeNewExifBlock(IOParams);
+    TPxMemStream block_stream(block.data(), Int64(block.size()));
+    if (!source.ReadStream(block_stream) || target.LittleEndian() != source.LittleEndian()) return false;
+  }
 
   for (Word tag : kExifTags) {
     const Integer index = source.FindTag(0, tag);

@@ -142,7 +142,7 @@ Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOPa
 
   TTiffTagList list(Stream, Progress);
   if (IOParams.EXIF_HasEXIFData()) {
-    WriteTiffExifTags(list, IOParams);
+    WriteTiffExifTags(list, IOParams, Bitmap && !InsertMode);
   } else {
     list.AddTiffTagString(270, IOParams.TIFF_ImageDescription());
     list.AddTiffTagRational(282, IOParams.DpiX());

@@ -1,6 +1,10 @@
 #include "codecs/photo/tiff/tiff_writer_exif.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_patch.h"
 
 #include "imageio/metadata/tiff_byte_order.h"
 #include "imageio/metadata/tags_handler.h"
@@ -222,9 +226,49 @@ void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
   l.AddTiffTagString(29, p.EXIF_GPSDateStamp());
 }
 
+// The tags that describe a page's own picture: the writer sets them for the page it writes.
+bool IsPictureTag(Word tag) {
+  static constexpr Word kTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 269, 273, 277, 278,
+                                   279, 280, 281, 284, 285, 286, 287, 290, 291, 292, 293, 297, 317, 320, 322,
+                                   323, 324, 325, 338, 339, 513, 514, 530};
+  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+// A page written from the start of the stream can hold the block the fields were read
+// from at the very offsets it had: the block's bytes follow the header, so every offset in
+// it, the maker note's own among them, stays right, and the page's directory takes the
+// block's main tags. A big-endian block is turned to the writer's byte order first.
+bool CarrySourceBlock(TTiffTagList& List, TIOParamsVals& IOParams) {
+  if (IOParams.EXIF_SourceBlock().empty() || List.Stream().Position() != 8) return false;
+  TExifBlockBytes block;
+  if (!block.Open(PatchExifBlock(IOParams, nullptr))) return false;
+  auto main = block.ReadDirectory(block.FirstDirectory());
+  if (!main) return false;
+  if (!block.Intel()) {
+    std::vector<TExifDirectory> directories{*main};
+    const auto exif = block.ReadPointed(*main, 34665);
+    if (exif) directories.push_back(*exif);
+    if (const auto gps = block.ReadPointed(*main, 34853)) directories.push_back(*gps);
+    if (const auto interop = exif ? block.ReadPointed(*exif, 40965) : std::nullopt) directories.push_back(*interop);
+    if (!block.TurnLittleEndian(directories)) return false;
+    main = block.ReadDirectory(block.FirstDirectory());
+  }
+  List.WriteData(block.Bytes().data() + 8, block.Bytes().size() - 8);
+  for (const TExifEntry& e : main->Entries)
+    if (!IsPictureTag(e.Tag)) List.Add(e.Tag, e.Type, e.Count, block.FieldNumber(e));
+  // A TIFF page states its resolution, which a camera's block need not.
+  if (!main->Find(282) || !main->Find(283)) {
+    List.AddTiffTagRational(282, IOParams.DpiX());
+    List.AddTiffTagRational(283, IOParams.DpiY());
+    List.AddTiffTagShort(296, 2);
+  }
+  return true;
+}
+
 }  // namespace
 
-void WriteTiffExifTags(TTiffTagList& List, const TIOParamsVals& IOParams) {
+void WriteTiffExifTags(TTiffTagList& List, TIOParamsVals& IOParams, bool WholePage) {
+  if (WholePage && CarrySourceBlock(List, IOParams)) return;
   AddMainTags(List, IOParams);
 
   TTiffTagList exif(List.Stream(), List.Progress());

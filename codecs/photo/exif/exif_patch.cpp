@@ -1,0 +1,216 @@
+#include "codecs/photo/exif/exif_patch.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_thumbnail.h"
+#include "codecs/photo/tiff/tiff.h"
+#include "imageio/metadata/tiff_directory.h"
+#include "imageio/params/params.h"
+
+namespace {
+
+constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kMakerNote = 37500;
+constexpr Word kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
+constexpr Word kStripOffsets = 273, kStripByteCounts = 279;
+constexpr Word kThumbnailStart = 513, kThumbnailLength = 514;
+
+// Values by tag, in the byte order of the block they were read from.
+using TValues = std::map<Word, TExifValue>;
+// What to do to a tag: set it to the value, or remove it (none).
+using TChanges = std::map<Word, std::optional<TExifValue>>;
+
+// The tags the TIFF writer makes of a parameters object's EXIF fields, by directory.
+struct TFieldTags {
+  TValues Main, Exif, Gps;
+  bool HasGps = false;
+};
+
+TValues ValuesOf(const TExifBlockBytes& b, const TExifDirectory& d) {
+  TValues values;
+  for (const TExifEntry& e : d.Entries) {
+    if (e.Tag == kExifPointer || e.Tag == kGpsPointer) continue;
+    if (const auto v = b.Value(e)) values[e.Tag] = *v;
+  }
+  return values;
+}
+
+TFieldTags FieldTags(TIOParamsVals& Params) {
+  TMemoryStream stream;
+  TAbortFlag aborting{false};
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  EncodeTiff(stream, false, nullptr, Params, progress);
+  TFieldTags tags;
+  TExifBlockBytes b;
+  if (aborting || !b.Open(stream.Release())) return tags;
+  const auto main = b.ReadDirectory(b.FirstDirectory());
+  if (!main) return tags;
+  tags.Main = ValuesOf(b, *main);
+  if (const auto exif = b.ReadPointed(*main, kExifPointer)) tags.Exif = ValuesOf(b, *exif);
+  if (const auto gps = b.ReadPointed(*main, kGpsPointer)) {
+    tags.Gps = ValuesOf(b, *gps);
+    tags.HasGps = true;
+  }
+  return tags;
+}
+
+// The tags whose values differ, with the values Now has.
+TChanges Differences(const TValues& Now, const TValues& Before) {
+  TChanges changes;
+  for (const auto& [tag, value] : Now) {
+    const auto old = Before.find(tag);
+    if (old == Before.end() || !(old->second == value)) changes[tag] = value;
+  }
+  for (const auto& [tag, value] : Before)
+    if (!Now.count(tag)) changes[tag] = std::nullopt;
+  return changes;
+}
+
+// The writer's resolution is per inch: a changed resolution takes the writer's unit with
+// it, and the other axis is written in that unit too.
+void ResolutionTogether(TChanges& Changes, const TValues& Now) {
+  if (!Changes.count(kXResolution) && !Changes.count(kYResolution)) return;
+  for (Word tag : {kXResolution, kYResolution, kResolutionUnit}) {
+    const auto v = Now.find(tag);
+    Changes[tag] = v == Now.end() ? std::nullopt : std::optional<TExifValue>(v->second);
+  }
+}
+
+void ApplyChanges(TExifBlockBytes& b, TExifDirectory& d, const TChanges& Changes) {
+  for (const auto& [tag, value] : Changes) {
+    auto it = std::find_if(d.Entries.begin(), d.Entries.end(), [tag = tag](const TExifEntry& e) { return e.Tag == tag; });
+    if (!value) {
+      if (it != d.Entries.end()) d.Entries.erase(it);
+      continue;
+    }
+    const TExifValue v = b.FromLittleEndian(*value);
+    if (it != d.Entries.end() && b.Overwrite(*it, v)) continue;
+    const TExifEntry e = b.Store(tag, v);
+    if (it != d.Entries.end()) *it = e;
+    else d.Entries.push_back(e);
+  }
+}
+
+// Applies Changes to the directory (a new one when there is none) and answers where it
+// now stands.
+Cardinal PatchDirectory(TExifBlockBytes& b, const std::optional<TExifDirectory>& Old, const TChanges& Changes) {
+  TExifDirectory d = Old ? *Old : TExifDirectory{};
+  ApplyChanges(b, d, Changes);
+  return b.WriteDirectory(d, Old ? Old->Next : 0);
+}
+
+struct TSpan {
+  Int64 First = 0, End = 0;
+};
+
+TSpan DirectorySpan(const TExifDirectory& d) {
+  return {Int64(d.Offset), Int64(d.Offset) + 2 + 12 * Int64(d.Entries.size()) + 4};
+}
+
+// Where the old thumbnail's directory, values and picture begin, when they come after
+// everything else the block is known to hold and run to its end; none otherwise (their
+// bytes then stay, unused).
+std::optional<size_t> ThumbnailTail(const TExifBlockBytes& b, const TExifDirectory& Thumbnail,
+                                    const std::vector<const TExifDirectory*>& Others) {
+  if (Thumbnail.Next != 0) return std::nullopt;
+  TSpan tail = DirectorySpan(Thumbnail);
+  const auto take = [&tail](Int64 first, Int64 end) {
+    tail.First = std::min(tail.First, first);
+    tail.End = std::max(tail.End, end);
+  };
+  for (const TExifEntry& e : Thumbnail.Entries)
+    if (const auto range = b.ValueRange(e)) take(range->first, range->second);
+  const auto picture = [&](Word start, Word length) {
+    const TExifEntry* s = Thumbnail.Find(start);
+    const TExifEntry* n = Thumbnail.Find(length);
+    if (s && n && s->Count == 1 && n->Count == 1)
+      take(Int64(b.FieldNumber(*s)), Int64(b.FieldNumber(*s)) + Int64(b.FieldNumber(*n)));
+  };
+  picture(kThumbnailStart, kThumbnailLength);
+  picture(kStripOffsets, kStripByteCounts);
+  // Values of four bytes or fewer stand in their entries, which the directories' spans hold.
+  Int64 others_end = 8;
+  for (const TExifDirectory* d : Others) {
+    others_end = std::max(others_end, DirectorySpan(*d).End);
+    for (const TExifEntry& e : d->Entries)
+      if (const auto range = b.ValueRange(e)) others_end = std::max(others_end, range->second);
+  }
+  // A word of padding may follow the thumbnail.
+  if (tail.First < others_end || tail.End + 4 < Int64(b.Bytes().size())) return std::nullopt;
+  return size_t(tail.First);
+}
+
+}  // namespace
+
+std::vector<Byte> PatchExifBlock(TIOParamsVals& Params, const TPxBitmap* Thumbnail) {
+  const std::vector<Byte>& source_bytes = Params.EXIF_SourceBlock();
+  if (source_bytes.empty() || !Params.EXIF_HasEXIFData()) return {};
+  TExifBlockBytes source;
+  if (!source.Open(source_bytes)) return {};
+  const auto main = source.ReadDirectory(source.FirstDirectory());
+  if (!main) return {};
+  const auto exif = source.ReadPointed(*main, kExifPointer);
+  const auto gps = source.ReadPointed(*main, kGpsPointer);
+  const auto old_thumbnail =
+      main->Next && main->Next != main->Offset ? source.ReadDirectory(main->Next) : std::nullopt;
+
+  // What the block itself gives, against what the fields hold now: a tag is only written
+  // where the two differ, so that a field nobody changed leaves its tag as the camera
+  // stored it (or absent, when the block had none).
+  TIOParamsVals as_read;
+  DecodeExifFields(source_bytes.data(), source_bytes.size(), as_read);
+  const TFieldTags now = FieldTags(Params), before = FieldTags(as_read);
+  TChanges main_changes = Differences(now.Main, before.Main);
+  ResolutionTogether(main_changes, now.Main);
+  TChanges exif_changes = Differences(now.Exif, before.Exif);
+  // The writer would move the maker note and make its offsets wrong: it stays where it
+  // is, unless it was taken away.
+  exif_changes.erase(kMakerNote);
+  if (Params.EXIF_MakerNote().Data().Size() == 0 && as_read.EXIF_MakerNote().Data().Size() > 0)
+    exif_changes[kMakerNote] = std::nullopt;
+  const TChanges gps_changes = Differences(now.Gps, before.Gps);
+
+  TExifBlockBytes b;
+  b.Open(source_bytes);
+  if (old_thumbnail) {
+    std::vector<const TExifDirectory*> others{&*main};
+    if (exif) others.push_back(&*exif);
+    if (gps) others.push_back(&*gps);
+    const auto interop = exif ? source.ReadPointed(*exif, 40965) : std::nullopt;
+    if (interop) others.push_back(&*interop);
+    if (const auto cut = ThumbnailTail(source, *old_thumbnail, others)) b.Truncate(*cut);
+  }
+
+  TExifDirectory new_main = *main;
+  const auto point = [&](Word tag, std::optional<Cardinal> at) {
+    auto it = std::find_if(new_main.Entries.begin(), new_main.Entries.end(),
+                           [tag](const TExifEntry& e) { return e.Tag == tag; });
+    if (!at) {
+      if (it != new_main.Entries.end()) new_main.Entries.erase(it);
+    } else if (it != new_main.Entries.end()) {
+      *it = b.Long(tag, *at);
+    } else {
+      new_main.Entries.push_back(b.Long(tag, *at));
+    }
+  };
+  if (!exif_changes.empty()) {
+    const Cardinal at = PatchDirectory(b, exif, exif_changes);
+    if (!exif || at != exif->Offset) point(kExifPointer, at);
+  }
+  if (before.HasGps && !now.HasGps) {
+    point(kGpsPointer, std::nullopt);
+  } else if (!gps_changes.empty()) {
+    const Cardinal at = PatchDirectory(b, gps, gps_changes);
+    if (!gps || at != gps->Offset) point(kGpsPointer, at);
+  }
+  const Cardinal thumbnail =
+      Thumbnail && !Thumbnail->IsEmpty() ? AppendExifThumbnail(b, *Thumbnail, &source, old_thumbnail) : 0;
+  ApplyChanges(b, new_main, main_changes);
+  const Cardinal at = b.WriteDirectory(new_main, thumbnail);
+  if (at != main->Offset) b.SetFirstDirectory(at);
+  return b.Release();
+}
