@@ -777,10 +777,20 @@ void TMultiFrame::FinishImport() {
   SetLockedInterface(false);
 }
 
+namespace {
+
+// The gauge's text while files come: the file's name once one is known, nothing in brackets
+// before the first.
+QString TransferFormat(const std::string& doing, const std::string& file) {
+  return QString::fromStdString(file.empty() ? doing + " %p%" : doing + " (" + file + ") %p%");
+}
+
+}  // namespace
+
 void TMultiFrame::UpdateImportProgress() {
   const Integer progress = Progress;
   if (progress <= 100) {
-    ProgressGauge->setFormat(QString::fromStdString("Downloading files (" + DeviceFile.Get() + ") ") + "%p%");
+    ProgressGauge->setFormat(TransferFormat("Downloading files", DeviceFile.Get()));
     ProgressGauge->setValue(progress);
   }
   if (progress == 100) ProgressGauge->setFormat("Deleting files from camera %p%");
@@ -792,7 +802,7 @@ void TMultiFrame::UpdateImportSDProgress() {
   const Integer progress = Progress;
   // The file's name, as the camera's download shows it: the card's folders before it would
   // take the gauge's width and leave the name unread.
-  const QString copying = QString::fromStdString("Copying files (" + FileNameOnly(DeviceFile.Get()) + ") ") + "%p%";
+  const QString copying = TransferFormat("Copying files", FileNameOnly(DeviceFile.Get()));
   if (progress <= 100) AProgressLabel->setText(QString::number(SearchedFiles.load()) + " images found");
   if (progress == 100) {
     AProgress->hide();

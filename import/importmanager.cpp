@@ -181,13 +181,17 @@ void TImport::StartImportByName(const std::string& Name, TDeviceType Device) {
       match = Integer(i);
   }
   // A device that is gone by now (or never was one of ours) is nothing to import, and the
-  // earlier selection is no stand-in for it. A folder named for a card says why it is none:
-  // it was named on purpose, by the agent or by hand.
+  // earlier selection is no stand-in for it. A device named for an import says why it is
+  // none: it was named on purpose, by the agent or by hand.
   if (match < 0) {
-    if (Device == dtFlash && Calls.ShowMessage)
+    if (!Calls.ShowMessage) return;
+    if (Device == dtFlash)
       Calls.ShowMessage(mount_point.empty() ? std::string("No drive was named to import from.")
                                             : "Cannot import from " + mount_point + ": " +
                                                   NotACardReason(mount_point, MountSource) + ".");
+    else
+      Calls.ShowMessage(Name.empty() ? std::string("No camera was named to import from.")
+                                     : "Cannot import from the camera " + Name + ": no camera of that name is connected.");
     return;
   }
   SelectedDevice = match;

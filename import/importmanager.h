@@ -54,8 +54,8 @@ class TImport {
   void StartImport();
   // Imports from the device of that name (a camera's name exactly, or a card's mount
   // point), or opens the dialog when it is not to import automatically. A name that
-  // matches no device imports nothing, never another device's photos; a folder that is no
-  // card is reported through ShowMessage, naming it and why.
+  // matches no device imports nothing, never another device's photos, and is reported
+  // through ShowMessage, naming it and why.
   void StartImportByName(const std::string& Name, TDeviceType Device);
   // The card copy of the files the search found.
   void StartCopyFiles(const std::vector<std::string>& FilesList);

@@ -476,11 +476,15 @@ TEST_F(MultiFrameTest, TheProgressPanelOfEachKindOfOperation) {
   frame_->Progress = 40;
   frame_->UpdateImportSDProgress();
   EXPECT_EQ(frame_->AProgressLabel->text(), "7 images found");
-  frame_->DeviceFile.Set("IMG_0001.JPG");
+  // Before the first file is named the gauge shows no empty brackets.
+  frame_->DeviceFile.Set("");
   frame_->Progress = 100;
   frame_->UpdateImportSDProgress();
   EXPECT_TRUE(frame_->ProgressGauge->isVisible());
   EXPECT_FALSE(frame_->AProgress->isVisible());
+  EXPECT_EQ(frame_->ProgressGauge->format(), "Copying files %p%");
+  frame_->DeviceFile.Set("IMG_0001.JPG");
+  frame_->UpdateImportSDProgress();
   EXPECT_EQ(frame_->ProgressGauge->format(), "Copying files (IMG_0001.JPG) %p%");
   frame_->Progress = 160;
   frame_->UpdateImportSDProgress();

@@ -103,7 +103,11 @@ TEST_F(TwoInstancesTest, TheSecondStartsPathReachesTheFirstAndItsWordClosesIt) {
 TEST_F(TwoInstancesTest, OneInstanceRemainsAndTheLockPassesOnAfterTheEnd) {
   QProcess* first = Start({});
   ASSERT_TRUE(WaitUntil([&] { return !Setting("Handle").empty() && Setting("Handle") != "0"; }));
-  QProcess* second = Start({"camera", "Canon EOS 5D"});
+  // A photo to hand over: a camera that is not connected would be reported in a message box,
+  // and the first does not act on the closing word while a box waits for the user.
+  const std::string photo = (pictures_.path() / "strand.jpg").string();
+  bwtest::WriteFileText(photo, "");
+  QProcess* second = Start({QString::fromStdString(photo)});
   ASSERT_TRUE(second->waitForFinished(kStartMs));
   EXPECT_EQ(first->state(), QProcess::Running);
   EXPECT_EQ(Setting("Handle"), std::to_string(first->processId()));

@@ -105,7 +105,7 @@ TEST_F(ImportManager, ByNameImportsAutomaticallyOpensTheDialogOrNeverAnotherDevi
 // A folder named for a card that is none ("Brackwater drive FOLDER" on any folder) imports
 // nothing and says so, naming the folder and why; a camera that is not there stays quiet,
 // and a card that is there imports without a word.
-TEST_F(ImportManager, ByNameAFolderThatIsNoCardIsReportedWithTheReason) {
+TEST_F(ImportManager, ByNameADeviceThatIsNoCardOrCameraIsReportedWithTheReason) {
   const fs::path card = CardWithPhoto("CARD", false, false);
   const fs::path blank = Card("BLANK");  // removable, but no picture folder
   const fs::path plain = world_.path() / "plain";
@@ -129,7 +129,8 @@ TEST_F(ImportManager, ByNameAFolderThatIsNoCardIsReportedWithTheReason) {
       {world_.file("gone"), dtFlash, "Cannot import from " + world_.file("gone") + ": there is no such folder."},
       {file, dtFlash, "Cannot import from " + file + ": it is not a folder."},
       {"", dtFlash, "No drive was named to import from."},
-      {"Nikon D750", dtCamera, ""},
+      {"Nikon D750", dtCamera, "Cannot import from the camera Nikon D750: no camera of that name is connected."},
+      {"", dtCamera, "No camera was named to import from."},
       {card.string(), dtFlash, ""},
   };
   for (const auto& c : cases) {
