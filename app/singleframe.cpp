@@ -140,6 +140,7 @@ TSingleFrame::TSingleFrame(QWidget* parent) : QFrame(parent) {
   AskDeleteConfirmation = [this](const QString& text, bool& dont) { return ConfirmWithDontShowAgain(this, text, dont); };
   AskYesNo = [this](const QString& text) { return ConfirmYesNo(this, text); };
   ShowError = [this](const QString& text) { ShowErrorMessage(this, text); };
+  AskExistingFiles = [this](const QString& text) { return AskReplaceOrKeepBoth(this, text); };
   key_hook_ = new TKeyHook(this, [this](QObject* watched, QKeyEvent* key) { return KeyHook(watched, key); });
   InterfaceTimer = new TDelayTimer(kRefreshDelayMs, [this] { InterfaceTimerTick(); }, this);
 

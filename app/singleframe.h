@@ -18,6 +18,7 @@
 #include "app/delaytimer.h"
 #include "app/imptypes.h"
 #include "platform/core/owned_workers.h"
+#include "platform/widgets/messagebox.h"
 
 class QAction;
 class QComboBox;
@@ -215,6 +216,7 @@ class TSingleFrame : public QFrame {
   std::function<bool(const QString& text, bool& dont_show_again)> AskDeleteConfirmation;
   std::function<bool(const QString& text)> AskYesNo;
   std::function<void(const QString& text)> ShowError;
+  std::function<TReplaceAnswer(const QString& text)> AskExistingFiles;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

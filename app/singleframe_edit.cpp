@@ -20,6 +20,7 @@
 #include "app/watermarkdefaults.h"
 #include "batch/renderthread.h"
 #include "batch/saveengine.h"
+#include "batch/saveexisting.h"
 #include "batch/saveform.h"
 #include "batch/watermark_engine.h"
 #include "batch/woptionsform.h"
@@ -353,7 +354,11 @@ bool TSingleFrame::ApplyChanges() {
       return true;
     }
   } else if (AllFilesEditable(Selection)) {
-    engine->SaveFiles(Selection, RenderEngine->RenderOptions, false, watermarks);
+    // Written into the save folder: what is already there is asked about first, and a
+    // cancel leaves the changes pending, as closing the dialog does.
+    TExistingOutputs existing = eoKeepBoth;
+    if (!AskAboutExistingOutputs(Selection, false, AskExistingFiles, existing)) return false;
+    engine->SaveFiles(Selection, RenderEngine->RenderOptions, false, watermarks, existing);
     return true;
   }
   return OpenSaveDialog(Single);

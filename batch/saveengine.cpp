@@ -27,15 +27,16 @@ void TSaveEngine::SaveFile(const std::string& FileName, const TRenderOptions& RO
 }
 
 void TSaveEngine::SaveFiles(const std::vector<std::string>& FilesList, const TRenderOptions& ROptions, bool AAll,
-                            const TWatermarksArray& WArray) {
+                            const TWatermarksArray& WArray, TExistingOutputs Existing) {
   RenderOptions = ROptions;
   HaveEffects = true;
   ApplyAll = AAll;
   WatermarksArray = WArray;
-  StartBatch(FilesList);
+  StartBatch(FilesList, Existing);
 }
 
-void TSaveEngine::SaveFiles(const std::vector<std::string>& FilesList, const std::string& WatermarkTemplate) {
+void TSaveEngine::SaveFiles(const std::vector<std::string>& FilesList, const std::string& WatermarkTemplate,
+                            TExistingOutputs Existing) {
   WatermarksArray.clear();
   HaveEffects = false;
   ApplyAll = false;
@@ -44,11 +45,11 @@ void TSaveEngine::SaveFiles(const std::vector<std::string>& FilesList, const std
   } catch (const std::exception& e) {
     // Files saved without the watermarks they were meant to carry would go out unmarked:
     // the batch saves nothing and says why.
-    StartBatch({});
+    StartBatch({}, Existing);
     batch_->AddFailure(WatermarkTemplate, e.what());
     return;
   }
-  StartBatch(FilesList);
+  StartBatch(FilesList, Existing);
 }
 
 void TSaveEngine::LoadTemplate(const std::string& Name, TWatermarksArray& Watermarks) {
@@ -57,7 +58,7 @@ void TSaveEngine::LoadTemplate(const std::string& Name, TWatermarksArray& Waterm
   Watermarks = ReadWatermarksFile(folder + Name + ".bwt");
 }
 
-void TSaveEngine::StartBatch(const std::vector<std::string>& FilesList) {
+void TSaveEngine::StartBatch(const std::vector<std::string>& FilesList, TExistingOutputs Existing) {
   // Threads of an earlier batch have reported their end; they are freed here, unless the
   // batch starts from inside such a report, while its thread still waits for it.
   if (running_ == 0 && !reporting_) threads_.clear();
@@ -67,7 +68,7 @@ void TSaveEngine::StartBatch(const std::vector<std::string>& FilesList) {
   std::shared_ptr<const TOptions> settings(std::shared_ptr<const TOptions>(), TOptions::GetOptions());
   const bool effects = HaveEffects;
   HaveEffects = false;
-  std::vector<TSaveJob> jobs = PlanSaveJobs(FilesList, *settings, !effects ? false : ApplyAll);
+  std::vector<TSaveJob> jobs = PlanSaveJobs(FilesList, *settings, !effects ? false : ApplyAll, Existing);
   FCount = Integer(jobs.size());
   FDoneParts = 0;
   batch_ = std::make_shared<TSaveBatch>(std::move(jobs), settings, effects ? RenderOptions : TRenderOptions{},

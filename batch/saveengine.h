@@ -42,12 +42,15 @@ class TSaveEngine {
 
   // The viewer's Apply of one file or of a selection: adjustments, one-shot effects and
   // watermarks; AAll writes each file over itself with the parameters it was read with.
+  // Existing says what becomes of files already in the outputs' places (the caller asked
+  // the user); unless told to replace them, the batch keeps them and saves under free names.
   void SaveFile(const std::string& FileName, const TRenderOptions& ROptions, bool AAll, const TWatermarksArray& WArray);
   void SaveFiles(const std::vector<std::string>& FilesList, const TRenderOptions& ROptions, bool AAll,
-                 const TWatermarksArray& WArray);
+                 const TWatermarksArray& WArray, TExistingOutputs Existing = eoKeepBoth);
   // The save dialog's files: no adjustments; the watermarks of the named template, none
   // when the name is empty or no such template file exists.
-  void SaveFiles(const std::vector<std::string>& FilesList, const std::string& WatermarkTemplate);
+  void SaveFiles(const std::vector<std::string>& FilesList, const std::string& WatermarkTemplate,
+                 TExistingOutputs Existing = eoKeepBoth);
 
   // Main thread, from the save threads: a fifth of a file is done; a thread has ended.
   void FinishFilePart();
@@ -79,7 +82,7 @@ class TSaveEngine {
  private:
   friend class TSingletonHolder<TSaveEngine>;
   explicit TSaveEngine(TSingletonHolder<TSaveEngine>::TTag);
-  void StartBatch(const std::vector<std::string>& FilesList);
+  void StartBatch(const std::vector<std::string>& FilesList, TExistingOutputs Existing);
   void ReportToFrames();
   void EndBatch();
   // The template file "<Name>.bwt" of the templates folder read into Watermarks; empty

@@ -60,6 +60,7 @@ TSaveForm::TSaveForm(QWidget* parent) : QDialog(parent) {
   ChooseFolder = [this](const QString& current) {
     return QFileDialog::getExistingDirectory(this, "Save to:", current);
   };
+  AskExistingFiles = [this](const QString& text) { return AskReplaceOrKeepBoth(this, text); };
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 6, 8, 6);
   layout->setSpacing(4);
@@ -372,8 +373,11 @@ void TSaveForm::StartButtonClick() {
     ShowMessage("You can\"t save images in this format. Please use convert options to proceed");
     return;
   }
+  // Cancelled, the dialog stays open for another folder or name.
+  TExistingOutputs existing = eoKeepBoth;
+  if (!AskAboutExistingOutputs(FilesList, false, AskExistingFiles, existing)) return;
   TSaveEngine* engine = TSaveEngine::GetSave();
-  if (HaveEffects) engine->SaveFiles(FilesList, RenderOptions, false, WatermarksArray);
-  else engine->SaveFiles(FilesList, template_name);
+  if (HaveEffects) engine->SaveFiles(FilesList, RenderOptions, false, WatermarksArray, existing);
+  else engine->SaveFiles(FilesList, template_name, existing);
   accept();
 }

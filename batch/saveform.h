@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/imptypes.h"
+#include "batch/saveexisting.h"
 
 class QCheckBox;
 class QComboBox;
@@ -90,9 +91,11 @@ class TSaveForm : public QDialog {
   TWatermarksArray WatermarksArray;
 
   TSaveFormSources Sources;
-  // The report to the user and the folder question; tests answer them instead.
+  // The report to the user, the folder question and the question about files already where
+  // the outputs go; tests answer them instead.
   std::function<void(const QString& text)> ShowMessage;
   std::function<QString(const QString& current)> ChooseFolder;
+  TAskExistingOutputs AskExistingFiles;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -19,6 +20,22 @@ bool ConfirmOkCancel(QWidget* parent, const QString& text) {
 bool ConfirmYesNo(QWidget* parent, const QString& text) {
   return QMessageBox::question(parent, Title(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
+}
+
+TReplaceAnswer AskReplaceOrKeepBoth(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::NoButton, parent);
+  box.setObjectName("ReplaceOrKeepBothBox");
+  QPushButton* replace = box.addButton("Replace", QMessageBox::DestructiveRole);
+  QPushButton* keep = box.addButton("Keep both", QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  replace->setObjectName("ReplaceButton");
+  keep->setObjectName("KeepBothButton");
+  box.setDefaultButton(keep);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == replace) return raReplace;
+  if (box.clickedButton() == keep) return raKeepBoth;
+  return raCancel;
 }
 
 void ShowErrorMessage(QWidget* parent, const QString& text) { QMessageBox::critical(parent, Title(), text); }

@@ -9,6 +9,10 @@ class QWidget;
 bool ConfirmOkCancel(QWidget* parent, const QString& text);
 // Yes and No; True for Yes.
 bool ConfirmYesNo(QWidget* parent, const QString& text);
+// The answers to a question about files in the way of new ones.
+enum TReplaceAnswer { raReplace, raKeepBoth, raCancel };
+// "Replace", "Keep both" and "Cancel"; Keep both is the default, Escape cancels.
+TReplaceAnswer AskReplaceOrKeepBoth(QWidget* parent, const QString& text);
 void ShowErrorMessage(QWidget* parent, const QString& text);
 void ShowInformation(QWidget* parent, const QString& text);
 // OK and Cancel with a check box "Do not display this message again"; True for OK.

@@ -505,6 +505,39 @@ TEST_F(SingleEditTest, ApplyToASelectionTestsEveryFile) {
   EXPECT_TRUE(fs::exists(out_ / "b.png"));
 }
 
+// Apply to a selection writes into the save folder: a file already there of an output's
+// name is asked about first. Cancel writes nothing and keeps the changes pending; keep both
+// saves beside it under a free name.
+TEST_F(SingleEditTest, ApplyToASelectionAsksAboutFilesInTheSaveFolder) {
+  const struct {
+    TReplaceAnswer answer;
+    bool saved;
+  } cases[] = {{raCancel, false}, {raKeepBoth, true}};
+  bwtest::WriteFileText((out_ / "a.jpg").string(), "another a.jpg");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    OpenSelection({"a.jpg", "b.png"});
+    const std::string photo = FileBytes(Album("a.jpg"));
+    Move(viewer_->TintBar, 30);
+    int asked = 0;
+    viewer_->AskExistingFiles = [&](const QString& text) {
+      EXPECT_TRUE(text.contains("\n    a.jpg\n")) << text.toStdString();
+      ++asked;
+      return c.answer;
+    };
+    viewer_->ApplyButton->click();
+    ASSERT_TRUE(WaitSaved());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FileBytes((out_ / "a.jpg").string()), "another a.jpg");
+    EXPECT_EQ(FileBytes(Album("a.jpg")), photo);
+    EXPECT_EQ(fs::exists(out_ / "a (2).jpg"), c.saved);
+    EXPECT_EQ(fs::exists(out_ / "b.png"), c.saved);
+    EXPECT_EQ(Options().Tint, c.saved ? 0 : 30) << "a cancelled save keeps the changes";
+    viewer_->RevertChanges(true);
+    ASSERT_TRUE(WaitIdle());
+  }
+}
+
 // In a selection every newly loaded picture gets the effects chosen.
 TEST_F(SingleEditTest, ASelectionRedoesItsEffectsOnEveryLoad) {
   OpenSelection({"a.jpg", "b.png"});

@@ -38,6 +38,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/widgets/rollpanel.h"
 #include "tests/app/config_folder.h"
+#include "tests/app/xvfb_rerun.h"
 #include "tests/batch/batch_test_support.h"
 
 namespace {
@@ -48,19 +49,9 @@ using bwtest::Quote;
 
 // Set by the run under Xvfb: the folder the screenshots of the screen go to.
 constexpr const char* kShotsVariable = "BW_VIEWER_EXPORT_SHOTS";
-const std::string kArtifacts = BW_BINARY_DIR "/artifacts";
+using bwtest::kArtifacts;
 
-// A picture of the screen on X, else of the window itself.
-void Screenshot(QWidget* window, const std::string& name) {
-  QTest::qWait(300);
-  if (const char* folder = std::getenv(kShotsVariable)) {
-    EXPECT_EQ(bwtest::Run("/usr/bin/import -window root " + Quote(std::string(folder) + "/" + name + "-xvfb.png"))
-                  .exit_code,
-              0);
-  } else {
-    EXPECT_TRUE(window->grab().save(QString::fromStdString(kArtifacts + "/" + name + "-offscreen.png")));
-  }
-}
+void Screenshot(QWidget* window, const std::string& name) { bwtest::Screenshot(window, name, kShotsVariable); }
 
 // A click on a check or radio box's mark: a box stretched over a row takes no click beyond
 // its text.
@@ -213,11 +204,8 @@ TEST(ViewerExport, UnderXvfbWithScreenshots) {
     ASSERT_TRUE(bwtest::HaveTool(tool)) << tool << ": scripts/deps installs it";
   fs::create_directories(kArtifacts);
   for (const char* shot : {"viewer-edit-sheet-xvfb.png", "save-dialog-xvfb.png"}) fs::remove(kArtifacts + "/" + shot);
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const bwtest::CommandResult run = bwtest::Run(
-      "xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb " + std::string(kShotsVariable) + "=" +
-          Quote(kArtifacts) + " " + Quote(self) + " --gtest_filter=ViewerExport.FromTheBrowserToAPngInANewFolder 2>&1",
-      true);
+  const bwtest::CommandResult run =
+      bwtest::RunTestUnderXvfb("ViewerExport.FromTheBrowserToAPngInANewFolder", kShotsVariable);
   EXPECT_EQ(run.exit_code, 0) << run.out;
   for (const char* shot : {"viewer-edit-sheet-xvfb.png", "save-dialog-xvfb.png"}) {
     ASSERT_TRUE(fs::exists(kArtifacts + "/" + shot)) << shot << "\n" << run.out;

@@ -1,6 +1,7 @@
 // The save engine driven as the frames drive it: the batch's end report, the shared queue
-// of files, the save folder made only when needed, names of their own, and what injected
-// faults (a cancel, a folder that may not be written, a disk that fills up) leave behind.
+// of files, the save folder made only when needed, names of their own (never an original's,
+// another file's only when told), and what injected faults (a cancel, a folder that may not
+// be written, a disk that fills up) leave behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -190,6 +191,47 @@ TEST_F(SaveEngineTest, TwoSourcesOfOneNameGetTwoOutputs) {
   EXPECT_TRUE(second.ok && second.width == 80 && second.height == 40);
 }
 
+// Saved into the photos' own folder, and into a folder that holds another file of an
+// output's name: the original is never written over, the other file only when the user
+// chose to replace it; keeping both puts the new file under a free name.
+TEST_F(SaveEngineTest, FilesInTheOutputsPlacesStayUnlessReplaced) {
+  const struct {
+    const char* name;
+    bool own_folder;
+    TExistingOutputs existing;
+    const char* output;      // where the new file goes, in the save folder
+    bool other_replaced;     // the other file of the output's name
+  } cases[] = {
+      {"own folder, keep both", true, eoKeepBoth, "a (2).jpg", false},
+      {"own folder, replace", true, eoReplace, "a (2).jpg", false},
+      {"other folder, keep both", false, eoKeepBoth, "a (2).jpg", false},
+      {"other folder, replace", false, eoReplace, "a.jpg", true},
+  };
+  options_->SetConvertImages(false);
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "round" + std::to_string(round++);
+    const std::string photo = MakeJpegs(1, 64, 48, folder + "/photos")[0];
+    const std::string source = dir_.file(folder + "/photos/a.jpg");
+    fs::rename(photo, source);
+    const std::string other = dir_.file(folder + "/other/a.jpg");
+    fs::create_directories(fs::path(other).parent_path());
+    bwtest::WriteFileText(other, "another a.jpg, not a copy of the photo");
+    const std::vector<uint8_t> source_bytes = bwtest::ReadFileBytes(source);
+    const std::vector<uint8_t> other_bytes = bwtest::ReadFileBytes(other);
+    const fs::path save_folder = fs::path(c.own_folder ? source : other).parent_path();
+    options_->SetSaveImagesFolder(save_folder.string());
+    reports_.clear();
+    RunBatch([&] { engine_->SaveFiles({source}, "", c.existing); });
+    EXPECT_TRUE(engine_->Failures().empty());
+    EXPECT_EQ(bwtest::ReadFileBytes(source), source_bytes) << "the original was written over";
+    EXPECT_EQ(bwtest::ReadFileBytes(other) != other_bytes, c.other_replaced);
+    const Loaded out = LoadImage((save_folder / c.output).string());
+    EXPECT_TRUE(out.ok && out.width == 64 && out.height == 48) << c.output;
+  }
+}
+
 TEST_F(SaveEngineTest, TheViewersRotationTurnsTheSavedFile) {
   const auto files = MakeJpegs(1, 64, 48);
   TRenderOptions turned;
@@ -292,14 +334,14 @@ TEST_F(SaveEngineTest, TheDialogsTemplateDrawsItsWatermarksAndNoTemplateNone) {
 
   // The viewer's batch carried lines too; the dialog's batch without a template draws none.
   reports_.clear();
-  RunBatch([&] { engine_->SaveFiles({files[1]}, TRenderOptions{}, false, {Lines()}); });
+  RunBatch([&] { engine_->SaveFiles({files[1]}, TRenderOptions{}, false, {Lines()}, eoReplace); });
   EXPECT_GT(red_pixels(dir_.file("out/p1.png")), 100);
   reports_.clear();
-  RunBatch([&] { engine_->SaveFiles(files, ""); });
+  RunBatch([&] { engine_->SaveFiles(files, "", eoReplace); });
   EXPECT_EQ(red_pixels(dir_.file("out/p0.png")), 0);
   EXPECT_EQ(red_pixels(dir_.file("out/p1.png")), 0);
   reports_.clear();
-  RunBatch([&] { engine_->SaveFiles(files, "NoSuchTemplate"); });
+  RunBatch([&] { engine_->SaveFiles(files, "NoSuchTemplate", eoReplace); });
   EXPECT_EQ(red_pixels(dir_.file("out/p0.png")), 0) << "a template that does not exist draws nothing";
 }
 
@@ -356,7 +398,7 @@ TEST_F(SaveEngineTest, ScaledDecodingStaysWithinOneGreyLevelOfTheFullDecode) {
     for (bool scaled : {false, true}) {
       engine_->ScaledJpegDecoding = scaled;
       reports_.clear();
-      RunBatch([&] { engine_->SaveFiles({dir_.file("in/photo.jpg")}, ""); });
+      RunBatch([&] { engine_->SaveFiles({dir_.file("in/photo.jpg")}, "", eoReplace); });
       TPxImageIO::CreateFromBitmap(&roads[scaled])->LoadFromFile(dir_.file("out/photo.png"));
     }
     ASSERT_EQ(roads[0].Width(), std::min(c.box, 2400)) << c.box;

@@ -1,7 +1,8 @@
 // The save dialog: filled from the settings file, every control writing its setting at once,
 // the sizes in per cent, the convert controls under "Replace originals", the files it hands
-// the save engine (the selection, or every photo of the browser's grid) and the message for
-// files that cannot be written in their own format.
+// the save engine (the selection, or every photo of the browser's grid), the message for
+// files that cannot be written in their own format, and the question about files already
+// where the outputs go.
 #include "batch/saveform.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include "platform/ui/trackedit.h"
 #include "tests/app/config_folder.h"
 #include "tests/batch/batch_test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +61,11 @@ class SaveFormTest : public ::testing::Test {
   void SetUp() override {
     form_ = std::make_unique<TSaveForm>();
     form_->ShowMessage = [this](const QString& text) { messages_ << text; };
+    // Nothing stands in the outputs' way unless a test puts it there and answers.
+    form_->AskExistingFiles = [](const QString& text) {
+      ADD_FAILURE() << "unexpected question: " << text.toStdString();
+      return raCancel;
+    };
     engine_ = TSaveEngine::GetSave();
     engine_->SetHandles(&progress_, &cancel_);
     engine_->SetBrowserCalls({[] { return true; }, nullptr, [this] { ends_ += progress_ == 100; }});
@@ -372,6 +379,60 @@ TEST_F(SaveFormTest, TheTemplateNameGoesToTheEngineOnlyWhenTicked) {
   EXPECT_TRUE(engine_->Failures().empty());
   EXPECT_TRUE(engine_->WatermarksArray.empty());
   EXPECT_EQ(FilesIn(dir_.path() / "t"), std::vector<std::string>{"t.png"});
+}
+
+// Files already where the outputs go: one question before anything is written. Cancel
+// leaves every file as it was and the dialog open; keep both saves under free names;
+// replace writes over the files in the way.
+TEST_F(SaveFormTest, FilesInTheWayAreAskedAboutOnceBeforeAnythingIsWritten) {
+  const struct {
+    TReplaceAnswer answer;
+    std::vector<std::string> out;
+    bool older_kept;
+  } cases[] = {
+      {raCancel, {"a.jpg", "b.png"}, true},
+      {raKeepBoth, {"a (2).jpg", "a.jpg", "b (2).png", "b.png"}, true},
+      {raReplace, {"a.jpg", "b.png"}, false},
+  };
+  TOptions* o = TOptions::GetOptions();
+  o->SetConvertImages(false);
+  o->SetReplaceOriginalImages(false);
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.answer));
+    const fs::path folder = dir_.path() / ("round" + std::to_string(round++));
+    fs::create_directories(folder / "in");
+    fs::create_directories(folder / "out");
+    const std::vector<std::string> files = {(folder / "in/a.jpg").string(), (folder / "in/b.png").string()};
+    for (const std::string& f : files) WritePicture(f);
+    for (const char* name : {"a.jpg", "b.png"}) bwtest::WriteFileText((folder / "out" / name).string(), "older");
+    std::vector<std::vector<uint8_t>> sources;
+    for (const std::string& f : files) sources.push_back(bwtest::ReadFileBytes(f));
+    o->SetSaveImagesFolder((folder / "out").string());
+    QStringList questions;
+    form_->AskExistingFiles = [&](const QString& text) {
+      questions << text;
+      return c.answer;
+    };
+    ends_ = 0;
+    bool open_after = false;
+    const bool started = RunFromBrowser(files, [&] {
+      form_->StartButton->click();
+      open_after = form_->isVisible();
+      if (open_after) form_->reject();
+    });
+    EXPECT_EQ(started, c.answer != raCancel);
+    EXPECT_EQ(open_after, c.answer == raCancel) << "a cancel goes back to the dialog";
+    if (started) WaitForTheSave();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains("\n    a.jpg\n    b.png\n")) << questions[0].toStdString();
+    EXPECT_EQ(FilesIn(folder / "out"), c.out);
+    const std::vector<uint8_t> older = {'o', 'l', 'd', 'e', 'r'};
+    for (const char* name : {"a.jpg", "b.png"})
+      EXPECT_EQ(bwtest::ReadFileBytes((folder / "out" / name).string()) == older, c.older_kept) << name;
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bwtest::ReadFileBytes(files[i]), sources[i]) << files[i];
+    EXPECT_TRUE(engine_->Failures().empty());
+  }
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // a name of its own for every output, however the sources' names meet.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/options.h"
 #include "batch/saveoutput.h"
 #include "imageio/registry/file_types.h"
 #include "imageio/params/params.h"
 #include "tests/app/config_folder.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,10 +58,77 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/out/p.jpg", "/out/p (2).jpg"}},
         PlanCase{"AFileListedTwiceIsSavedOnce", true, false, ifJpeg, false, {"/a/p.jpg", "/a/../a/p.jpg"}, {"/a/p.jpg"}},
         // The save folder is the sources' folder: the PNG's JPEG must not replace the JPEG
-        // that is itself a source of the batch, saved in the same run.
+        // that is itself a source of the batch, nor the JPEG its own original.
         PlanCase{"AnOutputNeverFallsOnAnotherSource", false, true, ifJpeg, false, {"/out/p.png", "/out/p.jpg"},
-                 {"/out/p (2).jpg", "/out/p.jpg"}}),
+                 {"/out/p (2).jpg", "/out/p (3).jpg"}},
+        // Only "replace original images" and a direct Apply write a photo over itself.
+        PlanCase{"AnOutputNeverFallsOnItsOwnSource", false, false, ifJpeg, false, {"/out/a.jpg", "/in/b.jpg"},
+                 {"/out/a (2).jpg", "/out/b.jpg"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A save folder that already holds files of the outputs' names, some of them the batch's own
+// sources: which files the user is asked about, and the outputs each answer gives.
+struct ExistingCase {
+  const char* name;
+  bool replace_originals;
+  bool apply_all;
+  TExistingOutputs existing;
+  std::vector<std::string> outputs;  // in the folder, in the order of the sources
+  std::vector<std::string> asked;    // in the folder
+};
+
+class ExistingOutputsTest : public ::testing::TestWithParam<ExistingCase> {
+ protected:
+  bwtest::ConfigFolder config_;
+  bwtest::TempDir dir_;
+};
+
+TEST_P(ExistingOutputsTest, AsksAboutFilesInTheWayAndNamesTheOutputsAsAnswered) {
+  const ExistingCase& c = GetParam();
+  fs::create_directories(dir_.path() / "in");
+  fs::create_directories(dir_.path() / "out");
+  for (const char* name : {"in/p.jpg", "in/q.jpg", "out/p.png", "out/q.png", "out/q (2).png", "out/s.png"})
+    bwtest::WriteFileText(dir_.file(name), name);
+  const std::vector<std::string> files = {dir_.file("in/p.jpg"), dir_.file("in/q.jpg"), dir_.file("out/s.png")};
+  TOptions* o = TOptions::GetOptions();
+  o->SetSaveImagesFolder(dir_.file("out"));
+  o->SetReplaceOriginalImages(c.replace_originals);
+  o->SetConvertImages(true);
+  o->SetSavingFormat(ifPNG);
+  const auto in_folder = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back(dir_.file(name));
+    return paths;
+  };
+  std::vector<std::string> outputs;
+  for (const TSaveJob& job : PlanSaveJobs(files, *o, c.apply_all, c.existing)) outputs.push_back(job.Output);
+  EXPECT_EQ(outputs, in_folder(c.outputs));
+  EXPECT_EQ(ExistingOutputs(files, *o, c.apply_all), in_folder(c.asked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Existing, ExistingOutputsTest,
+    ::testing::Values(
+        ExistingCase{"KeepBothTakesFreeNames", false, false, eoKeepBoth,
+                     {"out/p (2).png", "out/q (3).png", "out/s (2).png"}, {"out/p.png", "out/q.png"}},
+        ExistingCase{"ReplaceTakesTheOthersButNeverASource", false, false, eoReplace,
+                     {"out/p.png", "out/q.png", "out/s (2).png"}, {"out/p.png", "out/q.png"}},
+        ExistingCase{"ReplacingOriginalsAsksNothing", true, false, eoKeepBoth, {"in/p.jpg", "in/q.jpg", "out/s.png"}, {}},
+        ExistingCase{"ADirectApplyAsksNothing", false, true, eoKeepBoth, {"in/p.jpg", "in/q.jpg", "out/s.png"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExistingOutputsQuestion, NamesTheFolderAndTheFirstFiles) {
+  EXPECT_EQ(ExistingOutputsQuestion({"/out/a.jpg"}),
+            "A new file would replace a file already in \"/out\":\n\n    a.jpg\n\n"
+            "Replace it, or keep both and save the new file under a name of its own (such as \"a (2).jpg\")?");
+  std::vector<std::string> many;
+  for (int i = 0; i < 12; ++i) many.push_back("/out/p" + std::to_string(i) + ".png");
+  const std::string text = ExistingOutputsQuestion(many);
+  EXPECT_EQ(text.rfind("12 new files would replace files already in \"/out\":", 0), 0u) << text;
+  EXPECT_NE(text.find("\n    p9.png\n    ... and 2 more\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("p10.png"), std::string::npos) << text;
+  EXPECT_NE(text.find("Replace them, or keep both and save the new files"), std::string::npos) << text;
+}
 
 TEST(SaveOutputFormat, FollowsTheConversionOrTheOutputsExtension) {
   bwtest::ConfigFolder config;
