@@ -760,6 +760,8 @@ void TMultiFrame::UpdateSaveProgress() {
   if (options->ReplaceOriginalImages()) FolderTreeChange();
   else FolderTree->SetSelectedFolder(options->SaveImagesFolder());
   SetLockedInterface(false);
+  const std::string failures = TSaveEngine::GetSave()->TakeFailuresReport();
+  if (!failures.empty() && ShowError) ShowError(QString::fromStdString(failures));
 }
 
 void TMultiFrame::FinishImport() {

@@ -415,10 +415,6 @@ void TSingleFrame::ShowSaveFolder() {
 }
 
 void TSingleFrame::ReportSaveFailures() {
-  const std::vector<TSaveFailure> failures = TSaveEngine::GetSave()->Failures();
-  if (failures.empty() || !ShowError) return;
-  QString text = "Some images could not be saved:";
-  for (const TSaveFailure& failure : failures)
-    text += "\n" + QString::fromStdString(failure.FileName + ": " + failure.Reason);
-  ShowError(text);
+  const std::string report = TSaveEngine::GetSave()->TakeFailuresReport();
+  if (!report.empty() && ShowError) ShowError(QString::fromStdString(report));
 }

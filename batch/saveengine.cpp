@@ -64,6 +64,7 @@ void TSaveEngine::StartBatch(const std::vector<std::string>& FilesList, TExistin
   if (running_ == 0 && !reporting_) threads_.clear();
   if (PTerminated) *PTerminated = false;
   ++generation_;
+  failures_reported_ = false;
   // Every thread reads the settings as they stand now, whatever the user changes later.
   std::shared_ptr<const TOptions> settings(std::shared_ptr<const TOptions>(), TOptions::GetOptions());
   const bool effects = HaveEffects;
@@ -135,4 +136,13 @@ void TSaveEngine::CancelAndWait() {
 
 std::vector<TSaveFailure> TSaveEngine::Failures() const {
   return batch_ ? batch_->Failures() : std::vector<TSaveFailure>{};
+}
+
+std::string TSaveEngine::TakeFailuresReport() {
+  const std::vector<TSaveFailure> failures = Failures();
+  if (failures.empty() || failures_reported_) return {};
+  failures_reported_ = true;
+  std::string text = "Some images could not be saved:";
+  for (const TSaveFailure& failure : failures) text += "\n" + failure.FileName + ": " + failure.Reason;
+  return text;
 }

@@ -62,6 +62,9 @@ class TSaveEngine {
   bool Running() const { return running_ > 0; }
   // The files of the last batch that could not be saved, with the reason.
   std::vector<TSaveFailure> Failures() const;
+  // Those files as one report to the user, empty when every file was saved. Handed out once
+  // per batch: every frame that hears the batch's end may ask, the user is told once.
+  std::string TakeFailuresReport();
 
   // Save threads per batch; 0 takes one per processor. Never more than the batch's files.
   Integer ThreadCount = 0;
@@ -97,4 +100,5 @@ class TSaveEngine {
   bool reporting_ = false;
   // Counts batches, so that the end of an empty batch, reported later, finds its own.
   unsigned generation_ = 0;
+  bool failures_reported_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/renderadjustments.h"
+#include "batch/savepages.h"
 #include "batch/saveresize.h"
 #include "batch/watermark_draw.h"
 #include "imageio/io/detect.h"
@@ -136,6 +137,8 @@ void TSaveThread::WriteOutput(const TSaveJob& Job) {
   TIOParamsVals& params = IO->Params();
   params.UpdateEXIFThumbnail(160, -1, rfTriangle);
   SetOutputParams(params, settings, batch_->ApplyAll);
+  // Written over itself, a file of several pages keeps those it did not show.
+  if (Job.Output == Job.Source && params.ImageCount() > 1) return ReplaceSavedPage(*IO, Job.Output, file_type);
   // The whole file is made in memory first and then written beside the output and renamed
   // over it: a failure, a full disk or a cancel leaves the former file whole.
   TMemoryStream encoded;

@@ -22,6 +22,7 @@
 #include "app/mainform.h"
 #include "app/options.h"
 #include "app/singleframe.h"
+#include "batch/saveengine.h"
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
 #include "tests/app/config_folder.h"
@@ -533,6 +534,28 @@ TEST_F(MultiFrameTest, TheProgressPanelOfEachKindOfOperation) {
   EXPECT_TRUE(frame_->IsBusy());
   frame_->UpdateProgress(true);
   EXPECT_FALSE(frame_->IsBusy());
+}
+
+// A batch from the browser that leaves a file as it was says why once it has ended: a
+// two-page TIFF whose page cannot be written back, saved over itself.
+TEST_F(MultiFrameTest, ASaveThatLeavesAFileWholeSaysWhy) {
+  const std::string file = Target("motorola.tiff");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) +
+                        " -size 40x30 gradient:red-blue -size 40x30 gradient:green-yellow -define tiff:endian=msb " +
+                        Quote(file))
+                .exit_code,
+            0);
+  const std::vector<uint8_t> before = bwtest::ReadFileBytes(file);
+  std::vector<QString> errors;
+  frame_->ShowError = [&](const QString& text) { errors.push_back(text); };
+  TOptions::GetOptions()->SetReplaceOriginalImages(true);
+  TSaveEngine::GetSave()->SaveFiles({file}, "");
+  ASSERT_TRUE(SpinUntil([&] { return !TSaveEngine::GetSave()->Running() && !frame_->IsBusy(); }));
+  EXPECT_EQ(bwtest::ReadFileBytes(file), before);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains(QString::fromStdString(file) + ": \"" + QString::fromStdString(file) +
+                                 "\" holds 2 pages; it was left as it was"))
+      << errors[0].toStdString();
 }
 
 TEST_F(MultiFrameTest, KeysOfTheGridSelectAllOpenAndDelete) {

@@ -1,7 +1,8 @@
 // The save engine driven as the frames drive it: the batch's end report, the shared queue
 // of files, the save folder made only when needed, names of their own (never an original's,
-// another file's only when told), and what injected faults (a cancel, a folder that may not
-// be written, a disk that fills up) leave behind.
+// another file's only when told), the other pages of a file saved over itself, and what
+// injected faults (a cancel, a folder that may not be written, a disk that fills up) leave
+// behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -57,6 +58,42 @@ std::vector<std::string> TempFilesIn(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (entry.path().filename().string().find(".tmp") != std::string::npos) found.push_back(entry.path().string());
   return found;
+}
+
+// The pages as tiffinfo or identify count them.
+int PageCount(const std::string& file) {
+  if (fs::path(file).extension() == ".gif") {
+    const bwtest::CommandResult run = bwtest::Run("identify -format '%s\\n' " + bwtest::Quote(file));
+    EXPECT_EQ(run.exit_code, 0) << file;
+    return int(std::count(run.out.begin(), run.out.end(), '\n'));
+  }
+  const bwtest::CommandResult run = bwtest::Run("tiffinfo " + bwtest::Quote(file) + " 2>&1");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  int pages = 0;
+  for (size_t at = run.out.find("TIFF Directory at offset"); at != std::string::npos;
+       at = run.out.find("TIFF Directory at offset", at + 1))
+    ++pages;
+  return pages;
+}
+
+// A page's size and its pixels, as ImageMagick decodes them.
+std::string PagePixels(const std::string& file, int page) {
+  const std::string frame = bwtest::Quote(file + "[" + std::to_string(page) + "]");
+  const bwtest::CommandResult size = bwtest::Run(std::string(bwtest::kConvert) + " " + frame + " -format '%wx%h ' info:");
+  const bwtest::CommandResult pixels = bwtest::Run(std::string(bwtest::kConvert) + " " + frame + " -depth 8 rgb:-");
+  EXPECT_EQ(pixels.exit_code, 0) << file << " page " << page;
+  EXPECT_FALSE(pixels.out.empty()) << file << " page " << page;
+  return size.out + pixels.out;
+}
+
+// Two pages of different pictures, 40 x 30 each, made by ImageMagick.
+std::string MakeTwoPages(const std::string& file, const std::string& extra = "") {
+  const bwtest::CommandResult made =
+      bwtest::Run(std::string(bwtest::kConvert) + " -size 40x30 gradient:red-blue -size 40x30 plasma:fractal -seed 4 " +
+                  extra + " " + bwtest::Quote(file) + " 2>&1");
+  EXPECT_EQ(made.exit_code, 0) << made.out;
+  EXPECT_EQ(PageCount(file), 2) << file;
+  return file;
 }
 
 class SaveEngineTest : public ::testing::Test {
@@ -302,6 +339,66 @@ TEST_F(SaveEngineTest, ACancelMidBatchLeavesEachOriginalWholeOrFullyReplaced) {
   EXPECT_GT(untouched, 0) << "the cancel stopped the batch";
   EXPECT_GT(replaced, 0);
   EXPECT_EQ(TempFilesIn(dir_.path() / "in"), std::vector<std::string>{});
+}
+
+// Saved over itself by the viewer's Apply or by a batch replacing the originals, a two-page
+// TIFF or a two-frame GIF gets its first page edited and keeps the other as it was.
+TEST_F(SaveEngineTest, TheOtherPageStaysWhenTheFirstIsSavedOverItself) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"tiffinfo", "identify", bwtest::kConvert}));
+  const struct {
+    const char* file;
+    bool apply;  // the viewer's Apply, else a batch replacing the originals
+  } cases[] = {
+      {"apply.tiff", true},
+      {"apply.gif", true},
+      {"batch.tif", false},
+      {"batch.gif", false},
+  };
+  options_->SetConvertImages(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = MakeTwoPages(dir_.file(c.file));
+    const std::string first = PagePixels(file, 0), second = PagePixels(file, 1);
+    options_->SetReplaceOriginalImages(!c.apply);
+    options_->SetResize(!c.apply);
+    options_->SetResizeSizeMode(rtPercent);
+    options_->SetResizeKeepRatio(true);
+    options_->SetResizeWidth(50);
+    options_->SetResizeHeight(50);
+    TRenderOptions brighter;
+    brighter.Brightness = 60;
+    reports_.clear();
+    if (c.apply) RunBatch([&] { engine_->SaveFile(file, brighter, true, {}); });
+    else RunBatch([&] { engine_->SaveFiles({file}, ""); });
+    for (const TSaveFailure& failure : engine_->Failures()) ADD_FAILURE() << failure.Reason;
+    EXPECT_EQ(PageCount(file), 2);
+    EXPECT_EQ(PagePixels(file, 1), second) << "the page not shown changed";
+    const std::string edited = PagePixels(file, 0);
+    EXPECT_NE(edited, first) << "the first page was not saved";
+    EXPECT_EQ(edited.rfind(c.apply ? "40x30 " : "20x15 ", 0), 0u) << edited.substr(0, 12);
+  }
+}
+
+// The page writer adds only to little-endian TIFFs: a big-endian one stays as it was, whole,
+// and the batch's report says why, once.
+TEST_F(SaveEngineTest, AFileWhosePageCannotBePutBackIsLeftWholeAndSaysWhy) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"tiffinfo", bwtest::kConvert}));
+  fs::create_directories(dir_.path() / "in");
+  const std::string file = MakeTwoPages(dir_.file("in/motorola.tiff"), "-define tiff:endian=msb");
+  const std::vector<uint8_t> before = bwtest::ReadFileBytes(file);
+  TRenderOptions brighter;
+  brighter.Brightness = 60;
+  RunBatch([&] { engine_->SaveFile(file, brighter, true, {}); });
+  EXPECT_EQ(bwtest::ReadFileBytes(file), before);
+  EXPECT_EQ(TempFilesIn(dir_.path() / "in"), std::vector<std::string>{});
+  const auto failures = engine_->Failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].FileName, file);
+  EXPECT_NE(failures[0].Reason.find("holds 2 pages; it was left as it was"), std::string::npos) << failures[0].Reason;
+  EXPECT_NE(failures[0].Reason.find("big-endian"), std::string::npos) << failures[0].Reason;
+  const std::string report = engine_->TakeFailuresReport();
+  EXPECT_NE(report.find(failures[0].Reason), std::string::npos) << report;
+  EXPECT_EQ(engine_->TakeFailuresReport(), "") << "the user is told once";
 }
 
 TWatermarkOptions Lines() {
