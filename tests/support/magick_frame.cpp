@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include "platform/pximage/pixel_convert.h"
@@ -47,7 +48,7 @@ RgbaFrame ReadPam(const std::string& path) {
 }
 
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size()) return -1;
+  if (a.size() != b.size()) return std::numeric_limits<int>::max();
   int worst = 0;
   for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
   return worst;
@@ -99,12 +100,12 @@ RgbaFrame BitmapFrame(const TPxBitmap& bitmap) {
 }
 
 int MaxRgbDifference(const RgbaFrame& a, const RgbaFrame& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
+  if (a.width != b.width || a.height != b.height) return std::numeric_limits<int>::max();
   return MaxDifference(a.rgb, b.rgb);
 }
 
 int MaxAlphaDifference(const RgbaFrame& a, const RgbaFrame& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
+  if (a.width != b.width || a.height != b.height) return std::numeric_limits<int>::max();
   return MaxDifference(a.alpha, b.alpha);
 }
 

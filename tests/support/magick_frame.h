@@ -32,7 +32,8 @@ std::vector<RgbaFrame> MagickDecodeFrames(const std::string& path);
 // its alpha channel or an opaque one.
 RgbaFrame BitmapFrame(const TPxBitmap& bitmap);
 
-// Largest difference of any sample; -1 when the sizes differ.
+// Largest difference of any sample; the largest int when the sizes differ, so that no bound
+// on the difference holds for frames of different sizes.
 int MaxRgbDifference(const RgbaFrame& a, const RgbaFrame& b);
 int MaxAlphaDifference(const RgbaFrame& a, const RgbaFrame& b);
 

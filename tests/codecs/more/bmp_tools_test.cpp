@@ -59,7 +59,6 @@ TEST_P(BmpToolFixtureTest, DecodesToTheToolsPixels) {
                           Quote(dir.file("ref.ppm")),
                       dir.file("ref.ppm"), expected));
   EXPECT_LE(MaxDiff(RgbOf(read.bitmap), expected), f.tolerance);
-  EXPECT_GE(MaxDiff(RgbOf(read.bitmap), expected), 0);
 
   if (f.bits == 32) {
     ASSERT_NE(read.mask, nullptr);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -113,9 +114,11 @@ inline Bytes StreamBytes(TMemoryStream& s) {
   return Bytes(s.Memory(), s.Memory() + s.Size());
 }
 
-// Largest difference between two images of the same size; -1 when the sizes differ.
+// Largest difference between two images of the same size; the largest int when the sizes
+// differ, so that no bound on the difference holds for pictures of different sizes.
 inline int MaxDiff(const PnmImage& a, const PnmImage& b) {
-  if (a.width != b.width || a.height != b.height || a.samples.size() != b.samples.size()) return -1;
+  if (a.width != b.width || a.height != b.height || a.samples.size() != b.samples.size())
+    return std::numeric_limits<int>::max();
   int worst = 0;
   for (size_t i = 0; i < a.samples.size(); ++i)
     worst = std::max(worst, std::abs(int(a.samples[i]) - int(b.samples[i])));

@@ -128,7 +128,6 @@ TEST_F(Jpeg2000ToolsTest, EncoderFilesReadToTheDecodersPixels) {
     }
     // Luma and chroma become colours through this reader's own tables, a level apart at most.
     EXPECT_LE(MaxDiff(RgbOf(r.bitmap), want), c.name == "sub.j2k" ? 1 : 0) << c.name;
-    EXPECT_GE(MaxDiff(RgbOf(r.bitmap), want), 0) << c.name;
   }
 }
 

@@ -257,7 +257,6 @@ TEST_P(PdfToolsTest, ToolsReadThePage) {
     PnmImage rendered;
     ASSERT_TRUE(RenderPdfPage(file, 1, ghostscript, dir, rendered)) << ghostscript;
     EXPECT_LE(MaxDiff(rendered, expected), c.tolerance) << (ghostscript ? "ghostscript" : "poppler");
-    EXPECT_GE(MaxDiff(rendered, expected), 0) << (ghostscript ? "ghostscript" : "poppler");
   }
 }
 

@@ -214,7 +214,6 @@ TEST_P(PostScriptToolsTest, GhostscriptRendersThePage) {
     expected = decoded;
     tolerance = 3;
   }
-  EXPECT_GE(MaxDiff(rendered, expected), 0);
   EXPECT_LE(MaxDiff(rendered, expected), tolerance);
 }
 
