@@ -115,8 +115,14 @@ std::vector<TExifRow> ExifTableRows(const TIOParamsVals& p, const std::string& F
   rows.push_back({"GPS", "GPS info", ""});
   rows.push_back({"Latitude", "Latitude", Fixed(latitude, 6, locale) + "° " + s(p.EXIF_GPSLatitudeRef())});
   rows.push_back({"Longitude", "Longitude", Fixed(p.EXIF_GPSLongitude(), 6, locale) + "° " + s(p.EXIF_GPSLongitudeRef())});
-  rows.push_back({"Altitude", "Altitude", Fixed(p.EXIF_GPSAltitude(), 1, locale) + " m"});
-  rows.push_back(
-      {"Direction", "Direction", Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())});
+  // A position alone carries neither an altitude nor a direction: those rows stay empty
+  // rather than read as 0 m or 0°. Reference 1 puts the altitude below sea level.
+  const bool altitude = !p.EXIF_GPSAltitudeRef().empty() || p.EXIF_GPSAltitude() != 0;
+  const double metres = p.EXIF_GPSAltitudeRef() == "1" ? -p.EXIF_GPSAltitude() : p.EXIF_GPSAltitude();
+  rows.push_back({"Altitude", "Altitude", altitude ? Fixed(metres, 1, locale) + " m" : QString()});
+  const bool direction = !p.EXIF_GPSImgDirectionRef().empty() || p.EXIF_GPSImgDirection() != 0;
+  rows.push_back({"Direction", "Direction",
+                  direction ? Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())
+                            : QString()});
   return rows;
 }

@@ -77,6 +77,7 @@ TEST(ExifSummary, GpsRowsOnlyWithALatitude) {
   EXPECT_EQ(rows.back(), (TExifRow{"GPS", "GPS info", "None"}));
   p.SetEXIF_GPSLatitude(-33.8568);
   p.SetEXIF_GPSLongitude(151.2153);
+  p.SetEXIF_GPSAltitudeRef("0");
   p.SetEXIF_GPSAltitude(58.04);
   p.SetEXIF_GPSImgDirection(12);
   p.SetEXIF_GPSImgDirectionRef("M");
@@ -116,11 +117,15 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
       {"every field present",
        "-ISO=100 -FocalLength=50 -ExposureCompensation=-1 -FNumber=8 -ExposureTime=1/250 -ExifIFD:Flash#=16 "
        "-WhiteBalance#=1 -ExposureProgram#=2 -SceneCaptureType#=1 -MeteringMode#=3 -ExposureMode#=1 "
-       "-ExifImageWidth=4000 -ExifImageHeight=3000",
+       "-ExifImageWidth=4000 -ExifImageHeight=3000 -GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=2.25 "
+       "-GPSLongitudeRef=E -GPSAltitude=12.5 -GPSAltitudeRef#=1 -GPSImgDirection=90 -GPSImgDirectionRef=T",
        "ISO 100|50 mm|-1.00ev|f/8|1/250",
        {{"Pixel Size", "4000 X 3000"}, {"Flash", "Not fired, compulsory mode"}, {"White balance", "Manual"},
         {"Exposure", "Program"}, {"Shooting mode", "Landscape"}, {"Metering mode", "Spot"},
-        {"Exposure mode", "Manual"}}},
+        {"Exposure mode", "Manual"}, {"Latitude", "48.500000° N"}, {"Altitude", "-12.5 m"},
+        {"Direction", "90.000000° T"}}},
+      {"a position alone", "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E", "-|-|-|-|-",
+       {{"Latitude", "48.500000° N"}, {"Longitude", "2.250000° E"}, {"Altitude", ""}, {"Direction", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
