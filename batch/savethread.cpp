@@ -136,6 +136,7 @@ void TSaveThread::WriteOutput(const TSaveJob& Job) {
   if (file_type == 0) throw Exception("No image format writes \"" + Job.Output + "\".");
   TIOParamsVals& params = IO->Params();
   params.UpdateEXIFThumbnail(160, -1, rfTriangle);
+  params.MatchEXIFPixelSize(Image.Width(), Image.Height());
   SetOutputParams(params, settings, batch_->ApplyAll);
   // Written over itself, a file of several pages keeps those it did not show.
   if (Job.Output == Job.Source && params.ImageCount() > 1) return ReplaceSavedPage(*IO, Job.Output, file_type);

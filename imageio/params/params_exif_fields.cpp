@@ -135,6 +135,11 @@ void TIOEXIFParams::SetEXIF_DateTimeOriginal2(TDateTime v) { fEXIF_DateTimeOrigi
 TDateTime TIOEXIFParams::EXIF_DateTimeDigitized2() const { return ExifTextToDateTime(fEXIF_DateTimeDigitized); }
 void TIOEXIFParams::SetEXIF_DateTimeDigitized2(TDateTime v) { fEXIF_DateTimeDigitized = DateTimeToExifText(v); }
 
+void TIOEXIFParams::MatchEXIFPixelSize(Integer Width, Integer Height) {
+  if (EXIF_ExifImageWidth() != EXIF_ExifImageWidth_Absent) SetEXIF_ExifImageWidth(Width);
+  if (EXIF_ExifImageHeight() != EXIF_ExifImageHeight_Absent) SetEXIF_ExifImageHeight(Height);
+}
+
 void TIOEXIFParams::ResetEXIFFields() {
   fEXIF_Tags.clear();
   fEXIF_HasEXIFData = false;

@@ -199,6 +199,11 @@ class TIOEXIFParams {
   TDateTime EXIF_DateTimeDigitized2() const;
   void SetEXIF_DateTimeDigitized2(TDateTime value);
 
+  // The pixel size the EXIF block states, where it states one, made the size of the picture
+  // it is written with: a turn or a resize changes the picture, and a block still stating the
+  // size it was read with would tell every viewer the wrong one.
+  void MatchEXIFPixelSize(Integer Width, Integer Height);
+
  protected:
   // Stores the absent value into every EXIF and GPS field without bookkeeping, frees the
   // thumbnail and empties the tag list, the source block and the maker note.

@@ -2,7 +2,7 @@
 // batch's road into a save folder and on the viewer's Apply over the photo itself: every tag
 // exiftool listed in the source is in the output (the maker note's too, its offsets still
 // right), the GPS directory exactly as it was, and nothing invented. Only the orientation
-// (the pixels are saved upright), the thumbnail and the JFIF header change.
+// (the pixels are saved upright), the pixel size, the thumbnail and the JFIF header change.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,6 +38,7 @@ class EngineExif : public testing::TestWithParam<bool> {
     o->SetConvertImages(true);
     o->SetSavingFormat(ifJpeg);
     o->SetJpegQuality(90);
+    o->SetResize(false);
   }
 
   void Run(const std::function<void(TSaveEngine&)>& start) {
@@ -73,9 +74,37 @@ TEST_P(EngineExif, JpegOutputsKeepEveryTagOfEachMakerNoteKind) {
     SCOPED_TRACE(outputs[i]);
     const Listing after = bwtest::ExifToolTags(outputs[i]);
     EXPECT_EQ(bwtest::ExifToolGroup(after, "[GPS]"), bwtest::ExifToolGroup(before_[i], "[GPS]"));
-    EXPECT_EQ(bwtest::ExifToolChanges(before_[i], after, {"[IFD0] Orientation", "[IFD1]", "[JFIF]"}),
+    EXPECT_EQ(bwtest::ExifToolChanges(before_[i], after, {"[IFD0] Orientation", "[ExifIFD] ExifImageWidth",
+                                                                   "[ExifIFD] ExifImageHeight", "[IFD1]", "[JFIF]"}),
               std::vector<std::string>{});
     EXPECT_EQ(bwtest::NewWarnings(warnings_[i], bwtest::ExifToolWarnings(outputs[i])), std::vector<std::string>{});
+  }
+}
+
+// A resized photo's EXIF states the size it is saved at, where its source stated one, and
+// states none where the source did not.
+TEST_F(EngineExif, APixelSizeStatedFollowsTheResize) {
+  const struct {
+    const char* tags;
+    const char* size;  // what exiftool reads back, "" for no tag
+  } cases[] = {{"-ExifImageWidth=64 -ExifImageHeight=48", "40 30"}, {"-Make=Maker", ""}};
+  TOptions* o = TOptions::GetOptions();
+  o->SetResize(true);
+  o->SetResizeSizeMode(rtPixels);
+  o->SetHaveResizeWidth(true);
+  o->SetHaveResizeHeight(false);
+  o->SetResizeWidth(40);
+  o->SetResizeKeepRatio(true);
+  o->SetResizeNotSmallImages(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tags);
+    bwtest::TempDir dir;
+    o->SetSaveImagesFolder(dir.file("out"));
+    const std::string photo = dir.file("photo.jpg");
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue " + bwtest::Quote(photo)).exit_code, 0);
+    ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original " + std::string(c.tags) + " " + bwtest::Quote(photo)).exit_code, 0);
+    Run([&](TSaveEngine& e) { e.SaveFiles({photo}, ""); });
+    EXPECT_EQ(bwtest::ExifToolPixelSize(dir.file("out/photo.jpg")), c.size);
   }
 }
 

@@ -3,7 +3,8 @@
 // (the viewer's Apply). Each keeps every tag exiftool listed before, the maker note's
 // among them with its offsets still right, and invents none: no GPS field the photo did
 // not have, no resolution it did not state. Only the orientation (the pixels are turned
-// upright) and the thumbnail (made anew from the new pixels) change on purpose.
+// upright), the pixel size and the thumbnail (made anew from the new pixels) change on
+// purpose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +21,10 @@ namespace {
 
 using bwtest::CameraExif;
 
-// What the rewrites change on purpose: the orientation, the thumbnail's page, and (for a
-// re-encoded picture) the JFIF header.
-const std::set<std::string> kOnPurpose{"[IFD0] Orientation", "[IFD1]", "[JFIF]"};
+// What the rewrites change on purpose: the orientation, the pixel size (a turn swaps it),
+// the thumbnail's page, and (for a re-encoded picture) the JFIF header.
+const std::set<std::string> kOnPurpose{"[IFD0] Orientation", "[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight",
+                                       "[IFD1]", "[JFIF]"};
 
 class ExifRewrite : public testing::TestWithParam<CameraExif> {
  protected:
@@ -99,6 +101,25 @@ TEST_P(ExifRewrite, TheLosslessTurnRefreshesTheBlockItHas) {
 TEST_P(ExifRewrite, ASaveWithTheParametersReadCarriesTheBlockThrough) { ExpectKept(Applied("applied.jpg")); }
 
 TEST_P(ExifRewrite, ATiffPageWrittenWithTheParametersReadHoldsTheBlock) { ExpectKept(Applied("applied.tif"), true); }
+
+// A lossless quarter turn swaps the pixel size a block states, and a block that stated none
+// gets none.
+TEST(ExifPixelSize, FollowsALosslessTurn) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+  const struct {
+    const char* tags;
+    const char* size;  // what exiftool reads back, "" for no tag
+  } cases[] = {{"-ExifImageWidth=64 -ExifImageHeight=48", "48 64"}, {"-Make=Maker", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tags);
+    bwtest::TempDir dir;
+    const std::string photo = dir.file("photo.jpg");
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue " + bwtest::Quote(photo)).exit_code, 0);
+    ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original " + std::string(c.tags) + " " + bwtest::Quote(photo)).exit_code, 0);
+    ASSERT_TRUE(TransformJpegFileInPlace(photo, jtRotate90, false, jmCopyAll, TRect{}, true));
+    EXPECT_EQ(bwtest::ExifToolPixelSize(photo), c.size);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(MakerNotes, ExifRewrite, testing::ValuesIn(bwtest::CameraExifCases()),
                          [](const auto& info) { return bwtest::CameraExifName(info.param); });

@@ -312,6 +312,14 @@ std::map<std::string, std::vector<std::string>> ExifToolTags(const std::string& 
   return tags;
 }
 
+std::string ExifToolPixelSize(const std::string& Path) {
+  const CommandResult r = Run("exiftool -s3 -ExifIFD:ExifImageWidth -ExifIFD:ExifImageHeight " + Quote(Path));
+  std::string size;
+  for (char c : r.out) size += c == '\n' ? ' ' : c;
+  while (!size.empty() && size.back() == ' ') size.pop_back();
+  return size;
+}
+
 std::vector<std::string> ExifToolWarnings(const std::string& Path) {
   const CommandResult r = Run("exiftool -validate -warning -a -s " + Quote(Path));
   std::set<std::string> seen;

@@ -59,6 +59,8 @@ std::vector<uint8_t> JpegWithExif(const std::vector<uint8_t>& Jpeg, const std::v
 // (ExifTool, System, File, Composite) are left out.
 std::map<std::string, std::vector<std::string>> ExifToolTags(const std::string& Path,
                                                               const std::string& Options = "");
+// The pixel size the EXIF directory states, "WIDTH HEIGHT", or "" where it states none.
+std::string ExifToolPixelSize(const std::string& Path);
 // The warning lines of exiftool -validate -warning -a, each once.
 std::vector<std::string> ExifToolWarnings(const std::string& Path);
 

@@ -82,12 +82,13 @@ void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progr
     CopyMarkers(output, input, size, r.CopyMarkers);
   });
   TJpegExifRefresh exif(r.Transform == jtCrop);
+  const Integer width = Integer(output.image_width), height = Integer(output.image_height);
   const bool from_coefficients =
       r.UpdateExif && MakeReducedJpegPicture(t, source_arrays, turn, frame, exif.Picture());
   if (from_coefficients) {
     exif.ReadFields(output, input, size, r.CopyMarkers);
     RedirectJpegStreamDest(&output, Out);
-    if (!Progress.Aborted() && !exif.WriteTo(held, Out, Progress)) Progress.Fail(kExifFailure);
+    if (!Progress.Aborted() && !exif.WriteTo(held, Out, Progress, width, height)) Progress.Fail(kExifFailure);
   }
   if (Progress.Aborted()) return;
   JpegGuarded(t.errors, [&] {
@@ -95,7 +96,7 @@ void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progr
     jpeg_finish_decompress(&source);
   });
   if (r.UpdateExif && !from_coefficients && !Progress.Aborted() &&
-      !(exif.DecodeFrom(held) && exif.WriteTo(held, Out, Progress)))
+      !(exif.DecodeFrom(held) && exif.WriteTo(held, Out, Progress, width, height)))
     Progress.Fail(kExifFailure);
 }
 

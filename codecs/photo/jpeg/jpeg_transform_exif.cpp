@@ -87,9 +87,11 @@ bool TJpegExifRefresh::DecodeFrom(TStream& Transformed) {
   return !aborted;
 }
 
-bool TJpegExifRefresh::WriteTo(TStream& Source, TStream& Out, TProgressRec& Progress) {
+bool TJpegExifRefresh::WriteTo(TStream& Source, TStream& Out, TProgressRec& Progress, Integer Width,
+                               Integer Height) {
   TIOParamsVals& params = state_->Params;
   if (!state_->KeepOrientation) params.SetEXIF_Orientation(1);
+  params.MatchEXIFPixelSize(Width, Height);
   params.UpdateEXIFThumbnail(kExifThumbnailWidth, -1, rfTriangle);
   Source.Seek(0, soBeginning);
   TProgressRec writing;

@@ -32,9 +32,10 @@ class TJpegExifRefresh {
   // by decoding it at an eighth of its size. False when it cannot be decoded.
   bool DecodeFrom(TStream& Transformed);
   // Writes Source (a datastream, or the start of one, from position 0) to Out with the
-  // refreshed EXIF block in place of the old. False when the block cannot be made or the
+  // refreshed EXIF block in place of the old, which states the transformed picture's size
+  // (Width x Height) where the old stated one. False when the block cannot be made or the
   // output refuses bytes.
-  bool WriteTo(TStream& Source, TStream& Out, TProgressRec& Progress);
+  bool WriteTo(TStream& Source, TStream& Out, TProgressRec& Progress, Integer Width, Integer Height);
 
  private:
   struct TState;
