@@ -1,46 +1,55 @@
 #include "platform/core/isolated_call.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <new>
+#include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define BW_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define BW_SANITIZED 1
-#endif
-#ifdef BW_SANITIZED
-#include <sanitizer/common_interface_defs.h>
-#endif
+#include "platform/core/isolated_helpers.h"
+
+namespace proto = isolated_protocol;
 
 TSharedMemory::TSharedMemory(size_t bytes) {
   if (bytes == 0) return;
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return;
+  const int fd = memfd_create("isolated-block", MFD_CLOEXEC);
+  if (fd < 0) return;
+  void* p = ftruncate(fd, off_t(bytes)) == 0 ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                                             : MAP_FAILED;
+  if (p == MAP_FAILED) {
+    close(fd);
+    return;
+  }
   data_ = static_cast<Byte*>(p);
   size_ = bytes;
+  fd_ = fd;
+}
+
+std::unique_ptr<TSharedMemory> TSharedMemory::Attach(int fd) {
+  struct stat s {};
+  if (fd < 0 || fstat(fd, &s) != 0 || s.st_size <= 0) return nullptr;
+  void* p = mmap(nullptr, size_t(s.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return nullptr;
+  std::unique_ptr<TSharedMemory> block(new TSharedMemory);
+  block->data_ = static_cast<Byte*>(p);
+  block->size_ = size_t(s.st_size);
+  return block;
 }
 
 TSharedMemory::~TSharedMemory() {
   stop_.store(true);
   if (populating_.joinable()) populating_.join();
   if (data_) munmap(data_, size_);
+  if (fd_ >= 0) close(fd_);
 }
 
 namespace {
@@ -100,15 +109,30 @@ std::string IsolatedEndReason(const TIsolatedResult& result, std::string_view pa
   return blamed + " is damaged (the decoder stopped on it)";
 }
 
+std::string LocateIsolatedHelper(const std::string& name, const void* anchor, const std::string& built) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> modules;
+  Dl_info info{};
+  if (anchor && dladdr(anchor, &info) && info.dli_fname && info.dli_fname[0]) modules.emplace_back(info.dli_fname);
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) modules.push_back(program);
+  for (const fs::path& module : modules) {
+    const fs::path beside = module.parent_path() / name;
+    if (access(beside.c_str(), X_OK) == 0) return beside.string();
+  }
+  return built;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Between looks at the progress and the cancel while the child works; its end wakes the
-// watcher at once where the system can say so.
+// Between looks at the progress and the cancel while the child works; its end and what it
+// sends wake the caller at once.
 constexpr std::chrono::milliseconds kTick{10};
-// Where it cannot (kernels without process descriptors), the watcher naps this long.
-constexpr std::chrono::milliseconds kNap{1};
+// How long a helper asked to kill its child has to say it did before it is ended itself.
+constexpr std::chrono::milliseconds kKillGrace{5000};
 
 // What the pipe to the caller holds before the child waits: the decoder's band of rows, so
 // that the child and the caller seldom wait for each other.
@@ -116,117 +140,8 @@ constexpr int kPipeBytes = 1 << 20;
 // What the caller reads at once.
 constexpr size_t kReadBytes = size_t(256) << 10;
 
-// The exit status of a child whose work threw, or answered outside 1 to 255.
-constexpr int kWorkThrew = 255;
-
-// Lives in the shared memory: what the child says of itself.
-struct TControl {
-  std::atomic<Int64> done{0};
-  // Set just before the child exits, with its answer: its status is known even when someone
-  // else reaped it.
-  std::atomic<int> finished{0};
-  std::atomic<int> code{0};
-};
-static_assert(std::atomic<Int64>::is_always_lock_free, "the progress count is shared between processes");
-
-// The faults that end a process, back to the system's own handling: the program's handlers
-// (a crash reporter, a fuzzer's input saver, a sanitizer's report) belong to the program.
-void RestoreFaultSignals() {
-  sigset_t faults;
-  sigemptyset(&faults);
-  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigaction(sig, &action, nullptr);
-    sigaddset(&faults, sig);
-  }
-  pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-#ifdef BW_SANITIZED
-  // A sanitizer that finds a fault in the child ends it after its report; the callback the
-  // program gave for its own end must not run for the child's.
-  __sanitizer_set_death_callback(nullptr);
-#endif
-}
-
-[[noreturn]] void RunChild(const TIsolatedWork& work, TControl& control, pid_t parent, int out) {
-  // The thread that waits for the child is its parent: should it vanish, so does the child.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(kWorkThrew);
-  // A damaged file is no reason for a core dump.
-  const rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  RestoreFaultSignals();
-  int code = kWorkThrew;
-  TIsolatedChild child(control.done, out);
-  const auto run = [&] {
-    try {
-      code = work(child);
-    } catch (...) {
-      code = kWorkThrew;
-    }
-  };
-  // The work runs on a thread new in the child. A library keeps state per thread that
-  // assumes threads which do not survive the fork: OpenMP's team, once the forking thread led
-  // a parallel region, is waited for in the child for ever. The forking thread's own stack,
-  // where the work's data may lie, stays as it is; the stacks of the parent's other threads
-  // are free in the child and may become the new threads' stacks.
-  try {
-    std::thread(run).join();
-  } catch (const std::system_error&) {
-    run();
-  }
-  if (code < 0 || code > 255) code = kWorkThrew;
-  control.code.store(code);
-  control.finished.store(1);
-  _exit(code);
-}
-
-TIsolatedResult Ended(int status) {
-  if (WIFSIGNALED(status)) return {TIsolatedEnd::kCrashed, WTERMSIG(status)};
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : kWorkThrew;
-  return {code == 0 ? TIsolatedEnd::kDone : TIsolatedEnd::kFailed, code};
-}
-
-TIsolatedResult Kill(pid_t pid, TIsolatedEnd why) {
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return {why, 0};
-}
-
-// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
-class TChildHandle {
- public:
-  explicit TChildHandle(pid_t pid) {
-#ifdef SYS_pidfd_open
-    fd_ = int(syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-#endif
-  }
-  ~TChildHandle() {
-    if (fd_ >= 0) close(fd_);
-  }
-  TChildHandle(const TChildHandle&) = delete;
-  TChildHandle& operator=(const TChildHandle&) = delete;
-
-  // Sleeps until the child ends, sends something, or up to span.
-  void Wait(int pipe, std::chrono::milliseconds span) const {
-    pollfd p[2] = {{pipe, POLLIN, 0}, {fd_, POLLIN, 0}};
-    if (fd_ >= 0) {
-      poll(p, 2, int(std::min(span, kTick).count()));
-      return;
-    }
-    poll(p, 1, int(std::min(span, kNap).count()));
-  }
-
- private:
-  int fd_ = -1;
-};
-
-// Hands on what the pipe holds now.
-void Drain(int pipe, std::vector<Byte>& buffer, const TIsolatedWatch& watch) {
+// Hands on what the pipe holds now; false once it is closed and empty.
+bool Drain(int pipe, std::vector<Byte>& buffer, const TIsolatedWatch& watch) {
   for (;;) {
     const ssize_t n = read(pipe, buffer.data(), buffer.size());
     if (n > 0) {
@@ -234,86 +149,143 @@ void Drain(int pipe, std::vector<Byte>& buffer, const TIsolatedWatch& watch) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    return;  // empty for now, or closed
+    return n < 0;  // empty for now, or closed
   }
 }
 
-TIsolatedResult Watch(pid_t pid, int pipe, const TControl& control, const TIsolatedWatch& watch,
-                      Clock::time_point deadline) {
-  TChildHandle handle(pid);
-  // Made after the fork: the child has no copy of it to share pages with.
+// Sends the call with its descriptors, the pipe's end first; 0 or errno.
+int SendCall(int socket, const std::vector<char>& message, int out, std::initializer_list<int> descriptors) {
+  std::vector<int> fds{out};
+  fds.insert(fds.end(), descriptors.begin(), descriptors.end());
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (proto::kMaxDescriptors + 1))] = {};
+  iovec io{const_cast<char*>(message.data()), message.size()};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+  std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+  for (;;) {
+    if (sendmsg(socket, &msg, MSG_NOSIGNAL) >= 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+TIsolatedResult Translate(const proto::TReply& reply, TIsolatedEnd killed_for) {
+  switch (reply.kind) {
+    case proto::TReplyKind::kExited:
+      return {reply.code == 0 ? TIsolatedEnd::kDone : TIsolatedEnd::kFailed, reply.code};
+    case proto::TReplyKind::kSignalled: return {TIsolatedEnd::kCrashed, reply.code};
+    case proto::TReplyKind::kKilled: return {killed_for, 0};
+    case proto::TReplyKind::kNotForked:
+    case proto::TReplyKind::kRefused: break;
+  }
+  return {TIsolatedEnd::kNotStarted, reply.code};
+}
+
+class TPipe {
+ public:
+  ~TPipe() {
+    for (int fd : ends)
+      if (fd >= 0) close(fd);
+  }
+  int ends[2] = {-1, -1};
+};
+
+}  // namespace
+
+TIsolatedResult RunIsolated(const std::string& helper_path, const TIsolatedRequest& request,
+                            const TIsolatedWatch& watch) {
+  if (request.operation.size() > proto::kMaxName || request.arguments.size() > proto::kMaxArguments ||
+      request.report_bytes > sizeof(proto::TControl::report) || request.descriptors.size() > proto::kMaxDescriptors)
+    return {TIsolatedEnd::kNotStarted, EINVAL};
+  proto::TRequestHead head;
+  head.name_bytes = uint32_t(request.operation.size());
+  head.argument_bytes = uint32_t(request.arguments.size());
+  head.report_bytes = uint32_t(request.report_bytes);
+  std::vector<char> message(sizeof head);
+  std::memcpy(message.data(), &head, sizeof head);
+  message.insert(message.end(), request.operation.begin(), request.operation.end());
+  message.insert(message.end(), request.arguments.begin(), request.arguments.end());
+
+  TPipe pipe;
+  if (pipe2(pipe.ends, O_CLOEXEC) != 0) return {TIsolatedEnd::kNotStarted, errno};
+  const int in = pipe.ends[0];
+  fcntl(in, F_SETFL, O_NONBLOCK);
+  fcntl(pipe.ends[1], F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only means more turns
+
+  // An idle helper may have died since its last call: the call goes to a new one then.
+  std::unique_ptr<TIsolatedHelperProcess> helper;
+  for (int attempt = 0;; ++attempt) {
+    int error = 0;
+    helper = TakeIsolatedHelper(helper_path, error);
+    if (!helper) return {TIsolatedEnd::kNotStarted, error};
+    proto::TControl& control = helper->Control();
+    control.done.store(0);
+    if (request.report_bytes) std::memcpy(control.report, request.report, request.report_bytes);
+    error = SendCall(helper->Socket(), message, pipe.ends[1], request.descriptors);
+    if (error == 0) break;
+    helper.reset();
+    if (attempt > 0 || (error != EPIPE && error != ECONNRESET)) return {TIsolatedEnd::kNotStarted, error};
+  }
+  close(std::exchange(pipe.ends[1], -1));
+
+  proto::TControl& control = helper->Control();
   std::vector<Byte> buffer(kReadBytes);
   Int64 reported = -1;
-  auto report = [&] {
+  const auto report = [&] {
     const Int64 done = control.done.load();
     if (done == reported || !watch.progress) return;
     reported = done;
     watch.progress(done);
   };
+  bool pipe_open = true;
+  TIsolatedEnd killed_for = TIsolatedEnd::kDone;  // kDone: not asked to kill
+  Clock::time_point deadline = Clock::now() + watch.limit;
+  TIsolatedResult result;
+  bool helper_intact = true;
   for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-      Drain(pipe, buffer, watch);
-      report();
-      return Ended(status);
-    }
-    if (r < 0 && errno != EINTR) {
-      // Reaped by someone else (a program that ignores its children's ends): the child's
-      // own word, if it got as far as giving it.
-      Drain(pipe, buffer, watch);
-      report();
-      if (!control.finished.load()) return {TIsolatedEnd::kCrashed, 0};
-      const int code = control.code.load();
-      return {code == 0 ? TIsolatedEnd::kDone : TIsolatedEnd::kFailed, code};
-    }
-    Drain(pipe, buffer, watch);
-    report();
-    if (watch.cancelled && watch.cancelled()) return Kill(pid, TIsolatedEnd::kCancelled);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return Kill(pid, TIsolatedEnd::kTimedOut);
-    handle.Wait(pipe, std::max(left, std::chrono::milliseconds(1)));
+    pollfd p[2] = {{helper->Socket(), POLLIN, 0}, {pipe_open ? in : -1, POLLIN, 0}};
+    poll(p, 2, int(std::clamp(left, std::chrono::milliseconds(0), kTick).count()));
+    if (pipe_open) pipe_open = Drain(in, buffer, watch);
+    report();
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      proto::TReply reply;
+      const ssize_t n = recv(helper->Socket(), &reply, sizeof reply, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n == ssize_t(sizeof reply)) {
+        result = Translate(reply, killed_for);
+      } else {
+        // The helper itself died: its child went with it.
+        helper_intact = false;
+        result = {TIsolatedEnd::kCrashed, helper->End()};
+      }
+      break;
+    }
+    if (killed_for != TIsolatedEnd::kDone) {
+      if (Clock::now() < deadline) continue;
+      helper_intact = false;
+      helper->End();
+      result = {killed_for, 0};
+      break;
+    }
+    if (watch.cancelled && watch.cancelled()) killed_for = TIsolatedEnd::kCancelled;
+    else if (Clock::now() >= deadline) killed_for = TIsolatedEnd::kTimedOut;
+    if (killed_for != TIsolatedEnd::kDone) {
+      const char kill = proto::kKill;
+      send(helper->Socket(), &kill, 1, MSG_NOSIGNAL);
+      deadline = Clock::now() + kKillGrace;
+    }
   }
-}
-
-}  // namespace
-
-bool TIsolatedChild::Send(const void* data, size_t size) {
-  const Byte* p = static_cast<const Byte*>(data);
-  while (size > 0) {
-    const ssize_t n = write(out_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& watch) {
-  TSharedMemory shared(sizeof(TControl));
-  if (!shared.Data()) return {TIsolatedEnd::kNotStarted, ENOMEM};
-  TControl* control = new (shared.Data()) TControl();
-  int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {TIsolatedEnd::kNotStarted, errno};
-  const int in = pipe_ends[0], out = pipe_ends[1];
-  fcntl(in, F_SETFL, O_NONBLOCK);
-  fcntl(out, F_SETPIPE_SZ, kPipeBytes);  // a smaller pipe only means more turns
-  const pid_t parent = getpid();
-  const Clock::time_point deadline = Clock::now() + watch.limit;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    const int error = errno;
-    close(in);
-    close(out);
-    return {TIsolatedEnd::kNotStarted, error};
-  }
-  if (pid == 0) {
-    close(in);
-    RunChild(work, *control, parent, out);
-  }
-  close(out);
-  const TIsolatedResult result = Watch(pid, in, *control, watch, deadline);
-  close(in);
+  // What the child sent before its end is in the pipe now.
+  if (pipe_open) Drain(in, buffer, watch);
+  report();
+  if (request.report_bytes) std::memcpy(request.report, control.report, request.report_bytes);
+  if (helper_intact) GiveBackIsolatedHelper(helper_path, std::move(helper));
   return result;
 }

@@ -1,43 +1,55 @@
 // Work done by code we do not trust with damaged input (a foreign library that may read
-// outside its memory or loop for ever), run in a child process forked from this one: no exec,
-// so what is loaded stays loaded and the child starts with a copy of our memory. A crash ends
-// the child, not the program; a hang is ended after a time limit; a cancel ends it at once.
-// The child hands its results back through memory shared with it, or sends them as bytes
-// that the caller receives while the child works.
+// outside its memory or loop for ever), run in a process of its own. The program starts a
+// small helper program as a clean process (spawned, not forked: one thread, no lock of ours
+// held in it) and keeps it for later calls; each call names an operation the helper knows,
+// with its arguments as bytes and the descriptors it needs, and the helper runs it in a
+// fresh child of its own. A crash ends that child, not the program nor the helper; a hang is
+// ended after a time limit; a cancel ends it at once. The child hands its results back in a
+// report, in memory shared with it, or as bytes that the caller receives while it works.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 #include "platform/core/types.h"
 
-// Memory that a forked child's writes reach: an anonymous shared mapping, zero-filled.
+// Memory that another process can map: a block of its own in the system (a memory file),
+// zero-filled, whose descriptor a call hands over.
 class TSharedMemory {
  public:
-  // Data() is nullptr when the system would not map bytes (or bytes is 0).
+  // Data() is nullptr when the system would not make the block (or bytes is 0).
   explicit TSharedMemory(size_t bytes);
+  // The block behind a descriptor handed over, mapped whole; nullptr when it cannot be.
+  static std::unique_ptr<TSharedMemory> Attach(int fd);
   ~TSharedMemory();
   TSharedMemory(const TSharedMemory&) = delete;
   TSharedMemory& operator=(const TSharedMemory&) = delete;
 
   Byte* Data() const { return data_; }
   size_t Size() const { return size_; }
+  int Descriptor() const { return fd_; }
 
   // Has a helper thread make the pages present, front to back, until the block goes, so that
   // reading the child's result later costs no fault per page. Only worth it where the child
   // does other work first.
   void PopulateAhead();
-  // The same in a child, which inherits the block but none of its pages: each would cost a
-  // fault at its first write. Made present by a thread that lives until the child ends.
+  // The same in the child, whose mapping has none of the pages yet: each would cost a fault
+  // at its first write. Made present by a thread that lives until the child ends.
   void PopulateInChild() const;
 
  private:
+  TSharedMemory() = default;
   Byte* data_ = nullptr;
   size_t size_ = 0;
+  int fd_ = -1;
   std::atomic<bool> stop_{false};
   std::thread populating_;
 };
@@ -45,10 +57,10 @@ class TSharedMemory {
 enum class TIsolatedEnd : uint8_t {
   kDone,        // the work answered 0
   kFailed,      // the work answered something else (in code)
-  kCrashed,     // the child died of a signal (in code)
+  kCrashed,     // the child (or the helper under it) died of a signal (in code)
   kTimedOut,    // the time limit passed and the child was killed
   kCancelled,   // the watcher's cancel answered true and the child was killed
-  kNotStarted,  // no child could be made (errno in code)
+  kNotStarted,  // no child could be made (errno in code): the helper program is missing...
 };
 
 struct TIsolatedResult {
@@ -58,7 +70,7 @@ struct TIsolatedResult {
 
 // What the calling thread does while the child works.
 struct TIsolatedWatch {
-  // From the fork to the child's end.
+  // From the call's start in the helper to the child's end.
   std::chrono::milliseconds limit{10000};
   // Polled every few milliseconds; true kills the child. May be empty.
   std::function<bool()> cancelled;
@@ -69,36 +81,41 @@ struct TIsolatedWatch {
   std::function<void(const Byte* data, size_t size)> received;
 };
 
-// What the work is handed in the child: where it counts its progress, and the way to send
-// bytes to the caller's receiver.
-class TIsolatedChild {
- public:
-  TIsolatedChild(std::atomic<Int64>& done, int out) : done(done), out_(out) {}
-  std::atomic<Int64>& done;
-  // Sends size bytes, waiting while the caller catches up; false when they cannot go.
-  bool Send(const void* data, size_t size);
-
- private:
-  int out_;
+// One call: the operation the helper runs, its arguments, the descriptors the child is handed
+// (in this order), and the report: its bytes are copied to the child before it runs and back
+// afterwards, however the call ended.
+struct TIsolatedRequest {
+  std::string_view operation;
+  std::string_view arguments;
+  std::initializer_list<int> descriptors;
+  void* report = nullptr;
+  size_t report_bytes = 0;
 };
 
-// The child's side. It runs in a copy of the process in which only the forking thread lives:
-// a lock another thread held at the fork stays held there for ever, so the work takes none of
-// ours (no stream that locks, no logging, no reason texts) and leaves memory allocation to the
-// C library, whose fork hands the child a usable allocator. It answers 0 for success, else a
-// small number (up to 255) the caller gives a meaning to.
-using TIsolatedWork = std::function<int(TIsolatedChild& child)>;
+// The helper program of that name: beside the module whose code holds anchor (the program,
+// or a plug-in that carries this code), beside the running program, or else at built (where
+// the build put it, for the tests and benchmarks). The first that exists, else built.
+std::string LocateIsolatedHelper(const std::string& name, const void* anchor, const std::string& built);
 
-// Runs work in a forked child and waits for its end, its time limit or the cancel. The child
-// ends with _exit: no destructors, no exit handlers, no flush of stdio buffers that are the
-// parent's to write. It dies with the thread that forked it, dumps no core when it crashes,
-// and its fault handlers are the system's, not those the program installed. The work runs on
-// a thread of its own in the child: it may use what lies on the calling thread's stack and
-// on the heap, nothing on the stacks of the program's other threads.
-TIsolatedResult RunIsolated(const TIsolatedWork& work, const TIsolatedWatch& watch);
+// Runs the request in a child of the helper program at helper and waits for its end, its time
+// limit or the cancel. The helper serves later calls too: threads that call at once each take
+// one of their own from the few kept idle, or start one. A helper that died is replaced, and
+// the call that ran in it ends as a crash.
+TIsolatedResult RunIsolated(const std::string& helper, const TIsolatedRequest& request, const TIsolatedWatch& watch);
 
-// A reason the child leaves in the memory it shares with the caller: plain characters, cut
-// to fit, so that nothing of ours runs to keep it.
+// The same with arguments and a report of plain data.
+template <typename Arguments, typename Report>
+TIsolatedResult RunIsolated(const std::string& helper, std::string_view operation, const Arguments& arguments,
+                            Report& report, std::initializer_list<int> descriptors, const TIsolatedWatch& watch) {
+  static_assert(std::is_trivially_copyable_v<Arguments> && std::is_trivially_copyable_v<Report>);
+  return RunIsolated(helper,
+                     TIsolatedRequest{operation,
+                                      std::string_view(reinterpret_cast<const char*>(&arguments), sizeof arguments),
+                                      descriptors, &report, sizeof report},
+                     watch);
+}
+
+// A reason the child leaves in its report: plain characters, cut to fit.
 struct TIsolatedWhy {
   char text[256] = {};
   void Set(std::string_view why);

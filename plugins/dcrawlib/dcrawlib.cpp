@@ -1,6 +1,7 @@
 // The camera RAW plug-in: one format, the RAW files the decoders know, read through the
 // host's callbacks and developed like the built-in reader, the decoders in child processes
-// as there (codecs/more/raw/raw_isolated.h), so that a damaged file cannot end the host. The
+// of the decoders' helper program as there (codecs/more/raw/raw_isolated.h), so that a
+// damaged file cannot end the host; the helper lies beside the plug-in. The
 // host reads the EXIF data itself (information 260); "-e" among RAW_EXTRAPARAMS asks for the
 // preview image the file carries instead of a decode. Every call has its own decoders, so
 // the host may call concurrently. This interface carries no cancel: a develop runs to its
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "codecs/more/raw/raw_isolated.h"
-#include "codecs/more/raw/raw_stream_source.h"
 #include "imageio/plugins/pxp_interface.h"
 #include "plugins/dcrawlib/pxp_datastream.h"
 
@@ -69,18 +69,8 @@ TRawDevelopOptions Options(const THandle& h) {
   return o;
 }
 
-// The decoders' input in the child: the host's file, read into memory before.
-TRawInput InputOf(TPxMemStream& file) {
-  return [&file](TRawDecoders& decoders) -> std::unique_ptr<LibRaw_abstract_datastream> {
-    file.Seek(0, soBeginning);
-    auto input = std::make_unique<TRawStreamSource>(file);
-    input->BeforeRead = [&decoders] { return decoders.AdviseSensorPages(); };
-    return input;
-  };
-}
-
 // The preview image the file carries: a JPEG handed over whole, or RGB rows.
-void ReadEmbeddedPreview(THandle& h, const TRawInput& input, size_t file_bytes) {
+void ReadEmbeddedPreview(THandle& h, const TIsolatedSource& input, size_t file_bytes) {
   TRawPreview p;
   // Whatever the file keeps, even unpacked to 16-bit samples, fits in a few times its size.
   if (!ReadRawPreviewIsolated(input, 4 * file_bytes + (size_t(1) << 20), p).Ok) return;
@@ -104,8 +94,7 @@ void ReadEmbeddedPreview(THandle& h, const TRawInput& input, size_t file_bytes) 
 
 void Read(THandle& h, bool parameters_only) {
   const THostFile bytes = ReadHostStream(h.stream);
-  TPxMemStream file(bytes.Data.get(), Int64(bytes.Size));
-  const TRawInput input = InputOf(file);
+  const TIsolatedSource input(*bytes.Data, Int64(bytes.Size));
   const TRawDevelopOptions options = Options(h);
   TRawIdentity identity;
   if (!IdentifyRawIsolated(input, options, identity).Ok) return;
@@ -208,9 +197,8 @@ PXP_EXPORT int32_t PXP_ExecuteTry(void* handle) {
     const THostFile bytes = ReadHostStream(h->stream);
     // Nothing to identify: no child for it.
     if (bytes.Size == 0) return 0;
-    TPxMemStream file(bytes.Data.get(), Int64(bytes.Size));
     TRawIdentity identity;
-    return IdentifyRawIsolated(InputOf(file), {}, identity).Ok ? 1 : 0;
+    return IdentifyRawIsolated(TIsolatedSource(*bytes.Data, Int64(bytes.Size)), {}, identity).Ok ? 1 : 0;
   } catch (...) {
     return 0;
   }

@@ -1,12 +1,13 @@
 // The host's stream, reached through the plug-in interface's callbacks. The RAW decoders run
-// in a child process that must not call into the host (a lock some other thread of the host
-// held at the fork stays held there), so the file is read into memory here first.
+// in a process of their own, which cannot call into the host, so the file is read here first,
+// into a block that process maps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "codecs/common/isolated_source.h"
 #include "imageio/plugins/pxp_interface.h"
 
 struct TPxpStreamCallbacks {
@@ -19,7 +20,7 @@ struct TPxpStreamCallbacks {
 
 // The bytes from where the host's stream stands to its end.
 struct THostFile {
-  std::unique_ptr<uint8_t[]> Data;
+  std::unique_ptr<TSharedMemory> Data;
   size_t Size = 0;
 };
 

@@ -42,10 +42,13 @@ const std::vector<TLayer> kLayers = {
     {"plugins", {"plugins/"}, {"codecs", "io", "plugins"}},
     // Its own program: no image code at all.
     {"agent", {"agent/"}, {"core", "os", "widgets", "agent"}},
+    // The decoders' helper program: the codecs' work in its children, nothing of the I/O object.
+    {"decoder helper", {"decoder_helper/"}, {"core", "pximage", "params", "codecs", "decoder helper"}},
 };
 
 // The folders whose sources are checked; an include of any other path is a library's own.
-const std::vector<std::string> kRoots = {"platform", "imageio", "codecs", "app", "batch", "import", "agent", "plugins"};
+const std::vector<std::string> kRoots = {"platform", "imageio", "codecs", "app",   "batch",
+                                         "import",   "agent",   "plugins", "decoder_helper"};
 
 const TLayer* LayerOf(const std::string& path) {
   const TLayer* found = nullptr;

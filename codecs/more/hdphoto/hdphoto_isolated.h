@@ -1,5 +1,6 @@
 // Everything the library does with a file's bytes, done where a fault of the library cannot
-// take the program down: in a child process (platform/core/isolated_call.h). On damaged data
+// take the program down: in a child process of the decoders' helper program
+// (platform/core/isolated_call.h), which maps the file handed over. On damaged data
 // the library can read outside its memory, stop on a failed assertion or loop; any of these
 // now ends the child, and the reader reports a damaged file with the reason. Opening a frame
 // (the library parses the directory and the image data's headers) and decoding its pixels
@@ -25,7 +26,7 @@ struct THdpFrameInfo {
 
 // Opens frame index of the file in a child; false with the reason (or after the user's
 // cancel) in progress.
-bool ReadHdpFrameInfo(TIsolatedSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress);
+bool ReadHdpFrameInfo(const TIsolatedSource& source, Integer index, THdpFrameInfo& info, TProgressRec& progress);
 
 struct THdpRowsJob {
   Integer index = 0;
@@ -40,7 +41,7 @@ struct THdpRowsJob {
 // The library's rows of the job, handed to received in pieces as they come (row_bytes each,
 // top to bottom, a piece not always ending at a row's end), its progress reported as rows
 // done, within limit. False with the reason (or after the user's cancel) in progress.
-bool DecodeHdpRows(TIsolatedSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
+bool DecodeHdpRows(const TIsolatedSource& source, const THdpRowsJob& job, const std::function<void(const Byte*, size_t)>& received,
                    TProgressRec& progress, std::chrono::milliseconds limit);
 
 // How long the library may take over a frame of pixels: ten times and more what it takes on

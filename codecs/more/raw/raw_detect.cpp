@@ -1,12 +1,10 @@
 #include "codecs/more/raw/raw_detect.h"
 
-#include <memory>
 #include <new>
 
 #include "codecs/common/isolated_source.h"
 #include "codecs/common/signature_probe.h"
 #include "codecs/more/raw/raw_isolated.h"
-#include "codecs/more/raw/raw_stream_source.h"
 #include "platform/core/exception.h"
 
 Boolean IsCameraRawStream(TStream& Stream) {
@@ -17,14 +15,8 @@ Boolean IsCameraRawStream(TStream& Stream) {
     // Nothing to identify: no child for it.
     if (bytes <= 0) return false;
     TIsolatedSource source(Stream, start, bytes);
-    const TRawInput input = [&source](TRawDecoders&) -> std::unique_ptr<LibRaw_abstract_datastream> {
-      TStream* stream = source.Stream();
-      return stream ? std::make_unique<TRawStreamSource>(*stream) : nullptr;
-    };
     TRawIdentity identity;
-    const bool known = IdentifyRawIsolated(input, {}, identity).Ok;
-    source.Stream();
-    return known;
+    return IdentifyRawIsolated(source, {}, identity).Ok;
   } catch (const Exception&) {
     return false;
   } catch (const std::bad_alloc&) {

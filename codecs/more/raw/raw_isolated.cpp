@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <new>
 
 #include "codecs/common/decode_budget.h"
+#include "codecs/common/decoder_helper.h"
+#include "codecs/more/raw/raw_isolated_calls.h"
+
+using namespace raw_calls;
 
 namespace {
-
-// The child's answers besides 0. A child that a sanitizer ends answers 1, so these start
-// above it.
-constexpr int kRefused = 3;  // with a reason of its own
-constexpr int kUnknown = 4;  // the decoders identified nothing
-constexpr int kResize = 5;   // the developed image is of another size than the block
 
 // Identifying a file parses its headers alone, in some milliseconds; so does finding its
 // preview.
@@ -32,68 +29,32 @@ constexpr int64_t kRawExpansion = 64;
 
 constexpr char kDamaged[] = "the file";
 
-// The decoders on the input, in the child: 0, or kUnknown when they identify nothing.
-struct TChildDecoders {
-  std::unique_ptr<LibRaw_abstract_datastream> input;
-  std::unique_ptr<TRawDecoders> decoders;
-
-  int Open(const TRawInput& make_input) {
-    decoders = std::make_unique<TRawDecoders>();
-    input = make_input(*decoders);
-    if (!input || decoders->open_datastream(input.get()) != LIBRAW_SUCCESS) return kUnknown;
-    return 0;
-  }
-  ~TChildDecoders() { decoders.reset(); }  // before the input they read
-};
-
-// Runs work in a child with a report of type Report shared, and turns its end into the
-// caller's; resized tells that the child answered kResize.
-template <typename Report>
-TRawEnd RunRaw(const std::function<int(Report&, TIsolatedChild&)>& work, Report& out, const TRawWatch& Watch,
-               std::chrono::milliseconds limit, const std::function<void(const Byte*, size_t)>& received = {},
-               bool* resized = nullptr) {
+// Runs a call in a child over the file and turns its end into the caller's; resized tells
+// that the child answered kResize.
+template <typename Arguments, typename Report>
+TRawEnd RunRaw(const char* operation, const TIsolatedSource& source, const Arguments& arguments, Report& report,
+               int rows, const TRawWatch& Watch, std::chrono::milliseconds limit,
+               const std::function<void(const Byte*, size_t)>& received = {}, bool* resized = nullptr) {
   TRawEnd end;
-  TSharedMemory shared(sizeof(Report));
-  if (!shared.Data()) {
-    end.Why = "the decoder cannot be started (out of memory)";
+  if (source.Descriptor() < 0) {
+    end.Why = "the file cannot be read into memory";
     return end;
   }
-  Report* report = new (shared.Data()) Report();
   TIsolatedWatch watch;
   watch.limit = limit;
   watch.cancelled = Watch.Cancelled;
   if (Watch.Progress) watch.progress = [&](Int64 done) { Watch.Progress(int(done)); };
   watch.received = received;
-  const TIsolatedResult r = RunIsolated([&](TIsolatedChild& child) { return work(*report, child); }, watch);
-  out = *report;
+  const TIsolatedResult r =
+      rows >= 0 ? RunIsolated(DecoderHelper(), operation, arguments, report, {source.Descriptor(), rows}, watch)
+                : RunIsolated(DecoderHelper(), operation, arguments, report, {source.Descriptor()}, watch);
   if (resized) *resized = r.end == TIsolatedEnd::kFailed && r.code == kResize;
   end.Ok = r.end == TIsolatedEnd::kDone;
   end.Cancelled = r.end == TIsolatedEnd::kCancelled;
   end.Unknown = r.end == TIsolatedEnd::kFailed && r.code == kUnknown;
   if (end.Unknown) end.Why = "the file is no camera RAW file the decoders know";
-  else end.Why = IsolatedEndReason(r, kDamaged, limit, kRefused, report->why);
+  else end.Why = IsolatedEndReason(r, kDamaged, limit, kRefused, report.why);
   return end;
-}
-
-struct TIdentityReport {
-  int width = 0, height = 0, raw_width = 0, raw_height = 0, sensor_width = 0, sensor_height = 0;
-  char camera[256] = {};
-  TIsolatedWhy why;
-};
-
-struct TDevelopReport {
-  int width = 0, height = 0;
-  TIsolatedWhy why;
-};
-
-struct TPreviewReport {
-  int format = 0, width = 0, height = 0, colors = 0;
-  int64_t bytes = 0;
-  TIsolatedWhy why;
-};
-
-size_t PixelBytes(TRawRowLayout layout) {
-  return layout == TRawRowLayout::kBgr8 || layout == TRawRowLayout::kRgb8 ? 3 : 6;
 }
 
 }  // namespace
@@ -104,23 +65,10 @@ bool RawIdentityFitsFile(const TRawIdentity& Identity, int64_t FileBytes) {
   return FitsDecodeBudget(decoded, FileBytes, kRawExpansion);
 }
 
-TRawEnd IdentifyRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawIdentity& Identity,
+TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawIdentity& Identity,
                             const TRawWatch& Watch) {
-  const std::function<int(TIdentityReport&, TIsolatedChild&)> work = [&](TIdentityReport& report, TIsolatedChild&) {
-    TChildDecoders child;
-    if (const int code = child.Open(Input)) return code;
-    RawOutputSize(*child.decoders, Options, report.width, report.height);
-    const libraw_image_sizes_t& s = child.decoders->imgdata.sizes;
-    report.raw_width = s.raw_width;
-    report.raw_height = s.raw_height;
-    report.sensor_width = s.width;
-    report.sensor_height = s.height;
-    const std::string camera = RawCameraName(*child.decoders);
-    std::memcpy(report.camera, camera.data(), std::min(camera.size(), sizeof report.camera - 1));
-    return 0;
-  };
   TIdentityReport report;
-  TRawEnd end = RunRaw(work, report, Watch, kOpenLimit);
+  TRawEnd end = RunRaw(kIdentify, Source, TIdentifyArguments{Source.Span(), Options}, report, -1, Watch, kOpenLimit);
   if (!end.Ok) return end;
   Identity.Width = report.width;
   Identity.Height = report.height;
@@ -132,8 +80,8 @@ TRawEnd IdentifyRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Op
   return end;
 }
 
-TRawEnd DevelopRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawRowLayout Layout, int Width,
-                           int Height, TRawDevelopedImage& Image, const TRawWatch& Watch,
+TRawEnd DevelopRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawRowLayout Layout,
+                           int Width, int Height, TRawDevelopedImage& Image, const TRawWatch& Watch,
                            std::chrono::milliseconds Limit) {
   const size_t pixel_bytes = PixelBytes(Layout);
   const int64_t identified = int64_t(Width) * Height;
@@ -153,39 +101,10 @@ TRawEnd DevelopRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Opt
     // The child spends most of its time decoding before it writes a row: the pages are made
     // present meanwhile, on another core, instead of at the child's first write of each.
     memory->PopulateAhead();
-    Byte* const block = memory->Data();
-    const int width = Width, height = Height;
-    const std::function<int(TDevelopReport&, TIsolatedChild&)> work = [&](TDevelopReport& report,
-                                                                          TIsolatedChild& child) {
-      // While the decoders work, the block's pages are mapped into the child too.
-      memory->PopulateInChild();
-      TChildDecoders decoders;
-      if (const int code = decoders.Open(Input)) return code;
-      const std::string error = DevelopRaw(
-          *decoders.decoders, Options, Layout,
-          [&](int w, int h, int y) -> uint8_t* {
-            if (y == 0) {
-              report.width = w;
-              report.height = h;
-            }
-            if (w != width || h != height) return nullptr;
-            return block + size_t(y) * row_bytes;
-          },
-          [&](int percent) {
-            if (percent >= 0) child.done.store(percent);
-            return true;
-          });
-      // Asked for its first row at another size than the block's: nothing was written.
-      if (report.width > 0 && (report.width != width || report.height != height)) return kResize;
-      if (!error.empty()) {
-        report.why.Set(error);
-        return kRefused;
-      }
-      return 0;
-    };
     TDevelopReport report;
     bool resized = false;
-    end = RunRaw(work, report, Watch, Limit, {}, &resized);
+    end = RunRaw(kDevelop, Source, TDevelopArguments{Source.Span(), Options, Layout, Width, Height}, report,
+                 memory->Descriptor(), Watch, Limit, {}, &resized);
     if (end.Ok) {
       Image.Memory = std::move(memory);
       Image.Width = Width;
@@ -206,39 +125,15 @@ TRawEnd DevelopRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Opt
   }
 }
 
-TRawEnd ReadRawPreviewIsolated(const TRawInput& Input, size_t MaxBytes, TRawPreview& Preview,
+TRawEnd ReadRawPreviewIsolated(const TIsolatedSource& Source, size_t MaxBytes, TRawPreview& Preview,
                                const TRawWatch& Watch) {
-  const std::function<int(TPreviewReport&, TIsolatedChild&)> work = [&](TPreviewReport& report,
-                                                                        TIsolatedChild& child) {
-    TChildDecoders decoders;
-    if (const int code = decoders.Open(Input)) return code;
-    const int rc = decoders.decoders->unpack_thumb();
-    const libraw_thumbnail_t& t = decoders.decoders->imgdata.thumbnail;
-    if (rc != LIBRAW_SUCCESS || !t.thumb || t.tlength <= 0) {
-      report.why.Set("the file carries no preview");
-      return kRefused;
-    }
-    if (size_t(t.tlength) > MaxBytes) {
-      report.why.Set("the file's preview is larger than the file can hold");
-      return kRefused;
-    }
-    report.format = t.tformat;
-    report.width = t.twidth;
-    report.height = t.theight;
-    report.colors = t.tcolors;
-    report.bytes = t.tlength;
-    if (!child.Send(t.thumb, size_t(t.tlength))) {
-      report.why.Set("the decoder's preview cannot be handed over");
-      return kRefused;
-    }
-    return 0;
-  };
   Preview.Data.clear();
   const auto received = [&](const Byte* data, size_t size) {
     if (Preview.Data.size() + size <= MaxBytes) Preview.Data.insert(Preview.Data.end(), data, data + size);
   };
   TPreviewReport report;
-  TRawEnd end = RunRaw(work, report, Watch, kOpenLimit, received);
+  TRawEnd end =
+      RunRaw(kPreview, Source, TPreviewArguments{Source.Span(), uint64_t(MaxBytes)}, report, -1, Watch, kOpenLimit, received);
   if (end.Ok && Preview.Data.size() != size_t(report.bytes)) {
     end.Ok = false;
     end.Why = "the file is damaged (the decoder's preview arrived incomplete)";

@@ -1,14 +1,13 @@
 // Everything the RAW decoders do with a file's bytes, done where a fault of theirs cannot
-// take the program down: in a child process (platform/core/isolated_call.h). On a damaged
-// file the decoders can read outside their memory or loop; either now ends the child, and
-// the caller reports a damaged file with the reason. Identifying the file, developing it and
-// unpacking the preview it carries each run in a child of their own; the child hands back
-// what it found through memory shared with it, the developed rows straight into a shared
-// block the caller made ready while the child decoded, a preview as bytes it sends. The
-// built-in reader and the RAW plug-in call these alike, so nothing here uses the image layer.
+// take the program down: in a child process of the decoders' helper program
+// (platform/core/isolated_call.h). On a damaged file the decoders can read outside their
+// memory or loop; either now ends the child, and the caller reports a damaged file with the
+// reason. Identifying the file, developing it and unpacking the preview it carries each run
+// in a child of their own, which maps the file handed over; it reports what it found, writes
+// the developed rows straight into a shared block the caller made ready while the child
+// decoded, and sends a preview as bytes. The built-in reader and the RAW plug-in call these
+// alike, so nothing here uses the image layer.
 #pragma once
-
-#include <libraw/libraw_datastream.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,13 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/more/raw/raw_decoders.h"
+#include "codecs/common/isolated_source.h"
 #include "codecs/more/raw/raw_develop.h"
 #include "platform/core/isolated_call.h"
-
-// Makes the decoders' input, in the child. The decoders it feeds are given so that the input
-// can advise their sensor pages.
-using TRawInput = std::function<std::unique_ptr<LibRaw_abstract_datastream>(TRawDecoders& Decoders)>;
 
 // What the calling thread does while the child works; either may be empty.
 struct TRawWatch {
@@ -54,7 +49,7 @@ struct TRawIdentity {
 // sized by the identified dimensions.
 bool RawIdentityFitsFile(const TRawIdentity& Identity, int64_t FileBytes);
 
-TRawEnd IdentifyRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawIdentity& Identity,
+TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawIdentity& Identity,
                             const TRawWatch& Watch = {});
 
 // The developed rows, packed one after the other, Width pixels of the layout each.
@@ -68,7 +63,7 @@ struct TRawDevelopedImage {
 // Decodes and develops in a child within Limit. The block is made for the size identified
 // (Width x Height); should the developed size differ, the develop runs again in a block of
 // that size.
-TRawEnd DevelopRawIsolated(const TRawInput& Input, const TRawDevelopOptions& Options, TRawRowLayout Layout, int Width,
+TRawEnd DevelopRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawRowLayout Layout, int Width,
                            int Height, TRawDevelopedImage& Image, const TRawWatch& Watch, std::chrono::milliseconds Limit);
 
 // The preview image the file carries, as the decoders unpack it.
@@ -79,7 +74,7 @@ struct TRawPreview {
 };
 
 // A preview of more than MaxBytes is refused: the file's size bounds what it can hold.
-TRawEnd ReadRawPreviewIsolated(const TRawInput& Input, size_t MaxBytes, TRawPreview& Preview, const TRawWatch& Watch = {});
+TRawEnd ReadRawPreviewIsolated(const TIsolatedSource& Source, size_t MaxBytes, TRawPreview& Preview, const TRawWatch& Watch = {});
 
 // How long the decoders may take over a file of so many pixels: ten times and more what
 // they take on a loaded machine, so only decoders caught in a loop meet it.

@@ -1,5 +1,5 @@
 // The built-in camera RAW reader: the file's EXIF data (its TIFF structure, or a CRW heap),
-// then the RAW decoders on our stream, in child processes, developed through the tone table.
+// then the RAW decoders on the file, in child processes, developed through the tone table.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -7,7 +7,6 @@
 #include "codecs/common/isolated_source.h"
 #include "codecs/more/raw/raw.h"
 #include "codecs/more/raw/raw_isolated.h"
-#include "codecs/more/raw/raw_stream_source.h"
 #include "platform/pximage/channel_match.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/row_parallel.h"
@@ -29,17 +28,6 @@ TRawDevelopOptions OptionsOf(const TIOParamsVals& P) {
   return o;
 }
 
-// The decoders' input in the child: the file from its start.
-TRawInput InputOf(TIsolatedSource& source) {
-  return [&source](TRawDecoders& decoders) -> std::unique_ptr<LibRaw_abstract_datastream> {
-    TStream* stream = source.Stream();
-    if (!stream) return nullptr;
-    auto input = std::make_unique<TRawStreamSource>(*stream);
-    input->BeforeRead = [&decoders] { return decoders.AdviseSensorPages(); };
-    return input;
-  };
-}
-
 // A decoders' end that is no success, as the reader's failure; a cancel leaves the abort flag
 // the user set and no reason.
 void Failed(TProgressRec& R, const TRawEnd& end) {
@@ -57,7 +45,6 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   }
   const Int64 file_bytes = Stream.Size() - base;
   TIsolatedSource source(Stream, base, file_bytes);
-  const TRawInput input = InputOf(source);
   TRawWatch watch;
   watch.Cancelled = [&R] { return R.Aborted(); };
   // With the camera's own preview to follow, the decode starts darker, leaving headroom that
@@ -66,9 +53,7 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   TRawDevelopOptions options = OptionsOf(P);
   if (match_preview) options.Bright = 0.5;
   TRawIdentity identity;
-  const TRawEnd identified = IdentifyRawIsolated(input, options, identity, watch);
-  // A plain file's offset, which the child moved.
-  source.Stream();
+  const TRawEnd identified = IdentifyRawIsolated(source, options, identity, watch);
   if (!identified.Ok) return Failed(R, identified);
   const int width = identity.Width, height = identity.Height;
   P.SetRAW_Camera(identity.Camera);
@@ -93,10 +78,9 @@ void Decode(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& P, TProgressRec& 
   if (!Bitmap.Allocate(width, height, format)) return R.Fail(NoMemoryReason(kReader, width, height));
   watch.Progress = [&R](int percent) { R.Report(percent); };
   TRawDevelopedImage image;
-  const TRawEnd developed = DevelopRawIsolated(input, options, wide ? TRawRowLayout::kRgb16Host : TRawRowLayout::kBgr8,
+  const TRawEnd developed = DevelopRawIsolated(source, options, wide ? TRawRowLayout::kRgb16Host : TRawRowLayout::kBgr8,
                                                width, height, image, watch,
                                                RawDecodeTimeLimit(Int64(identity.SensorWidth) * identity.SensorHeight));
-  source.Stream();
   if (!developed.Ok) {
     Bitmap.FreeImage();
     if (developed.NoMemory) return R.Fail(NoMemoryReason(kReader, width, height));

@@ -1,10 +1,8 @@
 // Files on which the RAW decoders themselves fail (they read outside their memory, or run
 // too long) fail with the reason while the program goes on: the decoders read them in child
-// processes, on the built-in reader's road and on the RAW plug-in's alike. A cancel ends the
-// child at once.
+// processes of their helper program, on the built-in reader's road and on the RAW plug-in's
+// alike. A cancel ends the child at once.
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 #include <unistd.h>
 
@@ -14,7 +12,6 @@
 
 #include "codecs/more/raw/raw.h"
 #include "codecs/more/raw/raw_isolated.h"
-#include "codecs/more/raw/raw_stream_source.h"
 #include "imageio/io/image_io.h"
 #include "imageio/plugins/format_plugins.h"
 #include "imageio/registry/file_types.h"
@@ -107,6 +104,18 @@ TEST_F(RawIsolation, TheDamagedFileFailsWithTheReasonOnEveryRoad) {
     EXPECT_EQ(io.LastFailureReason(), "the plug-in delivered no image");
     EXPECT_EQ(io.Params().FileType(), ftFirstPlugin);
   }
+
+  // The children that faulted cost those reads alone: a photo reads next, on both roads.
+  const std::string photo = dir.file("photo.dng");
+  bwtest::WriteFileBytes(photo, bwtest::MakeDng({.width = 64, .height = 48}));
+  for (bool plugin : {false, true}) {
+    SCOPED_TRACE(plugin ? "plug-in after the damaged file" : "built-in after the damaged file");
+    TPxImageIO io;
+    if (plugin) io.LoadFromFile(photo);
+    else io.LoadFromFileFormat(photo, ftCameraRAW);
+    EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
+    EXPECT_EQ(io.PxBitmap()->Width(), 64);
+  }
 }
 
 // A sensor whose tags state far more pixels than the file holds: no road sizes memory by
@@ -131,39 +140,29 @@ TEST_F(RawIsolation, ASizeTheFileCannotHoldIsRefusedOnEveryRoad) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// The decoders' input over a stream in memory, made in the child.
-TRawInput InputOver(TPxMemStream& stream) {
-  return [&stream](TRawDecoders&) -> std::unique_ptr<LibRaw_abstract_datastream> {
-    stream.Seek(0, soBeginning);
-    return std::make_unique<TRawStreamSource>(stream);
-  };
-}
-
-// The children's ends as the user reads them, at whichever step the decoders fail.
+// The children's ends as the user reads them, at whichever step the decoders stop; the file
+// is handed over from memory.
 TEST_F(RawIsolation, EachEndOfTheChildGivesItsReason) {
   const Bytes dng = bwtest::MakeDng({.width = 64, .height = 48});
-  TPxMemStream good(dng.data(), Int64(dng.size()));
+  TPxMemStream good_stream(dng.data(), Int64(dng.size()));
+  const TIsolatedSource good(good_stream, 0, Int64(dng.size()));
   const Bytes junk(4096, 0x5A);
-  TPxMemStream no_raw(junk.data(), Int64(junk.size()));
-  const TRawInput faults = [](TRawDecoders&) -> std::unique_ptr<LibRaw_abstract_datastream> {
-    raise(SIGSEGV);
-    return nullptr;
-  };
+  TPxMemStream no_raw_stream(junk.data(), Int64(junk.size()));
+  const TIsolatedSource no_raw(no_raw_stream, 0, Int64(junk.size()));
   struct TCase {
     const char* what;
-    TRawInput input;
+    const TIsolatedSource& source;
     bool ok, unknown;
     const char* why;
   };
   const TCase cases[] = {
-      {"a DNG", InputOver(good), true, false, ""},
-      {"no RAW file", InputOver(no_raw), false, true, "the file is no camera RAW file the decoders know"},
-      {"decoders that fault", faults, false, false, "the file is damaged (the decoder stopped on it)"},
+      {"a DNG", good, true, false, ""},
+      {"no RAW file", no_raw, false, true, "the file is no camera RAW file the decoders know"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     TRawIdentity identity;
-    const TRawEnd identified = IdentifyRawIsolated(c.input, {}, identity);
+    const TRawEnd identified = IdentifyRawIsolated(c.source, {}, identity);
     EXPECT_EQ(identified.Ok, c.ok);
     EXPECT_EQ(identified.Unknown, c.unknown);
     EXPECT_FALSE(identified.Cancelled);
@@ -174,29 +173,21 @@ TEST_F(RawIsolation, EachEndOfTheChildGivesItsReason) {
       EXPECT_EQ(identity.Camera.rfind("Brackwater Test Sensor", 0), 0u) << identity.Camera;
     }
     TRawPreview preview;
-    const TRawEnd previewed = ReadRawPreviewIsolated(c.input, 1 << 20, preview);
+    const TRawEnd previewed = ReadRawPreviewIsolated(c.source, 1 << 20, preview);
     EXPECT_EQ(previewed.Ok, c.ok);
     EXPECT_EQ(previewed.Why, c.why);
     EXPECT_EQ(preview.Data.empty(), !c.ok);
   }
 
-  // Decoders that identify the file and then never finish are stopped at the time limit.
-  TimeLimitForTest limit(200);
-  const TRawInput hangs = [&good](TRawDecoders& decoders) -> std::unique_ptr<LibRaw_abstract_datastream> {
-    good.Seek(0, soBeginning);
-    auto input = std::make_unique<TRawStreamSource>(good);
-    // Once the sensor data is wanted, the input never answers.
-    input->BeforeRead = [&decoders] {
-      if (decoders.imgdata.rawdata.raw_alloc)
-        for (;;) pause();
-      return false;
-    };
-    return input;
-  };
+  // A develop that does not finish within its limit is stopped there.
+  const Bytes large = bwtest::MakeDng({.width = 2000, .height = 1500});
+  TPxMemStream large_stream(large.data(), Int64(large.size()));
+  const TIsolatedSource slow(large_stream, 0, Int64(large.size()));
+  TimeLimitForTest limit(1);
   TRawDevelopedImage image;
   const auto start = std::chrono::steady_clock::now();
   const TRawEnd developed =
-      DevelopRawIsolated(hangs, {}, TRawRowLayout::kRgb8, 64, 48, image, {}, RawDecodeTimeLimit(64 * 48));
+      DevelopRawIsolated(slow, {}, TRawRowLayout::kRgb8, 2000, 1500, image, {}, RawDecodeTimeLimit(2000 * 1500));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(developed.Ok);
   EXPECT_EQ(developed.Why, "the file is damaged (the decoder was stopped after 1 second without finishing it)");

@@ -1,0 +1,96 @@
+// The codec library's work in the helper program's children: each call maps the file handed
+// over and opens its frame, then decodes the frame's rows and sends them.
+#include "codecs/more/hdphoto/hdphoto_isolated_calls.h"
+#include "codecs/more/hdphoto/hdphoto.h"
+#include "codecs/more/hdphoto/hdphoto_decoder.h"
+#include "codecs/more/hdphoto/hdphoto_stream.h"
+
+using namespace hdphoto_calls;
+
+namespace {
+
+// Rows the library decodes per call: a whole number of its 16-row macroblock rows, so the
+// progress moves and a cancel is seen while a large image decodes.
+constexpr int kBandRows = 128;
+
+int Refuse(TChildReport& report, const std::string& why) {
+  report.why.Set(why);
+  return kRefused;
+}
+
+int Open(TIsolatedChild& child) {
+  TOpenArguments arguments;
+  TChildReport* report = child.Report<TChildReport>();
+  if (!child.Arguments(arguments) || !report) return kNoInput;
+  TIsolatedFileView file(child.Descriptor(0), arguments.file);
+  TStream* stream = file.Stream();
+  if (!stream) return kNoInput;
+  TJxrStream bridge(*stream);
+  THdpFrame frame;
+  std::string why;
+  if (!OpenHdpFrame(bridge, arguments.index, frame, why)) return Refuse(*report, why);
+  report->info = THdpFrameInfo{frame.frames, frame.width, frame.height, frame.stored, frame.res_x, frame.res_y};
+  return 0;
+}
+
+int Decode(TIsolatedChild& child) {
+  TDecodeArguments arguments;
+  TChildReport* report = child.Report<TChildReport>();
+  if (!child.Arguments(arguments) || !report) return kNoInput;
+  const THdpRowsJob& job = arguments.job;
+  TIsolatedFileView file(child.Descriptor(0), arguments.file);
+  TStream* stream = file.Stream();
+  if (!stream) return kNoInput;
+  TJxrStream bridge(*stream);
+  THdpFrame frame;
+  std::string why;
+  if (!OpenHdpFrame(bridge, job.index, frame, why)) return Refuse(*report, why);
+  if (frame.width != job.frame_width || frame.height != job.frame_height)
+    return Refuse(*report, "the file changed while it was read");
+  PKImageDecode* decoder = frame.decoder.get();
+  // The whole frame, at full or reduced resolution: the library takes both from these.
+  decoder->WMP.wmiI.cROILeftX = 0;
+  decoder->WMP.wmiI.cROITopY = 0;
+  decoder->WMP.wmiI.cROIWidth = size_t(frame.width);
+  decoder->WMP.wmiI.cROIHeight = size_t(frame.height);
+  decoder->WMP.wmiI.cThumbnailWidth = size_t(job.width);
+  decoder->WMP.wmiI.cThumbnailHeight = size_t(job.height);
+  decoder->WMP.wmiI.bSkipFlexbits = FALSE;
+  // Alpha is decoded only when asked for, whether the file keeps it in a plane of its own
+  // or among the colours.
+  decoder->WMP.wmiSCP.uAlphaMode = job.alpha ? 2 : 0;
+  TJxrConverter converter;
+  if (job.convert) {
+    PKFormatConverter* raw = nullptr;
+    ERR err = PKCodecFactory_CreateFormatConverter(&raw);
+    if (Failed(err)) return Refuse(*report, JxrStepFailure("the pixel format converter cannot be created", err));
+    converter.reset(raw);
+    err = raw->Initialize(raw, decoder, nullptr, job.format);
+    if (Failed(err)) return Refuse(*report, JxrStepFailure("the pixel format cannot be converted", err));
+  }
+  // A reduced decode is made in one call: the library's bands are of the full image.
+  const bool reduced = job.width != frame.width || job.height != frame.height;
+  const int band = reduced ? job.height : kBandRows;
+  // The library's rows go to the reader a band at a time, from memory of the child's own.
+  std::vector<Byte> rows(job.row_bytes * size_t(std::min(band, job.height)));
+  for (int y = 0; y < job.height; y += band) {
+    const int n = std::min(band, job.height - y);
+    const PKRect rect{0, y, job.width, n};
+    const ERR err = converter ? converter->Copy(converter.get(), &rect, rows.data(), U32(job.row_bytes))
+                              : decoder->Copy(decoder, &rect, rows.data(), U32(job.row_bytes));
+    if (Failed(err)) return Refuse(*report, JxrStepFailure("the image data cannot be decoded", err));
+    if (!child.Send(rows.data(), job.row_bytes * size_t(n)))
+      return Refuse(*report, "the decoder's rows cannot be handed over");
+    child.done.store(y + n);
+  }
+  return 0;
+}
+
+const TIsolatedOperation kOperations[] = {
+    {kOpen, Open},
+    {kDecode, Decode},
+};
+
+}  // namespace
+
+std::span<const TIsolatedOperation> HdPhotoIsolatedOperations() { return kOperations; }
