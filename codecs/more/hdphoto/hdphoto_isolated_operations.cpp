@@ -18,17 +18,29 @@ int Refuse(TChildReport& report, const std::string& why) {
   return kRefused;
 }
 
+// The frame of the file handed over, opened by the library: 0, or the child's answer.
+struct TChildFrame {
+  std::unique_ptr<TIsolatedFileView> file;
+  std::unique_ptr<TJxrStream> bridge;
+  THdpFrame frame;
+
+  int Open(const TIsolatedChild& child, const TIsolatedSpan& span, Integer index, TChildReport& report) {
+    file = std::make_unique<TIsolatedFileView>(child.Descriptor(0), span);
+    TStream* stream = file->Stream();
+    if (!stream) return kNoInput;
+    bridge = std::make_unique<TJxrStream>(*stream);
+    std::string why;
+    return OpenHdpFrame(*bridge, index, frame, why) ? 0 : Refuse(report, why);
+  }
+};
+
 int Open(TIsolatedChild& child) {
   TOpenArguments arguments;
   TChildReport* report = child.Report<TChildReport>();
   if (!child.Arguments(arguments) || !report) return kNoInput;
-  TIsolatedFileView file(child.Descriptor(0), arguments.file);
-  TStream* stream = file.Stream();
-  if (!stream) return kNoInput;
-  TJxrStream bridge(*stream);
-  THdpFrame frame;
-  std::string why;
-  if (!OpenHdpFrame(bridge, arguments.index, frame, why)) return Refuse(*report, why);
+  TChildFrame opened;
+  if (const int code = opened.Open(child, arguments.file, arguments.index, *report)) return code;
+  const THdpFrame& frame = opened.frame;
   report->info = THdpFrameInfo{frame.frames, frame.width, frame.height, frame.stored, frame.res_x, frame.res_y};
   return 0;
 }
@@ -38,13 +50,9 @@ int Decode(TIsolatedChild& child) {
   TChildReport* report = child.Report<TChildReport>();
   if (!child.Arguments(arguments) || !report) return kNoInput;
   const THdpRowsJob& job = arguments.job;
-  TIsolatedFileView file(child.Descriptor(0), arguments.file);
-  TStream* stream = file.Stream();
-  if (!stream) return kNoInput;
-  TJxrStream bridge(*stream);
-  THdpFrame frame;
-  std::string why;
-  if (!OpenHdpFrame(bridge, job.index, frame, why)) return Refuse(*report, why);
+  TChildFrame opened;
+  if (const int code = opened.Open(child, arguments.file, job.index, *report)) return code;
+  const THdpFrame& frame = opened.frame;
   if (frame.width != job.frame_width || frame.height != job.frame_height)
     return Refuse(*report, "the file changed while it was read");
   PKImageDecode* decoder = frame.decoder.get();
