@@ -136,10 +136,11 @@ struct TPool {
   std::map<std::string, std::vector<std::unique_ptr<TIsolatedHelperProcess>>> idle;
 };
 
-// Made once and never destroyed: a thread that calls while the program ends finds it still.
+// Its idle helpers are ended with it: at the program's end, or when the plug-in that carries
+// this code is unloaded.
 TPool& Pool() {
-  static TPool* pool = new TPool;
-  return *pool;
+  static TPool pool;
+  return pool;
 }
 
 // A helper that died while idle (killed from outside) shows its socket closed.
