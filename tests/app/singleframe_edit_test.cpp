@@ -261,6 +261,40 @@ TEST_F(SingleEditTest, RotationCyclesThroughTheQuarterTurns) {
   EXPECT_TRUE(viewer_->ApplyButton->isEnabled());
 }
 
+// A turn in the viewer is saved as it is shown. A TIFF with EXIF data is shown upright by
+// its orientation, turned, and written back stating orientation 1: still stating the old
+// one, it would be turned by it once more.
+TEST_F(SingleEditTest, ATurnIsSavedAsShownWhateverTheOrientation) {
+  // What a viewer that follows the orientation shows, as ImageMagick draws it.
+  const auto shown = [](const std::string& file, const std::string& turn) {
+    const bwtest::CommandResult r = bwtest::Run(std::string(bwtest::kConvert) + " " + Quote(file) + " -auto-orient " +
+                                                turn + " -depth 8 ppm:-");
+    EXPECT_EQ(r.exit_code, 0) << file;
+    return r.out;
+  };
+  for (int orientation : {6, 7}) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const std::string name = "turn" + std::to_string(orientation) + ".tiff";
+    const std::string source = (pictures_.path() / name).string();
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 48x32 plasma:fractal -seed 5 -depth 8 -compress lzw " +
+                          Quote(source))
+                  .exit_code,
+              0);
+    ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original -Orientation#=" + std::to_string(orientation) +
+                          " -ExposureTime=0.01 " + Quote(source))
+                  .exit_code,
+              0);
+    fs::copy_file(source, Album(name.c_str()));
+    browser_->FolderTreeChange();
+    ASSERT_TRUE(PumpUntil([&] { return !browser_->ImagesMView->Loading(); }));
+    Open(name.c_str());
+    QTest::mouseClick(viewer_->RRightButton, Qt::LeftButton);
+    viewer_->ApplyButton->click();
+    ASSERT_TRUE(WaitSaved());
+    EXPECT_TRUE(shown(Album(name.c_str()), "") == shown(source, "-rotate 90")) << "not shown turned right";
+  }
+}
+
 // Each one-shot effect runs on the effect thread behind the progress panel, with the
 // controls locked until its end.
 TEST_F(SingleEditTest, OneShotEffectsRunOnTheEffectThreadWithTheProgressPanel) {

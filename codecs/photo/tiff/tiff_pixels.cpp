@@ -205,5 +205,8 @@ void DecodeTiffPixels(TTIFFVars& Vars, TPxBitmap* Bitmap, std::unique_ptr<TPxMas
   if (params.TIFF_EnableAdjustOrientation() && Vars.Orientation > 1 && Vars.Orientation <= 8 && !Bitmap->IsEmpty()) {
     PxApplyExifOrientation(*Bitmap, Vars.Orientation);
     if (mask) TurnMask(*mask, Vars.Orientation);
+    // The orientation stated is the page's as it now lies, as after a JPEG turned upright:
+    // a save of the page stating the old one would have every viewer turn it once more.
+    params.SetTIFF_Orientation(1);
   }
 }

@@ -308,6 +308,9 @@ TEST(TiffHandmade, OrientationTurnsImageAndMask) {
   ASSERT_TRUE(d->mask);
   EXPECT_EQ(d->mask->Width(), 2);
   EXPECT_EQ(tifftest::MaskValues(*d->mask), (std::vector<uint16_t>{104, 101, 105, 102, 106, 103}));
+  // Upright now: saved again, the page states no turn still to be made.
+  EXPECT_EQ(d->params.TIFF_Orientation(), 1);
+  EXPECT_EQ(d->params.EXIF_Orientation(), 1);
 }
 
 TEST(TiffHandmade, UnsupportedLayoutsFail) {
