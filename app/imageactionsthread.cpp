@@ -1,6 +1,7 @@
 #include "app/imageactionsthread.h"
 
 #include "app/filenames.h"
+#include "codecs/photo/jpeg/jpeg_transform_compose.h"
 #include "imageio/registry/file_types.h"
 #include "imageio/io/detect.h"
 #include "imageio/io/image_io.h"
@@ -43,18 +44,37 @@ bool TImageActionsThread::HandleFile(const std::string& FileName) {
 }
 
 bool TImageActionsThread::RotateFile(const std::string& FileName, bool Left) {
-  // JPEG files turn without decoding, so they lose nothing; their EXIF orientation and
-  // thumbnail follow the turn. What the bytes hold decides, whatever the name says.
-  if (DetectFileFileType(FileName, false) == ftJPEG)
-    return TransformJpegFileInPlace(FileName, Left ? jtRotate270 : jtRotate90, false, jmCopyAll, TRect{}, true);
-  // The others are written back by the writer of their extension.
+  // What the bytes hold decides, whatever the name says.
+  if (DetectFileFileType(FileName, false) == ftJPEG) {
+    // A JPEG turns without being decoded, so it loses nothing. The user sees it as its EXIF
+    // orientation shows it: the stored picture is brought upright and turned in one
+    // transform, and the orientation becomes 1 (the thumbnail following), so it shows turned
+    // by the quarter asked and by nothing more.
+    TIOParamsVals& params = ImageIO->Params();
+    // The orientation as the file states it, not as a reader that applied it reports it.
+    params.SetEnableAdjustOrientation(false);
+    ImageIO->ParamsFromFileFormat(FileName, ftJPEG);
+    if (ImageIO->Aborting()) return false;
+    const Integer orientation = params.EXIF_HasEXIFData() ? params.EXIF_Orientation() : 1;
+    const Integer transform =
+        ComposeJpegTransforms(JpegTransformOfOrientation(orientation), Left ? jtRotate270 : jtRotate90);
+    return TransformJpegFileInPlace(FileName, transform, false, jmCopyAll, TRect{}, true);
+  }
+  // The others are decoded as the viewer shows them (upright by their orientation, where
+  // their reader follows one), turned, and written back upright by the writer of their
+  // extension.
   if (!FindFormatByExtension(LowerExtension(FileName))) return false;
+  TIOParamsVals& params = ImageIO->Params();
+  params.SetEnableAdjustOrientation(true);
   ImageIO->LoadFromFile(FileName);
   if (ImageIO->Aborting() || TempBitmap->IsEmpty()) return false;
   // Writing back one picture would drop the other pages of a multi-page file or the frames
   // of an animation: such a file is left as it is.
-  if (ImageIO->Params().ImageCount() > 1) return false;
+  if (params.ImageCount() > 1) return false;
   if (!PxApplyExifOrientation(*TempBitmap, Left ? kTurnLeft : kTurnRight)) return false;
+  // The picture now lies as it is to be shown: written with its old orientation, it would be
+  // turned by it once more.
+  params.SetEXIF_Orientation(1);
   // The save writes beside the photo and takes its place only once whole and on the disk,
   // with its permissions: the photo is either the old one or the whole new one.
   ImageIO->SaveToFile(FileName);

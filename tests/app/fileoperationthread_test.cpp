@@ -10,14 +10,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "app/fileoperationthread.h"
 #include "app/imageactionsthread.h"
 #include "app/movethread.h"
 #include "platform/core/owned_workers.h"
+#include "tests/support/block_picture.h"
+#include "tests/support/pnm_image.h"
 #include "tests/support/test_support.h"
 
 using bwtest::Quote;
@@ -147,12 +151,13 @@ TEST_F(FileOperationTest, RotatingTurnsJpegLosslesslyOthersByRewritingAndSkipsWh
   const std::string jpg = dir_.file("a.jpg"), png = dir_.file("b.png"), tif = dir_.file("pages.tif"),
                     gif = dir_.file("anim.gif"), bad = dir_.file("bad.png");
   MustRun(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue -sampling-factor 2x2 " + Quote(jpg));
-  MustRun("exiftool -q -overwrite_original -Orientation#=6 " + Quote(jpg));
+  // Shown upside down: the turn to the left then brings it upright and a quarter to the right.
+  MustRun("exiftool -q -overwrite_original -Orientation#=3 " + Quote(jpg));
   MustRun(std::string(bwtest::kConvert) + " -size 40x30 gradient:green-yellow -depth 8 " + Quote(png));
   MustRun(std::string(bwtest::kConvert) + " -size 40x30 xc:red xc:blue " + Quote(tif));
   MustRun(std::string(bwtest::kConvert) + " -delay 10 -size 40x30 xc:red xc:blue " + Quote(gif));
   bwtest::WriteFileText(bad, "not a picture");
-  MustRun("jpegtran -rotate 270 -trim -outfile " + Quote(dir_.file("ref.jpg")) + " " + Quote(jpg));
+  MustRun("jpegtran -rotate 90 -trim -outfile " + Quote(dir_.file("ref.jpg")) + " " + Quote(jpg));
   MustRun(std::string(bwtest::kConvert) + " " + Quote(png) + " -rotate -90 " + Quote(dir_.file("ref.png")));
   const auto tif_bytes = bwtest::ReadFileBytes(tif), gif_bytes = bwtest::ReadFileBytes(gif),
              bad_bytes = bwtest::ReadFileBytes(bad);
@@ -173,6 +178,74 @@ TEST_F(FileOperationTest, RotatingTurnsJpegLosslesslyOthersByRewritingAndSkipsWh
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.jpg", "anim.gif", "b.png", "bad.png", "pages.tif", "ref.jpg", "ref.png"}));
+}
+
+// What a viewer that follows the orientation shows of each file, as ImageMagick draws it,
+// turned further by Turn (ImageMagick's -rotate, clockwise) when one is given: one run for
+// all, each picture into a PPM file of its own beside them, named after Name.
+std::vector<std::vector<uint8_t>> Shown(const std::vector<std::string>& files, const std::string& Name,
+                                        const std::string& Turn = "") {
+  std::string command = bwtest::kConvert;
+  for (const std::string& file : files) command += " " + Quote(file);
+  const std::string pattern = (std::filesystem::path(files.front()).parent_path() / (Name + "%d.ppm")).string();
+  MustRun(command + " -auto-orient " + (Turn.empty() ? "" : "-rotate " + Turn) + " -depth 8 " + Quote(pattern));
+  std::vector<std::vector<uint8_t>> shown;
+  for (size_t i = 0; i < files.size(); ++i) {
+    char name[512];
+    std::snprintf(name, sizeof name, pattern.c_str(), int(i));
+    shown.push_back(bwtest::ReadFileBytes(name));
+  }
+  return shown;
+}
+
+// Whatever orientation a photo is stored with, a turn shows it turned by the quarter asked,
+// and its file then says orientation 1 or none, so no viewer turns it once more. JPEG turns
+// losslessly; a TIFF, whose reader follows its orientation too, is written back upright.
+TEST_F(FileOperationTest, ATurnShowsThePhotoTurnedByTheQuarterAskedWhateverItsOrientation) {
+  // Flat blocks: a transposed JPEG decodes to the very samples of the picture transposed.
+  bwtest::WritePnm(dir_.file("blocks.ppm"), bwtest::FlatBlockPicture(6, 4));
+  const struct {
+    const char* ext;
+    const char* make;
+  } formats[] = {{"jpg", " -sampling-factor 1x1 -quality 95 "}, {"tif", " -compress lzw "}};
+  std::vector<std::string> sources;
+  std::string tagging = "exiftool";
+  for (const auto& format : formats) {
+    const std::string plain = dir_.file(std::string("plain.") + format.ext);
+    MustRun(std::string(bwtest::kConvert) + " " + Quote(dir_.file("blocks.ppm")) + format.make + Quote(plain));
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      sources.push_back(dir_.file("source" + std::to_string(orientation) + "." + format.ext));
+      tagging += " -Orientation#=" + std::to_string(orientation) + " -o " + Quote(sources.back()) + " " + Quote(plain) +
+                 " -execute";
+    }
+  }
+  MustRun(tagging + " -common_args -q");
+  const struct {
+    TImageAction action;
+    const char* name;
+    const char* turn;
+  } turns[] = {{iaRotateRight, "right", "90"}, {iaRotateLeft, "left", "-90"}};
+  std::string turned_files;
+  for (const auto& turn : turns) {
+    std::vector<std::string> files;
+    for (const std::string& source : sources) {
+      files.push_back(dir_.file(turn.name + std::filesystem::path(source).filename().string()));
+      std::filesystem::copy_file(source, files.back());
+      turned_files += " " + Quote(files.back());
+    }
+    RunToEnd(std::make_unique<TImageActionsThread>(files, turn.action, &progress_, &cancel_, Recorder()));
+    const auto shown = Shown(files, std::string("shown-") + turn.name);
+    const auto expected = Shown(sources, std::string("expected-") + turn.name, turn.turn);
+    for (size_t i = 0; i < files.size(); ++i)
+      EXPECT_TRUE(!shown[i].empty() && shown[i] == expected[i]) << files[i] << " is not shown turned " << turn.name;
+  }
+  // Each file says orientation 1, or none ("-"), which shows it as stored.
+  const bwtest::CommandResult orientations = bwtest::Run("exiftool -q -T -n -Orientation" + turned_files);
+  ASSERT_EQ(orientations.exit_code, 0);
+  std::istringstream lines(orientations.out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(line == "1" || line == "-") << line;
+  EXPECT_EQ(count, 2 * int(sources.size()));
 }
 
 TEST_F(FileOperationTest, MovingToAnotherFileSystemCopiesChecksAndThenRemoves) {
