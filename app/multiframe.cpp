@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "app/deletequestion.h"
+#include "app/filefailures.h"
 #include "app/filenames.h"
 #include "app/frameswitch.h"
 #include "app/hourglass.h"
@@ -541,7 +542,7 @@ void TMultiFrame::RunImageAction(TImageAction Action, bool FromHoverButton) {
   auto worker =
       std::make_unique<TImageActionsThread>(SelectedFilesList, Action, &Progress, &CancelAction, ReportToThisFrame());
   worker->DeleteAnswer = answer;
-  Workers.Start(std::move(worker));
+  ActionThread = Workers.Start(std::move(worker));
   if (Action == iaRotateLeft || Action == iaRotateRight) ShowProgressPanel("Rotating images", ptRotate);
   else ShowProgressPanel("Deleting images", ptDelete);
 }
@@ -732,6 +733,7 @@ void TMultiFrame::ShowProgressPanel(const std::string& Caption, TProgressType Pr
 void TMultiFrame::UpdateProgress(bool Done) {
   ProgressGauge->setValue(std::clamp<int>(Progress, 0, 100));
   if (!Done) return;
+  const bool rotated = ProgType == ptRotate;
   switch (ProgType.load()) {
     case ptMove:
     case ptDelete:
@@ -749,6 +751,9 @@ void TMultiFrame::UpdateProgress(bool Done) {
   }
   ProgType = ptNone;
   SetLockedInterface(false);
+  // Told once the browser is free again; the files that did turn show turned already.
+  if (rotated && ActionThread)
+    ReportFileFailures(ShowError, "Some images could not be rotated:", ActionThread->Failures());
 }
 
 void TMultiFrame::UpdateSaveProgress() {

@@ -25,6 +25,7 @@ class QProgressBar;
 class QToolButton;
 class QPainter;
 class TFolderTree;
+class TImageActionsThread;
 class TPxBitmap;
 class TPxImageMView;
 
@@ -143,6 +144,8 @@ class TMultiFrame : public QFrame {
   // The move and image-action workers; declared after the fields they write, so that they
   // have ended before those go.
   TOwnedWorkers Workers;
+  // The last rotate or delete worker, held by Workers; its failures are told at its end.
+  TImageActionsThread* ActionThread = nullptr;
   std::vector<std::string> SelectedFilesList;
   bool LInterface = false;
   std::unique_ptr<TPxBitmap> HourGlass;

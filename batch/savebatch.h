@@ -10,15 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/filefailures.h"
 #include "app/imptypes.h"
 #include "app/options.h"
 #include "batch/saveoutput.h"
 
-struct TSaveFailure {
-  std::string FileName;
-  std::string Reason;
-  bool operator==(const TSaveFailure&) const = default;
-};
+using TSaveFailure = TFileFailure;
 
 class TSaveBatch {
  public:

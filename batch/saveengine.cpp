@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/filefailures.h"
 #include "app/options.h"
 #include "app/processorcount.h"
 #include "batch/savethread.h"
@@ -142,7 +143,5 @@ std::string TSaveEngine::TakeFailuresReport() {
   const std::vector<TSaveFailure> failures = Failures();
   if (failures.empty() || failures_reported_) return {};
   failures_reported_ = true;
-  std::string text = "Some images could not be saved:";
-  for (const TSaveFailure& failure : failures) text += "\n" + failure.FileName + ": " + failure.Reason;
-  return text;
+  return FileFailuresMessage("Some images could not be saved:", failures);
 }

@@ -162,8 +162,10 @@ TEST_F(FileOperationTest, RotatingTurnsJpegLosslesslyOthersByRewritingAndSkipsWh
   const auto tif_bytes = bwtest::ReadFileBytes(tif), gif_bytes = bwtest::ReadFileBytes(gif),
              bad_bytes = bwtest::ReadFileBytes(bad);
 
-  RunToEnd(std::make_unique<TImageActionsThread>(std::vector<std::string>{bad, tif, jpg, gif, png}, iaRotateLeft,
-                                                 &progress_, &cancel_, Recorder()));
+  auto worker = std::make_unique<TImageActionsThread>(std::vector<std::string>{bad, tif, jpg, gif, png}, iaRotateLeft,
+                                                      &progress_, &cancel_, Recorder());
+  const TImageActionsThread* turned = worker.get();
+  RunToEnd(std::move(worker));
   const std::vector<TReport> expected = {{0, false}, {20, false}, {40, false}, {60, false}, {80, false}, {100, true}};
   EXPECT_EQ(reports_, expected);
   EXPECT_TRUE(Pixels(jpg) == Pixels(dir_.file("ref.jpg"))) << "turned in the DCT domain, as jpegtran does";
@@ -172,6 +174,13 @@ TEST_F(FileOperationTest, RotatingTurnsJpegLosslesslyOthersByRewritingAndSkipsWh
   EXPECT_EQ(bwtest::ReadFileBytes(tif), tif_bytes) << "a multi-page file is not cut to one page";
   EXPECT_EQ(bwtest::ReadFileBytes(gif), gif_bytes) << "an animation is not cut to one frame";
   EXPECT_EQ(bwtest::ReadFileBytes(bad), bad_bytes);
+  // The files left as they were, each with the reason the user is told.
+  const std::vector<TFileFailure>& failures = turned->Failures();
+  ASSERT_EQ(failures.size(), 3u);
+  EXPECT_EQ(failures[0].FileName, bad);
+  EXPECT_FALSE(failures[0].Reason.empty());
+  EXPECT_EQ(failures[1], (TFileFailure{tif, "It holds 2 pages, and a turn would keep only the first."}));
+  EXPECT_EQ(failures[2], (TFileFailure{gif, "It holds 2 frames, and a turn would keep only the first."}));
   // Nothing the rewrites wrote beside the files is left.
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
@@ -233,7 +242,11 @@ TEST_F(FileOperationTest, ATurnShowsThePhotoTurnedByTheQuarterAskedWhateverItsOr
       std::filesystem::copy_file(source, files.back());
       turned_files += " " + Quote(files.back());
     }
-    RunToEnd(std::make_unique<TImageActionsThread>(files, turn.action, &progress_, &cancel_, Recorder()));
+    auto worker = std::make_unique<TImageActionsThread>(files, turn.action, &progress_, &cancel_, Recorder());
+    const TImageActionsThread* turned = worker.get();
+    RunToEnd(std::move(worker));
+    EXPECT_TRUE(turned->Failures().empty()) << turned->Failures().front().FileName << ": "
+                                            << turned->Failures().front().Reason;
     const auto shown = Shown(files, std::string("shown-") + turn.name);
     const auto expected = Shown(sources, std::string("expected-") + turn.name, turn.turn);
     for (size_t i = 0; i < files.size(); ++i)

@@ -26,6 +26,7 @@
 #include "platform/ui/foldertree.h"
 #include "platform/ui/imagemview.h"
 #include "tests/app/config_folder.h"
+#include "tests/batch/batch_test_support.h"
 #include "tests/support/qt/spin_until.h"
 
 namespace {
@@ -463,6 +464,57 @@ TEST_F(MultiFrameTest, TheCardImportsProgressTextIsWholeBesideItsCancelButton) {
   EXPECT_TRUE(frame_->ImagePanel->rect().contains(frame_->ProgressPanel->geometry()));
   frame_->Progress = 201;
   frame_->UpdateImportSDProgress();
+}
+
+// A turn that leaves files as they were tells the user which and why, in one message at the
+// end, and the files that could be turned are turned.
+TEST_F(MultiFrameTest, AFailedTurnTellsTheUserWhichFilesAndWhy) {
+  std::vector<QString> errors;
+  frame_->ShowError = [&](const QString& text) { errors.push_back(text); };
+  const std::string pages = Album("pages.tif");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 40x30 xc:red xc:blue " + Quote(pages)).exit_code, 0);
+  fs::create_directories(Album("locked"));
+  const std::string locked = Album("locked/photo.jpg");
+  fs::copy_file(Album("a.jpg"), locked);
+  const auto pages_bytes = bwtest::ReadFileBytes(pages), locked_bytes = bwtest::ReadFileBytes(locked);
+  const auto bytes_of_b = bwtest::ReadFileBytes(Album("b.jpg"));
+
+  // A two-page TIFF beside a photo that turns.
+  frame_->FolderTreeChange();
+  ASSERT_TRUE(SpinUntil([&] { return frame_->ImagesMView->ImageCount() == 6; }));
+  std::vector<int> thumbs;
+  for (int i = 0; i < frame_->ImagesMView->ImageCount(); ++i)
+    if (frame_->ImagesMView->ImageFileName(i) == pages || frame_->ImagesMView->ImageFileName(i) == Album("b.jpg"))
+      thumbs.push_back(i);
+  ASSERT_EQ(thumbs.size(), 2u);
+  Select({thumbs[0], thumbs[1]});
+  frame_->RunImageAction(iaRotateRight, false);
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString(
+                        "Some images could not be rotated:\n" + pages +
+                        ": It holds 2 pages, and a turn would keep only the first.")});
+  EXPECT_EQ(bwtest::ReadFileBytes(pages), pages_bytes);
+  EXPECT_NE(bwtest::ReadFileBytes(Album("b.jpg")), bytes_of_b) << "the other file is turned";
+
+  // A photo in a folder that may not be written to.
+  errors.clear();
+  frame_->FolderTree->SetSelectedFolder(Album("locked"));
+  ASSERT_TRUE(SpinUntil([&] { return frame_->ImagesMView->ImageCount() == 1; }));
+  Select({0});
+  {
+    const bwtest::FilePermissionsApply as_any_user;
+    fs::permissions(Album("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    frame_->RunImageAction(iaRotateLeft, false);
+    const bool idle = WaitIdle();
+    fs::permissions(Album("locked"), fs::perms::owner_all);
+    ASSERT_TRUE(idle);
+  }
+  EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString("Some images could not be rotated:\n" + locked +
+                                                                ": Cannot create file \"" + locked +
+                                                                "\". Permission denied")});
+  EXPECT_EQ(bwtest::ReadFileBytes(locked), locked_bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Album("locked")), fs::directory_iterator()), 1);
+  EXPECT_FALSE(frame_->LockedInterface());
 }
 
 TEST_F(MultiFrameTest, TheProgressPanelOfEachKindOfOperation) {
