@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/types.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "imageio/io/image_io.h"
 #include "platform/core/exception.h"
 #include "platform/pximage/resample_size.h"
-#include "platform/ui/pximage_qimage.h"
+#include "ui/pximage_qimage.h"
 
 void LoadHourGlass(TPxBitmap& bitmap, int size) {
   const std::string file_name = TOptions::GetOptions()->AppPath() + "HourGlass.bmp";

@@ -7,8 +7,8 @@
 #include "imageio/formats/jpeg_lossless.h"
 #include "imageio/io/detect.h"
 #include "imageio/io/image_io.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/orientation.h"
 

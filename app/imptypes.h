@@ -9,7 +9,7 @@
 #include "platform/core/types.h"
 #include "platform/pximage/pixel_format.h"
 #include "platform/widgets/font_style.h"
-#include "platform/ui/render_operation.h"
+#include "ui/render_operation.h"
 
 enum TImageEffect : uint8_t { pxNone, pxBW, pxSepia };
 

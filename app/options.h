@@ -11,7 +11,7 @@
 
 #include "app/imptypes.h"
 #include "app/singleton.h"
-#include "imageio/params/params_format_fields.h"
+#include "imagebase/params/params_format_fields.h"
 #include "platform/pximage/resample_filter.h"
 
 enum TSaveImageFormat : uint8_t { ifJpeg, ifGif, ifPNG, ifTIFF, ifPSD };

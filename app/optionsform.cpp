@@ -12,8 +12,8 @@
 #include "app/multiframe.h"
 #include "app/options.h"
 #include "app/singleframe.h"
-#include "platform/ui/imagemview.h"
-#include "platform/ui/imageview.h"
+#include "ui/imagemview.h"
+#include "ui/imageview.h"
 
 TOptionsForm* OptionsForm = nullptr;
 

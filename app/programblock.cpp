@@ -13,16 +13,16 @@
 #include "app/optionsform.h"
 #include "app/saveformsources.h"
 #include "app/updateform.h"
-#include "batch/saveform.h"
-#include "batch/woptionsform.h"
-#include "import/importform.h"
+#include "app/batch/saveform.h"
+#include "app/batch/woptionsform.h"
+#include "app/import/importform.h"
 #include "platform/core/inifile.h"
 #include "platform/core/text.h"
 #include "platform/os/handover.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/qtdispatcher.h"
 #include "platform/os/userfolders.h"
-#include "platform/ui/annot_text_painter.h"
+#include "ui/annot_text_painter.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/renderadjustments.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/image_proc.h"
-#include "platform/ui/imageview.h"
+#include "ui/imageview.h"
 
 TRenderEngine::TRenderEngine(TPxImageView* ImView) : SingleView(ImView) {
   SingleView->OnDrawBackBuffer = [this] { RenderEffects(); };

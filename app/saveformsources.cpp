@@ -3,8 +3,8 @@
 #include "app/mainform.h"
 #include "app/multiframe.h"
 #include "app/singleframe.h"
-#include "batch/watermark_engine.h"
-#include "platform/ui/imagemview.h"
+#include "app/batch/watermark_engine.h"
+#include "ui/imagemview.h"
 
 TSaveFormSources MainWindowSaveSources(TMainForm* Form) {
   TSaveFormSources sources;

@@ -1,7 +1,7 @@
 // Where the save dialog finds the viewer's templates and the browser's photos.
 #pragma once
 
-#include "batch/saveform.h"
+#include "app/batch/saveform.h"
 
 class TMainForm;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "imageio/io/detect.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/registry.h"
 
 namespace {
 

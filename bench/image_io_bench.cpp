@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "imageio/io/dpi_fixups.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/registry.h"
 #include "platform/core/stream.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "bench/bench_cpu_time.h"
 #include "bench/bench_photo.h"
 #include "codecs/photo/jpeg/jpeg.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 
 namespace {

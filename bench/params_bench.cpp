@@ -2,8 +2,8 @@
 // name lookup that plug-ins go through for every field.
 #include <benchmark/benchmark.h>
 
-#include "imageio/params/params.h"
-#include "imageio/params/params_name_table.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/params_name_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/bench_photo.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 
 namespace {

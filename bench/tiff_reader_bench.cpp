@@ -18,7 +18,7 @@
 #include "codecs/photo/lzw/lzw_install.h"
 #include "codecs/photo/tiff/tiff.h"
 #include "codecs/photo/tiff/tiff_layouts.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
 

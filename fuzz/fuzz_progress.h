@@ -1,7 +1,7 @@
 // The progress record a fuzz target hands a codec: its own abort flag, no callback.
 #pragma once
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 
 struct TFuzzProgress {
   TAbortFlag abort{false};

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "codecs/photo/jpeg/jpeg.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
 

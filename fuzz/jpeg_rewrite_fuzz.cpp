@@ -3,10 +3,10 @@
 // crash, hang or raise, whatever the segments and their lengths claim.
 #include <cstdint>
 
-#include "imageio/metadata/iptc_info_list.h"
+#include "imagebase/metadata/iptc_info_list.h"
 #include "codecs/photo/jpeg/jpeg_inject.h"
 #include "codecs/photo/jpeg/jpeg_transform.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_progress.h"
 #include "imageio/plugins/format_plugins.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::once_flag loaded;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imageio/metadata/tags_handler.h"
+#include "imagebase/metadata/tags_handler.h"
 
 namespace {
 

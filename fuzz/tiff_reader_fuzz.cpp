@@ -8,7 +8,7 @@
 #include "codecs/photo/lzw/lzw_install.h"
 #include "codecs/photo/tiff/tiff.h"
 #include "fuzz/fuzz_progress.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/exception.h"
 #include "platform/pximage/bitmap.h"
 

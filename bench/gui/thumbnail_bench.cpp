@@ -18,7 +18,7 @@
 
 #include "app/processorcount.h"
 #include "imageio/io/image_io.h"
-#include "platform/ui/thumbnailloader.h"
+#include "ui/thumbnailloader.h"
 
 namespace {
 

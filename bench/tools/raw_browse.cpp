@@ -11,7 +11,7 @@
 
 #include "imageio/io/image_io.h"
 #include "imageio/plugins/format_plugins.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 
 int main(int argc, char** argv) {
   int first = 1;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/processorcount.h"
-#include "platform/ui/thumbnailloader.h"
+#include "ui/thumbnailloader.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

@@ -28,7 +28,7 @@
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/jpeg/jpeg_lib.h"
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

@@ -5,7 +5,7 @@
 // buffered output flush; every write must therefore go through this view while it lives.
 #pragma once
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 
 class TCheckedWriteStream final : public TStream {

@@ -6,7 +6,7 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/xmp/xmp_block.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "codecs/photo/tiff/tiff.h"
 #include "codecs/photo/tiff/tiff_handler.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "imageio/io/detect.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
-#include "imageio/registry/registry_name_extension.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
+#include "imagebase/registry/registry_name_extension.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "codecs/photo/tiff/tiff_detect.h"
 #include "codecs/common/signature_probe.h"
 #include "imageio/io/detect.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
 
 namespace {
 

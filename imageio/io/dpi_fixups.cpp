@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/resample.h"

@@ -7,10 +7,10 @@
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/tiff/tiff.h"
 #include "codecs/photo/tiff/tiff_delete.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/hdphoto_available.h"
-#include "imageio/registry/registry.h"
-#include "imageio/registry/registry_name_extension.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/hdphoto_available.h"
+#include "imagebase/registry/registry.h"
+#include "imagebase/registry/registry_name_extension.h"
 #include "platform/core/stream.h"
 
 namespace {

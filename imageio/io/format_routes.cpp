@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "imageio/io/image_io_steps.h"
-#include "imageio/params/params.h"
-#include "imageio/params/params_owner.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/params_owner.h"
+#include "imagebase/params/progress.h"
 #include "imageio/io/view_link.h"
 #include "platform/core/thread.h"
 #include "platform/pximage/bitmap.h"

@@ -4,11 +4,11 @@
 
 #include "imageio/io/async_thread.h"
 #include "imageio/io/detect.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/format_routes.h"
 #include "imageio/io/image_io.h"
-#include "imageio/registry/registry.h"
-#include "imageio/registry/registry_name_extension.h"
+#include "imagebase/registry/registry.h"
+#include "imagebase/registry/registry_name_extension.h"
 #include "imageio/io/failure_reasons.h"
 #include "platform/core/text.h"
 

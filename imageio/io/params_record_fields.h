@@ -8,7 +8,7 @@
 
 #include "imageio/io/params_record_io.h"
 #include "imageio/io/params_record_profiles.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 // The first version with the embedded TIFF page.
 constexpr Integer kTiffBlockVersion = 43;

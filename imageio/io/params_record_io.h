@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imageio/io/params_stream.h"
-#include "imageio/params/params_format_fields.h"
+#include "imagebase/params/params_format_fields.h"
 #include "platform/core/stream.h"
 #include "platform/core/stream_reader.h"
 #include "platform/core/string_list.h"

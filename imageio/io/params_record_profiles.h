@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "imageio/cms/icc.h"
+#include "imagebase/cms/icc.h"
 #include "imageio/io/params_record_io.h"
 
 // A profile the object does not have is written empty, without creating it. The engine's

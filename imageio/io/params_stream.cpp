@@ -6,7 +6,7 @@
 #include "codecs/photo/tiff/tiff.h"
 #include "imageio/io/params_record_fields.h"
 #include "imageio/io/params_record_io.h"
-#include "imageio/params/exif_copy.h"
+#include "imagebase/params/exif_copy.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/text.h"
 

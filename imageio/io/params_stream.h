@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/exception.h"
 #include "platform/core/stream.h"
 

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "imageio/plugins/plugin_call.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "imageio/plugins/pxp_interface.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/core/types.h"
 #include "platform/pximage/bitmap.h"

@@ -8,7 +8,7 @@
 #include "imageio/plugins/format_plugins.h"
 #include "imageio/plugins/plugin_call.h"
 #include "imageio/plugins/plugin_pixels.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/orientation.h"
 #include "platform/pximage/row_parallel.h"

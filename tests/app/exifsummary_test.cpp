@@ -7,7 +7,7 @@
 #include <map>
 
 #include "imageio/io/image_io.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/support/test_support.h"
 

@@ -12,7 +12,7 @@
 #include "app/renderadjustments.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/image_proc.h"
-#include "platform/ui/imageview.h"
+#include "ui/imageview.h"
 
 namespace {
 

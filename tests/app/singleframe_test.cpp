@@ -34,9 +34,9 @@
 #include "app/renderengine.h"
 #include "imageio/io/image_io.h"
 #include "platform/pximage/bitmap.h"
-#include "platform/ui/foldertree.h"
-#include "platform/ui/imagemview.h"
-#include "platform/ui/imageview.h"
+#include "ui/foldertree.h"
+#include "ui/imagemview.h"
+#include "ui/imageview.h"
 #include "platform/widgets/rollpanel.h"
 #include "tests/app/config_folder.h"
 

@@ -29,17 +29,17 @@
 #include "app/programblock.h"
 #include "app/renderengine.h"
 #include "app/singleframe.h"
-#include "batch/saveform.h"
-#include "batch/watermark_engine.h"
+#include "app/batch/saveform.h"
+#include "app/batch/watermark_engine.h"
 #include "imageio/io/image_io.h"
 #include "platform/pximage/bitmap.h"
-#include "platform/ui/foldertree.h"
-#include "platform/ui/imagemview.h"
-#include "platform/ui/imageview.h"
+#include "ui/foldertree.h"
+#include "ui/imagemview.h"
+#include "ui/imageview.h"
 #include "platform/widgets/rollpanel.h"
 #include "tests/app/config_folder.h"
 #include "tests/app/xvfb_rerun.h"
-#include "tests/batch/batch_test_support.h"
+#include "tests/app/batch/batch_test_support.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "app/multiframe.h"
 #include "app/options.h"
 #include "app/singleframe.h"
-#include "batch/watermark_engine.h"
-#include "batch/watermark_file.h"
-#include "batch/woptionsform.h"
+#include "app/batch/watermark_engine.h"
+#include "app/batch/watermark_file.h"
+#include "app/batch/woptionsform.h"
 #include "imageio/io/image_io.h"
-#include "platform/ui/imageview.h"
+#include "ui/imageview.h"
 #include "tests/app/config_folder.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "imageio/io/detect.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
 #include "tests/imageio/detect_test_streams.h"
 #include "tests/support/test_support.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "imageio/io/detect.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
 #include "tests/imageio/detect_test_streams.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "imageio/io/image_io.h"
 #include "imageio/plugins/format_plugins.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
 #include "tests/support/full_disk_stream.h"
 #include "tests/support/test_support.h"
 

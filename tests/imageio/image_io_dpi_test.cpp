@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "imageio/io/dpi_fixups.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/registry.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "imageio/registry/file_types.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
+#include "imagebase/registry/registry.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"

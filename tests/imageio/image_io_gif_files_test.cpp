@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "imageio/io/file_frames.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 #include "tests/support/magick_frame.h"
 #include "tests/support/test_support.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imageio/io/file_frames.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 #include "tests/imageio/image_io_test_picture.h"
 #include "tests/support/pnm_image.h"

@@ -10,7 +10,7 @@
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/xmp/xmp_block.h"
 #include "imageio/io/detect.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 #include "imageio/formats/jpeg_marker_rebuild.h"
 #include "platform/core/stream.h"

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "imageio/io/file_frames.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 #include "platform/core/stream.h"
 #include "tests/imageio/image_io_test_picture.h"

@@ -2,7 +2,7 @@
 // read back, by file and by stream, and parameters read without pixels.
 #include <gtest/gtest.h>
 
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 #include "tests/imageio/image_io_test_picture.h"
 #include "tests/support/magick_frame.h"

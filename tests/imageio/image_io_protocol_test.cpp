@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/registry.h"
 #include "platform/core/stream.h"
 #include "tests/imageio/image_io_fake_codec.h"
 #include "tests/imageio/image_io_fake_view.h"

@@ -9,7 +9,7 @@
 
 #include "imageio/io/image_io.h"
 #include "imageio/io/params_stream.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "imageio/io/image_io.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "tests/support/test_support.h"
 #include "tests/support/unbuilt_formats.h"
 

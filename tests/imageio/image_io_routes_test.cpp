@@ -11,10 +11,10 @@
 
 #include "imageio/io/detect.h"
 #include "imageio/io/file_frames.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/format_routes.h"
 #include "imageio/io/image_io.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/registry.h"
 #include "platform/core/stream.h"
 #include "platform/core/text.h"
 #include "tests/imageio/image_io_test_picture.h"

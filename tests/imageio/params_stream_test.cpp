@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/cms/cms_builtin_cmyk.h"
+#include "imagebase/cms/cms_builtin_cmyk.h"
 #include "imageio/io/params_stream.h"
 #include "tests/codecs/photo/exif_test_values.h"
-#include "tests/imageio/params_test_owner.h"
+#include "tests/imagebase/params_test_owner.h"
 #include "tests/support/annotation_fixtures.h"
 #include "tests/support/test_support.h"
 

@@ -27,28 +27,28 @@ struct TLayer {
 const std::vector<TLayer> kLayers = {
     {"core", {"platform/core/"}, {"core"}},
     {"pximage", {"platform/pximage/"}, {"core", "pximage"}},
-    {"params", {"imageio/params/", "imageio/metadata/", "imageio/cms/", "imageio/setup/"},
-     {"core", "pximage", "params", "registry"}},
-    {"registry", {"imageio/registry/"}, {"core", "pximage", "params", "registry"}},
+    {"imagebase", {"imagebase/"}, {"core", "pximage", "imagebase", "registry"}},
+    // The registry is part of the image base, but the codecs below it must not know it.
+    {"registry", {"imagebase/registry/"}, {"core", "pximage", "imagebase", "registry"}},
     // Codecs fill and read the parameters; they know nothing of the registry or the I/O object.
-    {"codecs", {"codecs/"}, {"core", "pximage", "params", "codecs"}},
-    {"io", {"imageio/io/", "imageio/formats/", "imageio/plugins/"}, {"core", "pximage", "params", "registry", "codecs", "io"}},
+    {"codecs", {"codecs/"}, {"core", "pximage", "imagebase", "codecs"}},
+    {"imageio", {"imageio/"}, {"core", "pximage", "imagebase", "registry", "codecs", "imageio"}},
     {"os", {"platform/os/"}, {"core", "os"}},
     {"widgets", {"platform/widgets/"}, {"core", "widgets"}},
-    {"ui", {"platform/ui/"}, {"core", "pximage", "params", "registry", "codecs", "io", "os", "widgets", "ui"}},
-    {"programs", {"app/", "batch/", "import/"},
-     {"core", "pximage", "params", "registry", "codecs", "io", "os", "widgets", "ui", "programs"}},
+    {"ui", {"ui/"}, {"core", "pximage", "imagebase", "registry", "codecs", "imageio", "os", "widgets", "ui"}},
+    {"programs", {"app/", "app/batch/", "app/import/"},
+     {"core", "pximage", "imagebase", "registry", "codecs", "imageio", "os", "widgets", "ui", "programs"}},
     // Shared objects we ship: the interface they export and the code they share with the codecs.
-    {"plugins", {"plugins/"}, {"codecs", "io", "plugins"}},
+    {"plugins", {"plugins/"}, {"codecs", "imageio", "plugins"}},
     // Its own program: no image code at all.
     {"agent", {"agent/"}, {"core", "os", "widgets", "agent"}},
     // The decoders' helper program: the codecs' work in its children, nothing of the I/O object.
-    {"decoder helper", {"decoder_helper/"}, {"core", "pximage", "params", "codecs", "decoder helper"}},
+    {"decoder helper", {"decoder_helper/"}, {"core", "pximage", "imagebase", "codecs", "decoder helper"}},
 };
 
 // The folders whose sources are checked; an include of any other path is a library's own.
-const std::vector<std::string> kRoots = {"platform", "imageio", "codecs", "app",   "batch",
-                                         "import",   "agent",   "plugins", "decoder_helper"};
+const std::vector<std::string> kRoots = {"platform", "imagebase", "codecs", "imageio", "ui",
+                                         "app",      "agent",     "plugins", "decoder_helper"};
 
 const TLayer* LayerOf(const std::string& path) {
   const TLayer* found = nullptr;
@@ -90,35 +90,35 @@ TEST(IncludeDirection, EdgesFollowTheLayerTable) {
   };
   const TCase cases[] = {
       // Downward and sideways within a layer.
-      {"codecs/photo/gif/gif_reader.cpp", "imageio/params/params.h", true},
+      {"codecs/photo/gif/gif_reader.cpp", "imagebase/params/params.h", true},
       {"codecs/photo/gif/gif_reader.cpp", "codecs/common/decode_budget.h", true},
-      {"codecs/photo/lzw/lzw_install.cpp", "imageio/setup/image_io_unit.h", true},
-      {"imageio/formats/image_io_gif.cpp", "codecs/photo/gif/gif.h", true},
-      {"imageio/io/image_io.cpp", "imageio/registry/registry.h", true},
-      {"platform/ui/imageview.cpp", "imageio/io/image_io.h", true},
+      {"codecs/photo/lzw/lzw_install.cpp", "imagebase/setup/image_io_unit.h", true},
+      {"imageio/formats/gif.cpp", "codecs/photo/gif/gif.h", true},
+      {"imageio/io/image_io.cpp", "imagebase/registry/registry.h", true},
+      {"ui/imageview.cpp", "imageio/io/image_io.h", true},
       {"agent/mainform.cpp", "platform/widgets/messagebox.h", true},
       {"agent/mainform.cpp", "platform/os/camera.h", true},
-      {"app/mainform.cpp", "platform/ui/imageview.h", true},
+      {"app/mainform.cpp", "ui/imageview.h", true},
       {"codecs/photo/jpeg/jpeg_reader.cpp", "jpeglib.h", true},
       // Against the direction.
       {"codecs/photo/tiff/tiff_reader.cpp", "imageio/io/image_io.h", false},
       {"codecs/photo/tiff/tiff_reader.cpp", "imageio/formats/alpha_mask_copy.h", false},
-      {"codecs/more/bmp/bmp_reader.cpp", "imageio/registry/registry.h", false},
-      {"imageio/params/params.cpp", "codecs/photo/exif/exif_block.h", false},
-      {"imageio/metadata/tags_handler.cpp", "imageio/io/image_io.h", false},
-      {"imageio/registry/registry.cpp", "imageio/formats/alpha_mask_copy.h", false},
-      {"imageio/cms/cms_convert.cpp", "codecs/common/decode_budget.h", false},
-      {"agent/mainform.cpp", "platform/ui/imageview.h", false},
+      {"codecs/more/bmp/bmp_reader.cpp", "imagebase/registry/registry.h", false},
+      {"imagebase/params/params.cpp", "codecs/photo/exif/exif_block.h", false},
+      {"imagebase/metadata/tags_handler.cpp", "imageio/io/image_io.h", false},
+      {"imagebase/registry/registry.cpp", "imageio/formats/alpha_mask_copy.h", false},
+      {"imagebase/cms/cms_convert.cpp", "codecs/common/decode_budget.h", false},
+      {"agent/mainform.cpp", "ui/imageview.h", false},
       {"agent/mainform.cpp", "codecs/photo/jpeg/jpeg.h", false},
-      {"agent/mainform.cpp", "imageio/params/params.h", false},
+      {"agent/mainform.cpp", "imagebase/params/params.h", false},
       {"platform/core/stream.cpp", "app/options.h", false},
-      {"platform/os/mounts.cpp", "import/importmanager.h", false},
-      {"platform/ui/imageview.cpp", "batch/watermark.h", false},
-      {"platform/widgets/messagebox.cpp", "platform/ui/imageview.h", false},
-      {"platform/pximage/bitmap.cpp", "imageio/params/params.h", false},
+      {"platform/os/mounts.cpp", "app/import/importmanager.h", false},
+      {"ui/imageview.cpp", "app/batch/watermark.h", false},
+      {"platform/widgets/messagebox.cpp", "ui/imageview.h", false},
+      {"platform/pximage/bitmap.cpp", "imagebase/params/params.h", false},
       // Paths outside the table are not waved through.
-      {"imageio/loose.cpp", "platform/core/types.h", false},
-      {"codecs/photo/gif/gif_reader.cpp", "imageio/loose.h", false},
+      {"platform/loose.cpp", "platform/core/types.h", false},
+      {"codecs/photo/gif/gif_reader.cpp", "platform/loose.h", false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " -> " + c.included);

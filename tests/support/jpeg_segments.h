@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imageio/metadata/marker_list.h"
+#include "imagebase/metadata/marker_list.h"
 
 namespace bwtest {
 

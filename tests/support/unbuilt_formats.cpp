@@ -4,7 +4,7 @@
 #include <array>
 #include <iterator>
 
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 
 namespace bwtest {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "codecs/more/dicom/dicom_detect.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "imageio/metadata/dicom_dictionary.h"
+#include "imagebase/metadata/dicom_dictionary.h"
 #include "platform/core/text.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "codecs/more/dicom/dicom_context.h"
-#include "imageio/metadata/dicom_tags.h"
+#include "imagebase/metadata/dicom_tags.h"
 
 // Reads the elements from the position up to the end of the stream into Tags, updating the
 // record from the image's attributes. Stops at the image's pixel data (answering True, the

@@ -1,12 +1,12 @@
 // HD Photo images through the codec library; the registry offers the format only where the
-// library loads (imageio/registry/hdphoto_available.h).
+// library loads (imagebase/registry/hdphoto_available.h).
 #pragma once
 
 #include <string>
 
 #include "codecs/more/hdphoto/hdphoto_options.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

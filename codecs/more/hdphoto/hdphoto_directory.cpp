@@ -1,6 +1,6 @@
 #include "codecs/more/hdphoto/hdphoto_directory.h"
 
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "platform/core/stream_reader.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "codecs/more/hdphoto/hdphoto_exif.h"
 
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 
 namespace {
 

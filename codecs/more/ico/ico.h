@@ -7,8 +7,8 @@
 #include <span>
 
 #include "codecs/more/ico/ico_detect.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/text.h"
 
 std::string Jpeg2000Options(const TIOParamsVals& params) {

@@ -7,7 +7,7 @@
 #include "codecs/more/jpeg2000/jpeg2000_size.h"
 #include "codecs/more/jpeg2000/jpeg2000_stream.h"
 #include "codecs/more/jpeg2000/jpeg2000_ycc.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 

@@ -6,7 +6,7 @@
 #include "codecs/more/pcx/pcx.h"
 #include "codecs/more/pcx/pcx_header.h"
 #include "codecs/more/pcx/pcx_rle.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream_reader.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"

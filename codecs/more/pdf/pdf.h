@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "codecs/more/pdf/pdf_document.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

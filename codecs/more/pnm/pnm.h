@@ -2,8 +2,8 @@
 // The content test IsPxmStream lives in codecs/more/pnm/pxm_detect.h.
 #pragma once
 
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

@@ -3,7 +3,7 @@
 
 #include "codecs/common/row_progress.h"
 #include "codecs/more/pnm/pnm.h"
-#include "imageio/cms/cms_convert.h"
+#include "imagebase/cms/cms_convert.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/pixel_convert.h"
 

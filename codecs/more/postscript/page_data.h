@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/pximage/bitmap.h"
 
 // The rows of a 1-bit image, (width + 7) / 8 bytes each, top row first, a set bit white.

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "codecs/more/raw/raw_detect.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

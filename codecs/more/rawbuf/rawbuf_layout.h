@@ -2,7 +2,7 @@
 // its pixel format gives, the stored length of a row or plane row, and the channel order.
 #pragma once
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 
 enum class TRawSample : uint8_t { kNone, kBit, kByte, kWord, kFloat };

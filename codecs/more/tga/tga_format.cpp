@@ -6,7 +6,7 @@
 
 #include "codecs/common/le_bytes.h"
 #include "codecs/common/signature_probe.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/datetime.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "codecs/more/tga/tga.h"
 #include "codecs/more/tga/tga_format.h"
 #include "codecs/more/tga/tga_packets.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream_reader.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"

@@ -1,8 +1,8 @@
 // Wireless bitmaps of type 0: one bit per pixel, a set bit white.
 #pragma once
 
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

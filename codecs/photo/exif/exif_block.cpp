@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/orientation.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "imageio/params/exif_copy.h"
-#include "imageio/params/exif_dates.h"
+#include "imagebase/params/exif_copy.h"
+#include "imagebase/params/exif_dates.h"
 #include "platform/core/stream.h"
 #include "platform/core/types.h"
 

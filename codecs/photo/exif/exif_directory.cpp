@@ -4,8 +4,8 @@
 #include <cstring>
 #include <set>
 
-#include "imageio/metadata/tiff_byte_order.h"
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_directory.h"
 
 namespace {
 

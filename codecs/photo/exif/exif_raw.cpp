@@ -2,8 +2,8 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/metadata/tiff_byte_order.h"
-#include "imageio/params/params.h"
+#include "imagebase/metadata/tiff_byte_order.h"
+#include "imagebase/params/params.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "codecs/photo/exif/exif_thumbnail.h"
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/metadata/tiff_byte_order.h"
-#include "imageio/metadata/tiff_directory.h"
-#include "imageio/params/params.h"
+#include "imagebase/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_directory.h"
+#include "imagebase/params/params.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/stream.h"
 #include "platform/core/stream_reader.h"
 #include "platform/pximage/lzw_slots.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/quantizer.h"
 

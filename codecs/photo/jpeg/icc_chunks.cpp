@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imageio/metadata/app_segments.h"
+#include "imagebase/metadata/app_segments.h"
 
 bool TIccChunkAssembler::Add(const Byte* payload, size_t len) {
   if (!IsIccChunk(payload, len)) return false;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "imageio/metadata/marker_list.h"
+#include "imagebase/metadata/marker_list.h"
 #include "platform/core/types.h"
 
 // Bytes of profile per chunk the writer makes.

@@ -4,7 +4,7 @@
 
 #include "codecs/photo/jpeg/jpeg_detect.h"
 #include "codecs/photo/jpeg/jpeg_exception.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/core/types.h"
 

@@ -6,7 +6,7 @@
 
 #include "codecs/photo/jpeg/jpeg_lib.h"
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 
 constexpr size_t kJpegDestBufferSize = 65536;

@@ -10,7 +10,7 @@
 
 #include "codecs/photo/jpeg/jpeg_exception.h"
 #include "codecs/photo/jpeg/jpeg_lib.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 
 
 // The library's message code that only tells that fewer rows were read than the image

@@ -3,7 +3,7 @@
 #include "codecs/photo/jpeg/icc_chunks.h"
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/jpeg/jpeg_marker_scan.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 namespace {
 

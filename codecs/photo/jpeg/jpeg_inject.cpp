@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "codecs/photo/exif/exif_block.h"
-#include "imageio/metadata/iptc_info_list.h"
-#include "imageio/metadata/photoshop_resources.h"
-#include "imageio/metadata/app_segments.h"
+#include "imagebase/metadata/iptc_info_list.h"
+#include "imagebase/metadata/photoshop_resources.h"
+#include "imagebase/metadata/app_segments.h"
 #include "codecs/photo/jpeg/jpeg_segment_walk.h"
 
 namespace {

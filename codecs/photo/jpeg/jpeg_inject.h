@@ -3,7 +3,7 @@
 // position; the output holds something undefined when they answer False.
 #pragma once
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 
 class TPxIPTCInfoList;

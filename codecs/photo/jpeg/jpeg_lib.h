@@ -9,4 +9,4 @@
 // the same names and values.
 #undef JPEG_APP0
 #undef JPEG_COM
-#include "imageio/metadata/marker_list.h"
+#include "imagebase/metadata/marker_list.h"

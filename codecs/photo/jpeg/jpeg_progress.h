@@ -2,7 +2,7 @@
 // percentage reaches the callback only when it changes.
 #pragma once
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/types.h"
 
 class TJpegProgress {

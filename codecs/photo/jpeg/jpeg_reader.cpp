@@ -6,7 +6,7 @@
 #include "codecs/photo/jpeg/jpeg_budget.h"
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_source.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/text.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"

@@ -5,8 +5,8 @@
 
 #include "codecs/photo/jpeg/jpeg_lib.h"
 
-#include "imageio/params/params_format_fields.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params_format_fields.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/types.h"
 
 class TPxBitmap;

@@ -3,7 +3,7 @@
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/jpeg/jpeg_reader.h"
 #include "codecs/photo/xmp/xmp_block.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/orientation.h"
 
 namespace {

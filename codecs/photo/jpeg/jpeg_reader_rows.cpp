@@ -4,8 +4,8 @@
 #include "codecs/photo/jpeg/jpeg_error.h"
 #include "codecs/photo/jpeg/jpeg_progress.h"
 #include "codecs/photo/jpeg/jpeg_reader.h"
-#include "imageio/cms/cms_convert.h"
-#include "imageio/params/params.h"
+#include "imagebase/cms/cms_convert.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 
 // A segment's payload can be at most this long: its 16-bit length field counts itself.

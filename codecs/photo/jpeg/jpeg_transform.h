@@ -3,7 +3,7 @@
 // and the EXIF block may be brought in line with the new picture.
 #pragma once
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/core/rect.h"
 #include "platform/core/types.h"

@@ -7,8 +7,8 @@
 #include "codecs/photo/jpeg/jpeg_inject.h"
 #include "codecs/photo/jpeg/jpeg_reader.h"
 #include "codecs/photo/jpeg/jpeg_travelling_markers.h"
-#include "imageio/params/params.h"
-#include "imageio/params/params_owner.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/params_owner.h"
 #include "platform/pximage/bitmap.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "codecs/photo/lzw/lzw_install.h"
 
 #include "codecs/photo/lzw/lzw.h"
-#include "imageio/setup/image_io_unit.h"
+#include "imagebase/setup/image_io_unit.h"
 
 void InstallDefaultLzwCoders(TPxGlobalSettings& settings) {
   settings.DefGIF_LZWDECOMPFUNC = &GifLzwDecode;

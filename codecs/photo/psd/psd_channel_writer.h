@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 

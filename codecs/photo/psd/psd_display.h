@@ -2,7 +2,7 @@
 // file's own ICC profile where colour management asks for it.
 #pragma once
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 
 class TPsdDisplayConversion {

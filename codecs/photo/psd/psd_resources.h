@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream_reader.h"
 #include "platform/pximage/bitmap.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "codecs/photo/tiff/tiff_detect.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/metadata/tiff_byte_order.h"
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "codecs/photo/tiff/tiff_raw_entry.h"
 #include "codecs/photo/tiff/tiff_walk_guard.h"
 #include "platform/core/atomic_file.h"

@@ -1,6 +1,6 @@
 #include "codecs/photo/tiff/tiff_detect.h"
 
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "codecs/common/signature_probe.h"
 

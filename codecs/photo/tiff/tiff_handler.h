@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "platform/core/stream.h"
 
 class TPxImageIO;

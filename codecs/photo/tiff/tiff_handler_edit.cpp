@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "imageio/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_handler.h"
 #include "codecs/photo/tiff/tiff_handler_layout.h"
 

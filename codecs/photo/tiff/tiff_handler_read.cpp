@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "imageio/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_handler.h"
 #include "codecs/photo/tiff/tiff_handler_layout.h"
 #include "codecs/photo/tiff/tiff_walk_guard.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imageio/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_handler.h"
 #include "codecs/photo/tiff/tiff_handler_layout.h"
 #include "codecs/photo/tiff/tiff_raw_entry.h"

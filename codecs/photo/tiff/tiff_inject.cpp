@@ -2,7 +2,7 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/tiff/tiff_handler.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 namespace {
 

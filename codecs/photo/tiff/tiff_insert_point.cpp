@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "imageio/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/jpeg/jpeg_budget.h"
 #include "codecs/photo/tiff/tiff_page.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/text.h"
 
 namespace {

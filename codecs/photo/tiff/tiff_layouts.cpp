@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "codecs/photo/tiff/tiff_tags.h"
-#include "imageio/cms/cms_convert.h"
+#include "imagebase/cms/cms_convert.h"
 
 namespace {
 

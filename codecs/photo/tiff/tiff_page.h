@@ -10,7 +10,7 @@
 #include "codecs/photo/tiff/tiff_buffer.h"
 #include "codecs/photo/tiff/tiff_layouts.h"
 #include "codecs/photo/tiff/tiff_vars.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"
 

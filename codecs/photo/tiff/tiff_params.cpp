@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "codecs/photo/tiff/tiff_tags.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What the TIFF reader stores into the parameters object from a page's directories.
 #pragma once
 
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "codecs/photo/tiff/tiff_vars.h"
 
 class TIOParamsVals;

@@ -7,7 +7,7 @@
 #include "codecs/photo/tiff/tiff_page.h"
 #include "codecs/photo/tiff/tiff_row_decoder.h"
 #include "codecs/photo/tiff/tiff_tags.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/orientation.h"

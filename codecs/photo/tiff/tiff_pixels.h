@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "codecs/photo/tiff/tiff_vars.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/progress.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"
 

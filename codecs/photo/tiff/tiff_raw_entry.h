@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "imageio/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 
 struct TTiffRawEntry {
   Word tag, type;

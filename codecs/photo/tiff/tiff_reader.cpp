@@ -2,12 +2,12 @@
 #include <cstring>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "codecs/photo/tiff/tiff_params.h"
 #include "codecs/photo/tiff/tiff_pixels.h"
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "codecs/photo/tiff/tiff_vars.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imageio/cms/cms_convert.h"
+#include "imagebase/cms/cms_convert.h"
 #include "platform/pximage/pixel_convert.h"
 
 TTiffRowBuilder::TTiffRowBuilder(const TPxBitmap& W, const TTIFFWriterOptions& Options)

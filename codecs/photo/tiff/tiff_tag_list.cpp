@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imageio/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_rational.h"
 #include "platform/core/text.h"
 

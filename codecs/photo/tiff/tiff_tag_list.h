@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imageio/metadata/tiff_directory.h"
-#include "imageio/params/progress.h"
+#include "imagebase/metadata/tiff_directory.h"
+#include "imagebase/params/progress.h"
 #include "platform/core/stream.h"
 
 // Entries in ascending tag order.

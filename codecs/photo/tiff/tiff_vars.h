@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "platform/core/types.h"
 #include "platform/pximage/lzw_slots.h"
 #include "platform/pximage/pixel_format.h"

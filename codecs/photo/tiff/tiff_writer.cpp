@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imageio/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_insert_point.h"
 #include "codecs/photo/tiff/tiff_tag_list.h"
 #include "codecs/photo/tiff/tiff_writer_exif.h"

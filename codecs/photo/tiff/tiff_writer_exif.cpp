@@ -6,9 +6,9 @@
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_patch.h"
 
-#include "imageio/metadata/tiff_byte_order.h"
-#include "imageio/metadata/tags_handler.h"
-#include "imageio/params/params.h"
+#include "imagebase/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tags_handler.h"
+#include "imagebase/params/params.h"
 #include "platform/core/text.h"
 
 namespace {

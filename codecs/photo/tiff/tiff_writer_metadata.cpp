@@ -1,6 +1,6 @@
 #include "codecs/photo/tiff/tiff_writer_metadata.h"
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 void AddTiffTagIptc(TTiffTagList& List, const TIOParamsVals& IOParams) {
   std::vector<Byte> buffer = IOParams.IPTC_Info().SaveToStandardBuffer(false);

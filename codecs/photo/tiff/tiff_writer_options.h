@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/lzw_slots.h"
 #include "platform/pximage/quantizer.h"

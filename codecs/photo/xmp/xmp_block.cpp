@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 namespace {
 // Enough of the identifier to tell XMP from the extended-XMP and other APP1 payloads.

@@ -7,9 +7,9 @@
 
 #include "imageio/io/file_frames.h"
 #include "imageio/io/image_io.h"
-#include "imageio/registry/file_types.h"
-#include "imageio/registry/hdphoto_available.h"
-#include "imageio/registry/registry.h"
+#include "imagebase/registry/file_types.h"
+#include "imagebase/registry/hdphoto_available.h"
+#include "imagebase/registry/registry.h"
 #include "tests/codecs/more/codec_harness.h"
 
 namespace bwtest {

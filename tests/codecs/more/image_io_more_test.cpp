@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
 #include "tests/codecs/more/codec_harness.h"
 #include "tests/codecs/more/ico_builder.h"

@@ -14,7 +14,7 @@
 #include "codecs/more/raw/raw_isolated.h"
 #include "imageio/io/image_io.h"
 #include "imageio/plugins/format_plugins.h"
-#include "imageio/registry/file_types.h"
+#include "imagebase/registry/file_types.h"
 #include "tests/codecs/more/codec_harness.h"
 #include "tests/support/dng_file.h"
 #include "tests/support/test_support.h"

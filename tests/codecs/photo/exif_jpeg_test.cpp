@@ -16,7 +16,7 @@
 #include "tests/codecs/photo/exif_test_values.h"
 #include "tests/codecs/photo/maker_note_builder.h"
 #include "tests/codecs/photo/tiff_test_files.h"
-#include "tests/imageio/params_names.h"
+#include "tests/imagebase/params_names.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 namespace exiftest {
 

@@ -9,7 +9,7 @@
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/lzw/lzw.h"
 #include "codecs/photo/lzw/lzw_install.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "tests/support/magick_frame.h"
 #include "platform/pximage/global_settings.h"
 #include "tests/support/test_support.h"

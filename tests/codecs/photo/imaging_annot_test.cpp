@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/metadata/imaging_annot.h"
-#include "imageio/metadata/imaging_annot_text.h"
+#include "imagebase/metadata/imaging_annot.h"
+#include "imagebase/metadata/imaging_annot_text.h"
 #include "platform/core/text.h"
 #include "tests/support/annotation_fixtures.h"
 #include "tests/support/test_support.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "imageio/metadata/iptc_info_list.h"
-#include "imageio/metadata/marker_list.h"
+#include "imagebase/metadata/iptc_info_list.h"
+#include "imagebase/metadata/marker_list.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"
 

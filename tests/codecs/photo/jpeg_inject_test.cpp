@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "imageio/metadata/iptc_info_list.h"
+#include "imagebase/metadata/iptc_info_list.h"
 #include "codecs/photo/jpeg/jpeg_inject.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "tests/codecs/photo/jpeg_test_files.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"

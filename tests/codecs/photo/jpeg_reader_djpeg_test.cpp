@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "imageio/cms/cms_builtin_cmyk.h"
+#include "imagebase/cms/cms_builtin_cmyk.h"
 #include "platform/pximage/global_settings.h"
 #include "tests/codecs/photo/jpeg_test_files.h"
 #include "tests/support/sample_diff.h"

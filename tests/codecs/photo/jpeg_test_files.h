@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "codecs/photo/jpeg/jpeg.h"
-#include "imageio/params/params.h"
-#include "imageio/params/progress.h"
+#include "imagebase/params/params.h"
+#include "imagebase/params/progress.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/support/pnm_image.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codecs/photo/jpeg/jpeg.h"
-#include "imageio/cms/cms_builtin_cmyk.h"
+#include "imagebase/cms/cms_builtin_cmyk.h"
 #include "tests/codecs/photo/jpeg_test_files.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"

@@ -4,7 +4,7 @@
 
 #include "codecs/photo/lzw/lzw.h"
 #include "codecs/photo/lzw/lzw_install.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 
 namespace {
 

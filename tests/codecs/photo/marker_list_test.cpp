@@ -10,10 +10,10 @@
 
 #include "codecs/photo/jpeg/icc_chunks.h"
 #include "codecs/photo/jpeg/jpeg.h"
-#include "imageio/metadata/marker_list.h"
-#include "imageio/cms/cms_builtin_cmyk.h"
-#include "imageio/cms/icc.h"
-#include "imageio/params/params.h"
+#include "imagebase/metadata/marker_list.h"
+#include "imagebase/cms/cms_builtin_cmyk.h"
+#include "imagebase/cms/icc.h"
+#include "imagebase/params/params.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"
 

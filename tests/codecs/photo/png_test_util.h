@@ -8,7 +8,7 @@
 #include <zlib.h>
 
 #include "codecs/photo/png/png.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "tests/support/magick_frame.h"
 #include "tests/support/test_support.h"
 

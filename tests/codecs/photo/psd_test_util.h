@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codecs/photo/psd/psd.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "tests/support/test_support.h"
 
 namespace psdtest {

@@ -7,7 +7,7 @@
 
 #include "tests/codecs/more/codec_harness.h"
 #include "tests/codecs/photo/psd_test_util.h"
-#include "imageio/cms/cms_builtin_cmyk.h"
+#include "imagebase/cms/cms_builtin_cmyk.h"
 #include "platform/pximage/pixel_convert.h"
 #include "tests/support/tool_files.h"
 

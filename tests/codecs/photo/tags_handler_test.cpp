@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/metadata/tags_handler.h"
+#include "imagebase/metadata/tags_handler.h"
 #include "tests/codecs/photo/maker_note_builder.h"
 
 namespace {

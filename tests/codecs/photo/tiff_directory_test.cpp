@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/metadata/tiff_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
 #include "tests/support/tiff_builder.h"
 
 namespace {

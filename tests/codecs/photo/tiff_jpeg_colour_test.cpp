@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/cms/cms_convert.h"
+#include "imagebase/cms/cms_convert.h"
 #include "tests/codecs/photo/tiff_test_decode.h"
 #include "tests/codecs/photo/tiff_test_files.h"
 #include "tests/support/mini_tiff.h"

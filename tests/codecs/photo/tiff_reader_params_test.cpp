@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/global_settings.h"
 #include "tests/support/annotation_fixtures.h"
 #include "tests/support/tiff_builder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/mask.h"
 

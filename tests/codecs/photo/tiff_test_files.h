@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "imageio/metadata/tiff_directory.h"
-#include "imageio/params/params.h"
+#include "imagebase/metadata/tiff_directory.h"
+#include "imagebase/params/params.h"
 #include "platform/pximage/bitmap.h"
 #include "tests/support/pnm_image.h"
 

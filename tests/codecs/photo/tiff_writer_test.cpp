@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codecs/photo/tiff/tiff.h"
-#include "imageio/cms/cms_convert.h"
+#include "imagebase/cms/cms_convert.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/pixel_convert.h"
 #include "tests/codecs/photo/tiff_test_files.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codecs/photo/xmp/xmp_block.h"
-#include "imageio/params/params.h"
+#include "imagebase/params/params.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"
 

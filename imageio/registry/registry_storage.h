@@ -1,7 +1,0 @@
-// The list itself, without the build-on-first-use of FileFormats(): the builder of the
-// built-in table fills it while that first use is still under way.
-#pragma once
-
-#include "imageio/registry/registry.h"
-
-TPxFileFormatList& FileFormatStorage();
