@@ -1,5 +1,6 @@
 #include "platform/core/isolated_serve.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/core/isolated_protocol.h"
@@ -39,6 +42,35 @@ constexpr int kWorkThrew = 255;
 // Where the kernel cannot tell of a child's end through a descriptor, the helper looks this
 // often.
 constexpr int kNapMs = 1;
+
+// Fresh memory costs the child a fault at the first write of each 4 KB page, and a fault is
+// dear (under a hypervisor dearer still, as is every change of the page tables): the decoders
+// begin by clearing objects of most of a megabyte, some 250 pages. In a 2 MB page of its own
+// the whole of that costs one fault.
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+// The heap's stretch given large pages: the decoders' objects for identifying a file and
+// unpacking its preview fit in it with room to spare.
+constexpr size_t kLargeHeap = size_t(2) * kLargePage;
+
+// Has what the child allocates next come from heap memory that starts on a 2 MB boundary and is
+// advised to take large pages. Blocks up to a few megabytes then come from the heap rather than
+// from mappings of their own (larger ones, a sensor's data, still do). Should the allocator place
+// things otherwise than expected, the child merely pays its faults as before.
+void PrepareHeap() {
+#ifndef BW_SANITIZED
+  mallopt(M_MMAP_THRESHOLD, int(2 * kLargeHeap));
+  mallopt(M_TRIM_THRESHOLD, int(8 * kLargeHeap));
+  // A block larger than any the free lists hold comes from the heap's untouched end.
+  void* probe = malloc(kLargeHeap + kLargePage);
+  if (!probe) return;
+  const uintptr_t at = uintptr_t(probe);
+  const uintptr_t boundary = (at + kLargePage - 1) & ~(kLargePage - 1);
+  free(probe);
+  // A spacer up to the boundary, kept till the child ends, so that the next blocks start there.
+  if (boundary - at > 64 && !malloc(boundary - at - 32)) return;
+  madvise(reinterpret_cast<void*>(boundary), kLargeHeap, MADV_HUGEPAGE);
+#endif
+}
 
 // The faults that end a process, back to the system's own handling: a sanitizer's handlers
 // in the helper report and end it, but in the child the fault is the call's end.
@@ -130,6 +162,7 @@ int Receive(std::vector<char>& buffer, TCall& call) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   RestoreFaultSignals();
+  PrepareHeap();
   const std::span<const int> handed(call.fds.data() + 1, call.fds.size() - 1);
   TIsolatedChild child(call.arguments, handed, control.report, call.head.report_bytes, control.done, call.fds[0]);
   int code = kWorkThrew;
