@@ -35,6 +35,7 @@ TIsolatedSource::TIsolatedSource(TStream& stream, Int64 base, Int64 bytes) {
   // A block of at least a byte, so that an empty file still has one to hand over.
   copy_ = std::make_unique<TSharedMemory>(size_t(std::max<Int64>(bytes, 1)));
   if (!copy_->Data()) return;
+  copy_->Populate();
   const Int64 position = stream.Position();
   stream.Seek(base, soBeginning);
   Int64 got = 0;

@@ -56,7 +56,7 @@ namespace {
 
 // Makes the pages of a block present, 2 MB at a time, until stop is set. A kernel without the
 // request answers EINVAL: the writer's own faults then serve.
-void Populate(Byte* data, size_t size, const std::atomic<bool>* stop) {
+void MakePresent(Byte* data, size_t size, const std::atomic<bool>* stop) {
   constexpr size_t kStep = size_t(2) << 20;
   for (size_t at = 0; at < size && !(stop && stop->load(std::memory_order_relaxed)); at += kStep)
     if (madvise(data + at, std::min(kStep, size - at), MADV_POPULATE_WRITE) != 0) return;
@@ -64,10 +64,14 @@ void Populate(Byte* data, size_t size, const std::atomic<bool>* stop) {
 
 }  // namespace
 
+void TSharedMemory::Populate() {
+  if (data_) MakePresent(data_, size_, nullptr);
+}
+
 void TSharedMemory::PopulateAhead() {
   if (!data_ || populating_.joinable()) return;
   try {
-    populating_ = std::thread(Populate, data_, size_, &stop_);
+    populating_ = std::thread(MakePresent, data_, size_, &stop_);
   } catch (const std::system_error&) {
   }
 }
@@ -75,7 +79,7 @@ void TSharedMemory::PopulateAhead() {
 void TSharedMemory::PopulateInChild() const {
   if (!data_) return;
   try {
-    std::thread(Populate, data_, size_, nullptr).detach();
+    std::thread(MakePresent, data_, size_, nullptr).detach();
   } catch (const std::system_error&) {
   }
 }

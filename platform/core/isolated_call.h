@@ -37,6 +37,9 @@ class TSharedMemory {
   size_t Size() const { return size_; }
   int Descriptor() const { return fd_; }
 
+  // Makes the pages present at once, in one request instead of a fault for each page: for a
+  // block about to be written whole.
+  void Populate();
   // Has a helper thread make the pages present, front to back, until the block goes, so that
   // reading the child's result later costs no fault per page. Only worth it where the child
   // does other work first.
