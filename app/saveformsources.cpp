@@ -3,7 +3,7 @@
 #include "app/mainform.h"
 #include "app/multiframe.h"
 #include "app/singleframe.h"
-#include "app/batch/watermark_engine.h"
+#include "batch/watermark_engine.h"
 #include "ui/imagemview.h"
 
 TSaveFormSources MainWindowSaveSources(TMainForm* Form) {

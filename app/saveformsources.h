@@ -1,7 +1,7 @@
 // Where the save dialog finds the viewer's templates and the browser's photos.
 #pragma once
 
-#include "app/batch/saveform.h"
+#include "batch/saveform.h"
 
 class TMainForm;
 

@@ -1,12 +1,12 @@
 // Reads any byte sequence as a watermark template file: the ini text, then every watermark's
 // thirty keys. A value that does not convert is a clean failure; what reads must be in range.
-// Built with: app/batch/watermark_file.cpp app/batch/watermark_limits.cpp app/fontstyles.cpp
+// Built with: batch/watermark_file.cpp batch/watermark_limits.cpp app/fontstyles.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "app/batch/watermark_file.h"
-#include "app/batch/watermark_limits.h"
+#include "batch/watermark_file.h"
+#include "batch/watermark_limits.h"
 #include "platform/core/exception.h"
 #include "platform/core/ini_document.h"
 

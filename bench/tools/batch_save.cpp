@@ -14,7 +14,7 @@
 
 #include "app/options.h"
 #include "app/watermarkdefaults.h"
-#include "app/batch/saveengine.h"
+#include "batch/saveengine.h"
 #include "platform/os/qtdispatcher.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/sharedtext.h"
-#include "app/import/cardsearch.h"
-#include "app/import/copythread.h"
+#include "import/cardsearch.h"
+#include "import/copythread.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

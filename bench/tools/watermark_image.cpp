@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/batch/watermark_draw.h"
-#include "app/batch/watermark_file.h"
+#include "batch/watermark_draw.h"
+#include "batch/watermark_file.h"
 #include "imageio/io/image_io.h"
 
 int main(int argc, char** argv) {

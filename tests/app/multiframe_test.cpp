@@ -22,11 +22,11 @@
 #include "app/mainform.h"
 #include "app/options.h"
 #include "app/singleframe.h"
-#include "app/batch/saveengine.h"
+#include "batch/saveengine.h"
 #include "ui/foldertree.h"
 #include "ui/imagemview.h"
 #include "tests/app/config_folder.h"
-#include "tests/app/batch/batch_test_support.h"
+#include "tests/batch/batch_test_support.h"
 #include "tests/support/qt/spin_until.h"
 
 namespace {

@@ -20,13 +20,13 @@
 #include "app/mainform.h"
 #include "app/multiframe.h"
 #include "app/programblock.h"
-#include "app/batch/saveengine.h"
-#include "app/batch/saveform.h"
+#include "batch/saveengine.h"
+#include "batch/saveform.h"
 #include "ui/foldertree.h"
 #include "ui/imagemview.h"
 #include "tests/app/config_folder.h"
 #include "tests/app/xvfb_rerun.h"
-#include "tests/app/batch/batch_test_support.h"
+#include "tests/batch/batch_test_support.h"
 
 namespace {
 

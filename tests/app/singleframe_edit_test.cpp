@@ -25,16 +25,16 @@
 #include "app/renderengine.h"
 #include "app/saveformsources.h"
 #include "app/singleframe.h"
-#include "app/batch/saveengine.h"
-#include "app/batch/saveform.h"
-#include "app/batch/watermark_engine.h"
+#include "batch/saveengine.h"
+#include "batch/saveform.h"
+#include "batch/watermark_engine.h"
 #include "imageio/io/image_io.h"
 #include "platform/pximage/bitmap.h"
 #include "ui/foldertree.h"
 #include "ui/imagemview.h"
 #include "ui/imageview.h"
 #include "tests/app/config_folder.h"
-#include "tests/app/batch/batch_test_support.h"
+#include "tests/batch/batch_test_support.h"
 
 namespace {
 

@@ -649,11 +649,15 @@ TEST_F(SingleFrameTest, ADamagedFileShowsTheReadersReason) {
       if (fs::path(grid->ImageFileName(i)).parent_path() != fs::path(folder)) return false;
     return true;
   };
-  ASSERT_TRUE(SpinUntil([&] {
+  // That may happen even after the grid listed it once, so the selection is held until the
+  // thumbnails are in.
+  const auto shows_folder = [&] {
     if (browser_->FolderTree->SelectedFolder() != folder) browser_->FolderTree->SetSelectedFolder(folder);
     return browser_->FolderTree->SelectedFolder() == folder && lists_folder();
-  })) << "the grid lists the damaged folder";
+  };
+  ASSERT_TRUE(SpinUntil(shows_folder)) << "the grid lists the damaged folder";
   ASSERT_TRUE(SpinUntil([&] {
+    if (!shows_folder()) return false;
     for (int i = 0; i < grid->ImageCount(); ++i)
       if (!grid->ImageCorrupt(i)) return false;
     return true;

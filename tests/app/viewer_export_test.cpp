@@ -29,8 +29,8 @@
 #include "app/programblock.h"
 #include "app/renderengine.h"
 #include "app/singleframe.h"
-#include "app/batch/saveform.h"
-#include "app/batch/watermark_engine.h"
+#include "batch/saveform.h"
+#include "batch/watermark_engine.h"
 #include "imageio/io/image_io.h"
 #include "platform/pximage/bitmap.h"
 #include "ui/foldertree.h"
@@ -39,7 +39,7 @@
 #include "platform/widgets/rollpanel.h"
 #include "tests/app/config_folder.h"
 #include "tests/app/xvfb_rerun.h"
-#include "tests/app/batch/batch_test_support.h"
+#include "tests/batch/batch_test_support.h"
 
 namespace {
 

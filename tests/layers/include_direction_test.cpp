@@ -36,7 +36,7 @@ const std::vector<TLayer> kLayers = {
     {"os", {"platform/os/"}, {"core", "os"}},
     {"widgets", {"platform/widgets/"}, {"core", "widgets"}},
     {"ui", {"ui/"}, {"core", "pximage", "imagebase", "registry", "codecs", "imageio", "os", "widgets", "ui"}},
-    {"programs", {"app/", "app/batch/", "app/import/"},
+    {"programs", {"app/", "batch/", "import/"},
      {"core", "pximage", "imagebase", "registry", "codecs", "imageio", "os", "widgets", "ui", "programs"}},
     // Shared objects we ship: the interface they export and the code they share with the codecs.
     {"plugins", {"plugins/"}, {"codecs", "imageio", "plugins"}},
@@ -48,7 +48,8 @@ const std::vector<TLayer> kLayers = {
 
 // The folders whose sources are checked; an include of any other path is a library's own.
 const std::vector<std::string> kRoots = {"platform", "imagebase", "codecs", "imageio", "ui",
-                                         "app",      "agent",     "plugins", "decoder_helper"};
+                                         "app",      "batch",     "import", "agent",   "plugins",
+                                         "decoder_helper"};
 
 const TLayer* LayerOf(const std::string& path) {
   const TLayer* found = nullptr;
@@ -112,8 +113,8 @@ TEST(IncludeDirection, EdgesFollowTheLayerTable) {
       {"agent/mainform.cpp", "codecs/photo/jpeg/jpeg.h", false},
       {"agent/mainform.cpp", "imagebase/params/params.h", false},
       {"platform/core/stream.cpp", "app/options.h", false},
-      {"platform/os/mounts.cpp", "app/import/importmanager.h", false},
-      {"ui/imageview.cpp", "app/batch/watermark.h", false},
+      {"platform/os/mounts.cpp", "import/importmanager.h", false},
+      {"ui/imageview.cpp", "batch/watermark.h", false},
       {"platform/widgets/messagebox.cpp", "ui/imageview.h", false},
       {"platform/pximage/bitmap.cpp", "imagebase/params/params.h", false},
       // Paths outside the table are not waved through.

@@ -1,0 +1,114 @@
+// The save engine carries each photo's EXIF block through when it re-encodes a JPEG, on the
+// batch's road into a save folder and on the viewer's Apply over the photo itself: every tag
+// exiftool listed in the source is in the output (the maker note's too, its offsets still
+// right), the GPS directory exactly as it was, and nothing invented. Only the orientation
+// (the pixels are saved upright), the pixel size, the thumbnail and the JFIF header change.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "batch/saveengine.h"
+#include "tests/app/config_folder.h"
+#include "tests/batch/batch_test_support.h"
+#include "tests/support/camera_exif.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Listing = std::map<std::string, std::vector<std::string>>;
+
+class EngineExif : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+    for (const bwtest::CameraExif& c : bwtest::CameraExifCases()) {
+      sources_.push_back(dir_.file(bwtest::CameraExifName(c) + ".jpg"));
+      ASSERT_TRUE(bwtest::WriteCameraPhoto(sources_.back(), c));
+      before_.push_back(bwtest::ExifToolTags(sources_.back()));
+      warnings_.push_back(bwtest::ExifToolWarnings(sources_.back()));
+    }
+    TOptions* o = TOptions::GetOptions();
+    o->SetSaveImagesFolder(dir_.file("out"));
+    o->SetReplaceOriginalImages(false);
+    o->SetConvertImages(true);
+    o->SetSavingFormat(ifJpeg);
+    o->SetJpegQuality(90);
+    o->SetResize(false);
+  }
+
+  void Run(const std::function<void(TSaveEngine&)>& start) {
+    TSaveEngine* engine = TSaveEngine::GetSave();
+    std::atomic<Integer> progress{0};
+    std::atomic<bool> cancel{false};
+    engine->SetHandles(&progress, &cancel);
+    start(*engine);
+    ASSERT_TRUE(bwtest::PumpUntil([&] { return !engine->Running(); }, 120000));
+    ASSERT_TRUE(engine->Failures().empty()) << engine->Failures().front().Reason;
+    TSaveEngine::FreeSave();
+  }
+
+  bwtest::ConfigFolder config_;
+  bwtest::TempDir dir_;
+  std::vector<std::string> sources_;
+  std::vector<Listing> before_;
+  std::vector<std::vector<std::string>> warnings_;
+};
+
+TEST_P(EngineExif, JpegOutputsKeepEveryTagOfEachMakerNoteKind) {
+  const bool apply = GetParam();
+  std::vector<std::string> outputs;
+  if (apply) {
+    for (const std::string& source : sources_) Run([&](TSaveEngine& e) { e.SaveFile(source, {}, true, {}); });
+    outputs = sources_;
+  } else {
+    Run([&](TSaveEngine& e) { e.SaveFiles(sources_, ""); });
+    for (const bwtest::CameraExif& c : bwtest::CameraExifCases())
+      outputs.push_back(dir_.file("out/" + bwtest::CameraExifName(c) + ".jpg"));
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    SCOPED_TRACE(outputs[i]);
+    const Listing after = bwtest::ExifToolTags(outputs[i]);
+    EXPECT_EQ(bwtest::ExifToolGroup(after, "[GPS]"), bwtest::ExifToolGroup(before_[i], "[GPS]"));
+    EXPECT_EQ(bwtest::ExifToolChanges(before_[i], after, {"[IFD0] Orientation", "[ExifIFD] ExifImageWidth",
+                                                                   "[ExifIFD] ExifImageHeight", "[IFD1]", "[JFIF]"}),
+              std::vector<std::string>{});
+    EXPECT_EQ(bwtest::NewWarnings(warnings_[i], bwtest::ExifToolWarnings(outputs[i])), std::vector<std::string>{});
+  }
+}
+
+// A resized photo's EXIF states the size it is saved at, where its source stated one, and
+// states none where the source did not.
+TEST_F(EngineExif, APixelSizeStatedFollowsTheResize) {
+  const struct {
+    const char* tags;
+    const char* size;  // what exiftool reads back, "" for no tag
+  } cases[] = {{"-ExifImageWidth=64 -ExifImageHeight=48", "40 30"}, {"-Make=Maker", ""}};
+  TOptions* o = TOptions::GetOptions();
+  o->SetResize(true);
+  o->SetResizeSizeMode(rtPixels);
+  o->SetHaveResizeWidth(true);
+  o->SetHaveResizeHeight(false);
+  o->SetResizeWidth(40);
+  o->SetResizeKeepRatio(true);
+  o->SetResizeNotSmallImages(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tags);
+    bwtest::TempDir dir;
+    o->SetSaveImagesFolder(dir.file("out"));
+    const std::string photo = dir.file("photo.jpg");
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue " + bwtest::Quote(photo)).exit_code, 0);
+    ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original " + std::string(c.tags) + " " + bwtest::Quote(photo)).exit_code, 0);
+    Run([&](TSaveEngine& e) { e.SaveFiles({photo}, ""); });
+    EXPECT_EQ(bwtest::ExifToolPixelSize(dir.file("out/photo.jpg")), c.size);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EngineExif, testing::Bool(),
+                         [](const auto& info) { return info.param ? "ViewerApply" : "BatchIntoASaveFolder"; });
+
+}  // namespace
