@@ -76,14 +76,6 @@ void TSharedMemory::PopulateAhead() {
   }
 }
 
-void TSharedMemory::PopulateInChild() const {
-  if (!data_) return;
-  try {
-    std::thread(MakePresent, data_, size_, nullptr).detach();
-  } catch (const std::system_error&) {
-  }
-}
-
 void TIsolatedWhy::Set(std::string_view why) {
   const size_t n = std::min(why.size(), sizeof text - 1);
   std::memcpy(text, why.data(), n);

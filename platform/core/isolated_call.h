@@ -3,9 +3,10 @@
 // small helper program as a clean process (spawned, not forked: one thread, no lock of ours
 // held in it) and keeps it for later calls; each call names an operation the helper knows,
 // with its arguments as bytes and the descriptors it needs, and the helper runs it in a
-// fresh child of its own. A crash ends that child, not the program nor the helper; a hang is
-// ended after a time limit; a cancel ends it at once. The child hands its results back in a
-// report, in memory shared with it, or as bytes that the caller receives while it works.
+// child of its own, which serves calls until one fails (isolated_serve.h). A crash ends that
+// child, not the program nor the helper; a hang is ended after a time limit; a cancel ends it
+// at once. The child hands its results back in a report, in memory shared with it, or as
+// bytes that the caller receives while it works.
 #pragma once
 
 #include <atomic>
@@ -42,11 +43,9 @@ class TSharedMemory {
   void Populate();
   // Has a helper thread make the pages present, front to back, until the block goes, so that
   // reading the child's result later costs no fault per page. Only worth it where the child
-  // does other work first.
+  // does other work first; in a child, whose mapping has none of the pages yet, before it
+  // writes the block.
   void PopulateAhead();
-  // The same in the child, whose mapping has none of the pages yet: each would cost a fault
-  // at its first write. Made present by a thread that lives until the child ends.
-  void PopulateInChild() const;
 
  private:
   TSharedMemory() = default;

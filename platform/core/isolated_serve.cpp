@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/core/isolated_protocol.h"
@@ -38,10 +39,6 @@ namespace {
 
 // The exit status of a child whose operation threw, answered outside 1 to 255, or is unknown.
 constexpr int kWorkThrew = 255;
-
-// Where the kernel cannot tell of a child's end through a descriptor, the helper looks this
-// often.
-constexpr int kNapMs = 1;
 
 // Fresh memory costs the child a fault at the first write of each 4 KB page, and a fault is
 // dear (under a hypervisor dearer still, as is every change of the page tables): the decoders
@@ -106,40 +103,49 @@ void Reply(proto::TReplyKind kind, int code) {
   }
 }
 
-// The next message from the program: 1 with a call, 0 for anything else (a late kill), -1
-// when the program has gone.
-int Receive(std::vector<char>& buffer, TCall& call) {
+// Receives one message of up to size bytes with the descriptors that travel with it; answers
+// its length (0 when the other end has gone, -1 on an error) and whether it came whole.
+ssize_t ReceiveWithDescriptors(int socket, char* data, size_t size, std::vector<int>& fds, bool& whole) {
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (proto::kMaxDescriptors + 1))];
-  iovec io{buffer.data(), buffer.size()};
+  iovec io{data, size};
   msghdr msg{};
   msg.msg_iov = &io;
   msg.msg_iovlen = 1;
   msg.msg_control = control;
   msg.msg_controllen = sizeof control;
   ssize_t n;
-  while ((n = recvmsg(proto::kSocketFd, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  while ((n = recvmsg(socket, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
   }
-  if (n <= 0) return -1;
-  call.fds.clear();
+  fds.clear();
+  if (n <= 0) return n;
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
     for (size_t i = 0; i < count; ++i) {
       int fd;
       std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-      call.fds.push_back(fd);
+      fds.push_back(fd);
     }
   }
+  whole = !(msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC));
+  return n;
+}
+
+// The next message from the program: 1 with a call, 0 for anything else (a late kill), -1
+// when the program has gone.
+int Receive(std::vector<char>& buffer, TCall& call) {
+  bool whole = false;
+  const ssize_t n = ReceiveWithDescriptors(proto::kSocketFd, buffer.data(), buffer.size(), call.fds, whole);
+  if (n <= 0) return -1;
   if (size_t(n) < sizeof call.head) {
     CloseAll(call.fds);
     return 0;
   }
   std::memcpy(&call.head, buffer.data(), sizeof call.head);
   const proto::TRequestHead& h = call.head;
-  const bool whole = !(msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && h.magic == proto::kMagic &&
-                     h.version == proto::kVersion && h.name_bytes <= proto::kMaxName &&
-                     h.argument_bytes <= proto::kMaxArguments && h.report_bytes <= sizeof(proto::TControl::report) &&
-                     size_t(n) == sizeof h + h.name_bytes + h.argument_bytes && !call.fds.empty();
+  whole = whole && h.magic == proto::kMagic && h.version == proto::kVersion && h.name_bytes <= proto::kMaxName &&
+          h.argument_bytes <= proto::kMaxArguments && h.report_bytes <= sizeof(proto::TControl::report) &&
+          size_t(n) == sizeof h + h.name_bytes + h.argument_bytes && !call.fds.empty();
   if (!whole) {
     CloseAll(call.fds);
     Reply(proto::TReplyKind::kRefused, EPROTO);
@@ -150,57 +156,167 @@ int Receive(std::vector<char>& buffer, TCall& call) {
   return 1;
 }
 
-[[noreturn]] void RunChild(const TIsolatedOperation& operation, const TCall& call, proto::TControl& control,
-                           pid_t helper) {
-  // Should the helper go, so does the child.
+// A call as the helper hands it to its worker: this, then the arguments, with the call's
+// descriptors.
+struct TWorkOrder {
+  uint32_t operation = 0;
+  uint32_t report_bytes = 0;
+};
+
+// The worker: a child of the helper that runs calls one after another, each answered with its
+// code once the call's descriptors are closed (so the caller has seen the last byte sent). It
+// ends when the helper closes its end, and with the helper.
+[[noreturn]] void RunWorker(std::span<const TIsolatedOperation> operations, int socket, proto::TControl& control,
+                            pid_t helper) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != helper) _exit(kWorkThrew);
   // The program's end of the socket sees the helper's end closed only when the helper's
-  // last copy of it is: the child keeps none.
+  // last copy of it is: the worker keeps none.
   close(proto::kSocketFd);
   // A damaged file is no reason for a core dump.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   RestoreFaultSignals();
   PrepareHeap();
-  const std::span<const int> handed(call.fds.data() + 1, call.fds.size() - 1);
-  TIsolatedChild child(call.arguments, handed, control.report, call.head.report_bytes, control.done, call.fds[0]);
-  int code = kWorkThrew;
-  try {
-    code = operation.run(child);
-  } catch (...) {
-    code = kWorkThrew;
+  std::vector<char> buffer(sizeof(TWorkOrder) + proto::kMaxArguments);
+  std::vector<int> fds;
+  for (;;) {
+    bool whole = false;
+    const ssize_t n = ReceiveWithDescriptors(socket, buffer.data(), buffer.size(), fds, whole);
+    if (n <= 0) _exit(0);
+    TWorkOrder order;
+    int code = kWorkThrew;
+    if (whole && size_t(n) >= sizeof order && !fds.empty()) {
+      std::memcpy(&order, buffer.data(), sizeof order);
+      if (order.operation < operations.size()) {
+        const std::string_view arguments(buffer.data() + sizeof order, size_t(n) - sizeof order);
+        const std::span<const int> handed(fds.data() + 1, fds.size() - 1);
+        TIsolatedChild child(arguments, handed, control.report, order.report_bytes, control.done, fds[0]);
+        try {
+          code = operations[order.operation].run(child);
+        } catch (...) {
+          code = kWorkThrew;
+        }
+        if (code < 0 || code > 255) code = kWorkThrew;
+      }
+    }
+    CloseAll(fds);
+    if (send(socket, &code, sizeof code, MSG_NOSIGNAL) != ssize_t(sizeof code)) _exit(0);
   }
-  if (code < 0 || code > 255) code = kWorkThrew;
-  _exit(code);
 }
 
-// Waits for the child's end, or kills it when the program asks or goes; answers the reply.
-proto::TReply Await(pid_t pid, bool& program_gone) {
-  const int handle = int(syscall(SYS_pidfd_open, pid, 0));
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-      if (handle >= 0) close(handle);
-      if (WIFSIGNALED(status)) return {proto::TReplyKind::kSignalled, WTERMSIG(status)};
-      return {proto::TReplyKind::kExited, WIFEXITED(status) ? WEXITSTATUS(status) : kWorkThrew};
+// A worker serves calls until one fails or ends otherwise than by answering, or until this
+// many have run: a damaged file may leave a decoder's memory in a state no later file should
+// meet, and a library's leaks go with the process.
+constexpr int kCallsPerWorker = 32;
+
+class TWorkerProcess {
+ public:
+  ~TWorkerProcess() { End(); }
+
+  bool Running() const { return pid_ > 0; }
+
+  // Forks the worker; the descriptors of the call at hand are the helper's alone. False with
+  // errno set when no process could be made.
+  bool Start(std::span<const TIsolatedOperation> operations, proto::TControl& control, std::vector<int>& call_fds) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    const pid_t helper = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(pair[0]);
+      CloseAll(call_fds);
+      RunWorker(operations, pair[1], control, helper);
     }
-    pollfd p[2] = {{proto::kSocketFd, POLLIN, 0}, {handle, POLLIN, 0}};
-    if (poll(p, handle >= 0 ? 2 : 1, handle >= 0 ? -1 : kNapMs) <= 0) continue;
-    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    char message = 0;
-    const ssize_t n = recv(proto::kSocketFd, &message, 1, MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    program_gone = n <= 0;
-    if (!program_gone && message != proto::kKill) continue;
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const int error = errno;
+    close(pair[1]);
+    if (pid < 0) {
+      close(pair[0]);
+      errno = error;
+      return false;
     }
-    if (handle >= 0) close(handle);
-    return {proto::TReplyKind::kKilled, 0};
+    pid_ = pid;
+    socket_ = pair[0];
+    calls_ = 0;
+    return true;
   }
-}
+
+  // Hands the worker a call; false when it has gone.
+  bool Hand(uint32_t operation, const TCall& call) {
+    std::vector<char> message(sizeof(TWorkOrder) + call.arguments.size());
+    const TWorkOrder order{operation, call.head.report_bytes};
+    std::memcpy(message.data(), &order, sizeof order);
+    std::memcpy(message.data() + sizeof order, call.arguments.data(), call.arguments.size());
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (proto::kMaxDescriptors + 1))]{};
+    iovec io{message.data(), message.size()};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(sizeof(int) * call.fds.size());
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * call.fds.size());
+    std::memcpy(CMSG_DATA(c), call.fds.data(), sizeof(int) * call.fds.size());
+    ssize_t n;
+    while ((n = sendmsg(socket_, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return n == ssize_t(message.size());
+  }
+
+  // Waits for the call's answer, or for the worker's end, or kills it when the program asks
+  // or goes; answers the reply.
+  proto::TReply Await(bool& program_gone) {
+    for (;;) {
+      pollfd p[2] = {{proto::kSocketFd, POLLIN, 0}, {socket_, POLLIN, 0}};
+      if (poll(p, 2, -1) <= 0) continue;
+      if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        int code = 0;
+        ssize_t n;
+        while ((n = recv(socket_, &code, sizeof code, 0)) < 0 && errno == EINTR) {
+        }
+        if (n == ssize_t(sizeof code)) {
+          if (code != 0 || ++calls_ >= kCallsPerWorker) End();
+          return {proto::TReplyKind::kExited, code};
+        }
+        return Reaped();
+      }
+      if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char message = 0;
+      const ssize_t n = recv(proto::kSocketFd, &message, 1, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      program_gone = n <= 0;
+      if (!program_gone && message != proto::kKill) continue;
+      End();
+      return {proto::TReplyKind::kKilled, 0};
+    }
+  }
+
+  // Ends the worker, whatever it does.
+  void End() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    Reaped();
+  }
+
+ private:
+  // Collects the gone worker's status as the call's end.
+  proto::TReply Reaped() {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(socket_);
+    pid_ = -1;
+    socket_ = -1;
+    if (WIFSIGNALED(status)) return {proto::TReplyKind::kSignalled, WTERMSIG(status)};
+    return {proto::TReplyKind::kExited, WIFEXITED(status) ? WEXITSTATUS(status) : kWorkThrew};
+  }
+
+  pid_t pid_ = -1;
+  int socket_ = -1;
+  int calls_ = 0;
+};
 
 bool StartedByTheProgram() {
   struct stat s {};
@@ -232,33 +348,44 @@ int ServeIsolatedCalls(std::span<const TIsolatedOperation> operations) {
   void* mapped = mmap(nullptr, sizeof(proto::TControl), PROT_READ | PROT_WRITE, MAP_SHARED, proto::kControlFd, 0);
   if (mapped == MAP_FAILED) return 1;
   auto& control = *static_cast<proto::TControl*>(mapped);
-  const pid_t self = getpid();
+  TWorkerProcess worker;
   std::vector<char> buffer(sizeof(proto::TRequestHead) + proto::kMaxName + proto::kMaxArguments + 1);
   TCall call;
   for (;;) {
     const int got = Receive(buffer, call);
     if (got < 0) return 0;
     if (got == 0) continue;
-    const TIsolatedOperation* operation = nullptr;
-    for (const TIsolatedOperation& o : operations)
-      if (o.name == call.name) operation = &o;
-    if (!operation) {
+    size_t operation = operations.size();
+    for (size_t i = 0; i < operations.size(); ++i)
+      if (operations[i].name == call.name) operation = i;
+    if (operation == operations.size()) {
       CloseAll(call.fds);
       Reply(proto::TReplyKind::kRefused, ENOSYS);
       continue;
     }
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(*operation, call, control, self);
-    const int error = errno;
-    // The child's copies are its own: the pipe's end here would keep the caller from seeing
-    // the child's last byte.
+    // A worker that went while idle (killed from outside) is replaced once.
+    bool handed = false;
+    int error = 0;
+    for (int attempt = 0; attempt < 2 && !handed; ++attempt) {
+      if (!worker.Running() && !worker.Start(operations, control, call.fds)) {
+        error = errno;
+        break;
+      }
+      handed = worker.Hand(uint32_t(operation), call);
+      if (!handed) {
+        error = errno;
+        worker.End();
+      }
+    }
+    // The worker's copies are its own: the pipe's end here would keep the caller from seeing
+    // the call's last byte.
     CloseAll(call.fds);
-    if (pid < 0) {
+    if (!handed) {
       Reply(proto::TReplyKind::kNotForked, error);
       continue;
     }
     bool program_gone = false;
-    const proto::TReply reply = Await(pid, program_gone);
+    const proto::TReply reply = worker.Await(program_gone);
     if (program_gone) return 0;
     Reply(reply.kind, reply.code);
   }

@@ -1,7 +1,9 @@
 // The helper program's side of isolated calls (isolated_call.h): it waits for calls on the
-// socket it was started with and runs each in a fresh child of its own, forked from this
-// process, which starts no thread: the child holds no lock another thread took. The child
-// runs the operation named and ends; a crash or a hang of it ends no more than it.
+// socket it was started with and runs them in a child of its own, its worker, forked from this
+// process, which starts no thread: the worker holds no lock another thread took. The worker
+// runs calls one after another; a crash or a hang ends no more than it, and a call that fails
+// retires it, so that no later call meets what a damaged file left behind. A new worker is
+// forked for the next call.
 #pragma once
 
 #include <atomic>

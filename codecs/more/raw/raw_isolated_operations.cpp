@@ -56,8 +56,8 @@ int Develop(TIsolatedChild& child) {
   const auto block = TSharedMemory::Attach(child.Descriptor(kRowsDescriptor));
   const size_t row_bytes = size_t(std::max(arguments.width, 0)) * PixelBytes(arguments.layout);
   if (!block || block->Size() < row_bytes * size_t(std::max(arguments.height, 0))) return kNoInput;
-  // While the decoders work, the block's pages are mapped into the child.
-  block->PopulateInChild();
+  // While the decoders work, the block's pages are mapped into the child (until it goes).
+  block->PopulateAhead();
   TChildDecoders decoders;
   if (const int code = decoders.Open(child, arguments.file)) return code;
   const std::string error = DevelopRaw(

@@ -77,14 +77,20 @@ int SendThenCrash(TIsolatedChild& child) {
   return raise(SIGSEGV);
 }
 
-// Tells the caller which processes run it, in the block handed over, then spins: the test
-// kills one of them.
-int TellAndSpin(TIsolatedChild& child) {
+// Tells the caller which processes run it, in the block handed over, and answers the code
+// it was given.
+int Tell(TIsolatedChild& child) {
   const auto block = TSharedMemory::Attach(child.Descriptor(0));
   if (!block || block->Size() < sizeof(TFixturePids)) return 98;
   auto* pids = reinterpret_cast<TFixturePids*>(block->Data());
   pids->helper.store(getppid());
   pids->child.store(getpid());
+  return Answer(child);
+}
+
+// Tells, then spins: the test kills one of the processes.
+int TellAndSpin(TIsolatedChild& child) {
+  if (const int code = Tell(child)) return code;
   return Spin(child);
 }
 
@@ -93,6 +99,7 @@ const TIsolatedOperation kOperations[] = {
     {"abort", Abort},   {"spin", Spin},         {"fill", Fill},
     {"twice", Twice},   {"count", Count},       {"send", SendPattern},
     {"send then crash", SendThenCrash},         {"tell and spin", TellAndSpin},
+    {"tell", Tell},
 };
 
 }  // namespace
