@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The parameters of a folder of camera RAW files, as the browser asks them of every file it
-# lists (size and camera, the decoders' identification of each file in a child process of
-# its own), through the built-in reader and through the RAW plug-in, against LibRaw's
+# lists (size and camera, the decoders' identification of each file in the decoders' child
+# process), through the built-in reader and through the RAW plug-in, against LibRaw's
 # raw-identify identifying the same files in one process, in turn (bench/ab.sh). Without
 # FILES, COUNT small DNGs are made.
 #   bench/raw_params_vs_raw_identify.sh BUILD_DIR [RUNS] [COUNT | FILE...]
