@@ -20,6 +20,11 @@ struct TPxpStreamCallbacks {
 
 // The bytes from where the host's stream stands to its end.
 struct THostFile {
+  THostFile() = default;
+  THostFile(THostFile&&) = default;
+  THostFile& operator=(THostFile&&) = default;
+  // The block is kept by the thread for its next file.
+  ~THostFile();
   std::unique_ptr<TSharedMemory> Data;
   size_t Size = 0;
 };
