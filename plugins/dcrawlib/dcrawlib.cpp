@@ -8,9 +8,11 @@
 // end or its time limit.
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -92,15 +94,82 @@ void ReadEmbeddedPreview(THandle& h, const TIsolatedSource& input, size_t file_b
   h.have_data = true;
 }
 
+// The file identified last and what the decoders said of it. The host asks whether a file is
+// one of ours and then reads it: the same bytes identified again in the child would give the
+// same answer, and each identification costs a call. Compared byte for byte; one file is
+// remembered, whatever the threads, and none larger than the blocks kept for reading.
+struct TIdentified {
+  std::unique_ptr<TSharedMemory> bytes;
+  size_t size = 0;
+  bool half_size = false;
+  TRawIdentity identity;
+};
+std::mutex gIdentifiedLock;
+TIdentified gIdentified;
+constexpr size_t kRememberedBytes = size_t(64) << 20;
+
+void Remember(THostFile& file, const TRawDevelopOptions& options, const TRawIdentity& identity) {
+  if (file.Size > kRememberedBytes) return;
+  const std::lock_guard<std::mutex> hold(gIdentifiedLock);
+  // The block remembered before goes back to those kept for reading.
+  THostFile before;
+  before.Data = std::move(gIdentified.bytes);
+  gIdentified.bytes = std::move(file.Data);
+  gIdentified.size = file.Size;
+  gIdentified.half_size = options.HalfSize;
+  gIdentified.identity = identity;
+}
+
+bool Recall(const THostFile& file, const TRawDevelopOptions& options, TRawIdentity& identity) {
+  const std::lock_guard<std::mutex> hold(gIdentifiedLock);
+  const TIdentified& known = gIdentified;
+  if (!known.bytes || !file.Data || known.size != file.Size || known.half_size != options.HalfSize ||
+      std::memcmp(known.bytes->Data(), file.Data->Data(), file.Size) != 0)
+    return false;
+  identity = gIdentified.identity;
+  return true;
+}
+
+// Whether the host's file, from where its stream stands, is the one remembered; then its
+// identity. Compared piece by piece through a small buffer, without a block for the child.
+bool RecallHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
+  const std::lock_guard<std::mutex> hold(gIdentifiedLock);
+  const TIdentified& known = gIdentified;
+  const int64_t base = uint32_t(stream.PositionGet(stream.UserData));
+  const int64_t size = int64_t(uint32_t(stream.Length(stream.UserData))) - base;
+  if (!known.bytes || size <= 0 || size_t(size) != known.size || known.half_size != options.HalfSize) return false;
+  std::vector<uint8_t> piece(size_t(256) << 10);
+  bool same = true;
+  for (size_t at = 0; same && at < known.size;) {
+    const int32_t want = int32_t(std::min(piece.size(), known.size - at));
+    const int32_t n = stream.Read(piece.data(), want, stream.UserData);
+    if (n <= 0) {
+      same = false;
+      break;
+    }
+    same = std::memcmp(piece.data(), known.bytes->Data() + at, size_t(n)) == 0;
+    at += size_t(n);
+  }
+  stream.PositionSet(int32_t(base), stream.UserData);
+  if (same) identity = known.identity;
+  return same;
+}
+
 void Read(THandle& h, bool parameters_only) {
-  const THostFile bytes = ReadHostStream(h.stream);
-  const TIsolatedSource input(*bytes.Data, Int64(bytes.Size));
   const TRawDevelopOptions options = Options(h);
   TRawIdentity identity;
-  if (!IdentifyRawIsolated(input, options, identity).Ok) return;
+  // The parameters of the file just identified need no copy for the child.
+  const bool recalled = parameters_only && RecallHostFile(h.stream, options, identity);
+  THostFile bytes;
+  std::unique_ptr<TIsolatedSource> source;
+  if (!recalled) {
+    bytes = ReadHostStream(h.stream);
+    source = std::make_unique<TIsolatedSource>(*bytes.Data, Int64(bytes.Size));
+    if (!Recall(bytes, options, identity) && !IdentifyRawIsolated(*source, options, identity).Ok) return;
+  }
   h.setparam("RAW_CAMERA", identity.Camera.c_str(), h.stream.UserData);
   if (Param(h, "RAW_EXTRAPARAMS").find("-e") != std::string::npos) {
-    if (!parameters_only) ReadEmbeddedPreview(h, input, bytes.Size);
+    if (!parameters_only) ReadEmbeddedPreview(h, *source, bytes.Size);
     return;
   }
   const bool wide = BoolParam(h, "ISNATIVEPIXELFORMAT");
@@ -114,7 +183,7 @@ void Read(THandle& h, bool parameters_only) {
   watch.Progress = [&h](int percent) { h.progress(percent, h.stream.UserData); };
   TRawDevelopedImage& image = h.developed;
   const int64_t sensor = int64_t(identity.SensorWidth) * identity.SensorHeight;
-  if (!DevelopRawIsolated(input, options, wide ? TRawRowLayout::kRgb16BigEndian : TRawRowLayout::kRgb8, identity.Width,
+  if (!DevelopRawIsolated(*source, options, wide ? TRawRowLayout::kRgb16BigEndian : TRawRowLayout::kRgb8, identity.Width,
                           identity.Height, image, watch, RawDecodeTimeLimit(sensor))
            .Ok)
     return;
@@ -194,11 +263,13 @@ PXP_EXPORT int32_t PXP_ExecuteTry(void* handle) {
   auto* h = static_cast<THandle*>(handle);
   if (!h) return 0;
   try {
-    const THostFile bytes = ReadHostStream(h->stream);
+    THostFile bytes = ReadHostStream(h->stream);
     // Nothing to identify: no child for it.
     if (bytes.Size == 0) return 0;
     TRawIdentity identity;
-    return IdentifyRawIsolated(TIsolatedSource(*bytes.Data, Int64(bytes.Size)), {}, identity).Ok ? 1 : 0;
+    if (!IdentifyRawIsolated(TIsolatedSource(*bytes.Data, Int64(bytes.Size)), {}, identity).Ok) return 0;
+    Remember(bytes, {}, identity);
+    return 1;
   } catch (...) {
     return 0;
   }

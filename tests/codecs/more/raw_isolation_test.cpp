@@ -272,4 +272,27 @@ TEST_F(RawIsolation, ThreadsReadingAtOnceEachGetTheirImage) {
   }
 }
 
+// The plug-in answers a file's parameters from what it identified a moment before only for the
+// same bytes: files of one length but of other sizes, and a file written over between two
+// reads, each report their own size, by detection and by the plug-in named.
+TEST_F(RawIsolation, ThePlugInsParametersAreEachFilesOwn) {
+  const Bytes wide = bwtest::MakeDng({.width = 64, .height = 48});
+  const Bytes tall = bwtest::MakeDng({.width = 48, .height = 64});
+  ASSERT_EQ(wide.size(), tall.size());
+  ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
+  const std::string path = dir.file("photo.dng");
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "the plug-in named" : "by detection");
+    for (const Bytes* file : {&wide, &tall, &wide, &tall}) {
+      bwtest::WriteFileBytes(path, *file);
+      TPxImageIO io;
+      if (named) io.ParamsFromFileFormat(path, ftFirstPlugin);
+      else io.ParamsFromFile(path);
+      ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+      EXPECT_EQ(io.Params().Width(), file == &wide ? 64 : 48);
+      EXPECT_EQ(io.Params().Height(), file == &wide ? 48 : 64);
+    }
+  }
+}
+
 }  // namespace
