@@ -95,8 +95,9 @@ void ReadEmbeddedPreview(THandle& h, const TIsolatedSource& input, size_t file_b
 }
 
 // The file identified last and what the decoders said of it. The host asks whether a file is
-// one of ours and then reads it: the same bytes identified again in the child would give the
-// same answer, and each identification costs a call. Compared byte for byte; one file is
+// one of ours and then reads its parameters: the same bytes identified again in the child
+// would give the same answer, and each identification costs a call and a copy. (A develop
+// copies the file anyway; its identification is not worth sparing.) Compared byte for byte; one file is
 // remembered, whatever the threads, and none larger than the blocks kept for reading.
 struct TIdentified {
   std::unique_ptr<TSharedMemory> bytes;
@@ -120,16 +121,6 @@ void Remember(THostFile& file, const TRawDevelopOptions& options, const TRawIden
   gIdentified.identity = identity;
 }
 
-bool Recall(const THostFile& file, const TRawDevelopOptions& options, TRawIdentity& identity) {
-  const std::lock_guard<std::mutex> hold(gIdentifiedLock);
-  const TIdentified& known = gIdentified;
-  if (!known.bytes || !file.Data || known.size != file.Size || known.half_size != options.HalfSize ||
-      std::memcmp(known.bytes->Data(), file.Data->Data(), file.Size) != 0)
-    return false;
-  identity = gIdentified.identity;
-  return true;
-}
-
 // Whether the host's file, from where its stream stands, is the one remembered; then its
 // identity. Compared piece by piece through a small buffer, without a block for the child.
 bool RecallHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
@@ -138,16 +129,17 @@ bool RecallHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions&
   const int64_t base = uint32_t(stream.PositionGet(stream.UserData));
   const int64_t size = int64_t(uint32_t(stream.Length(stream.UserData))) - base;
   if (!known.bytes || size <= 0 || size_t(size) != known.size || known.half_size != options.HalfSize) return false;
-  std::vector<uint8_t> piece(size_t(256) << 10);
+  constexpr size_t kPiece = size_t(256) << 10;
+  const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
   bool same = true;
   for (size_t at = 0; same && at < known.size;) {
-    const int32_t want = int32_t(std::min(piece.size(), known.size - at));
-    const int32_t n = stream.Read(piece.data(), want, stream.UserData);
+    const int32_t want = int32_t(std::min(kPiece, known.size - at));
+    const int32_t n = stream.Read(piece.get(), want, stream.UserData);
     if (n <= 0) {
       same = false;
       break;
     }
-    same = std::memcmp(piece.data(), known.bytes->Data() + at, size_t(n)) == 0;
+    same = std::memcmp(piece.get(), known.bytes->Data() + at, size_t(n)) == 0;
     at += size_t(n);
   }
   stream.PositionSet(int32_t(base), stream.UserData);
@@ -165,7 +157,7 @@ void Read(THandle& h, bool parameters_only) {
   if (!recalled) {
     bytes = ReadHostStream(h.stream);
     source = std::make_unique<TIsolatedSource>(*bytes.Data, Int64(bytes.Size));
-    if (!Recall(bytes, options, identity) && !IdentifyRawIsolated(*source, options, identity).Ok) return;
+    if (!IdentifyRawIsolated(*source, options, identity).Ok) return;
   }
   h.setparam("RAW_CAMERA", identity.Camera.c_str(), h.stream.UserData);
   if (Param(h, "RAW_EXTRAPARAMS").find("-e") != std::string::npos) {
