@@ -97,50 +97,70 @@ void ReadEmbeddedPreview(THandle& h, const TIsolatedSource& input, size_t file_b
 // The file identified last and what the decoders said of it. The host asks whether a file is
 // one of ours and then reads its parameters: the same bytes identified again in the child
 // would give the same answer, and each identification costs a call and a copy. (A develop
-// copies the file anyway; its identification is not worth sparing.) Compared byte for byte; one file is
-// remembered, whatever the threads, and none larger than the blocks kept for reading.
+// copies the file anyway; its identification is not worth sparing.) What the decoders said
+// follows from the file's length and the stretches they read, so those alone are kept and
+// compared. One file is remembered, whatever the threads.
 struct TIdentified {
-  std::unique_ptr<TSharedMemory> bytes;
+  bool known = false;
   size_t size = 0;
   bool half_size = false;
   TRawIdentity identity;
+  std::vector<uint8_t> read;  // the stretches' bytes, one after the other
 };
 std::mutex gIdentifiedLock;
 TIdentified gIdentified;
-constexpr size_t kRememberedBytes = size_t(64) << 20;
+constexpr size_t kRememberedBytes = size_t(16) << 20;
 
-void Remember(THostFile& file, const TRawDevelopOptions& options, const TRawIdentity& identity) {
-  if (file.Size > kRememberedBytes) return;
+// A stretch of the identification, cut to the file's end.
+size_t StretchBytes(const TRawIdentity::TStretch& stretch, size_t size) {
+  if (stretch.At < 0 || size_t(stretch.At) >= size) return 0;
+  return std::min(size_t(stretch.Bytes), size - size_t(stretch.At));
+}
+
+void Remember(const THostFile& file, const TRawDevelopOptions& options, const TRawIdentity& identity) {
+  if (!identity.ReadKnown) return;
+  TIdentified kept;
+  for (const TRawIdentity::TStretch& stretch : identity.Read) {
+    const size_t n = StretchBytes(stretch, file.Size);
+    if (kept.read.size() + n > kRememberedBytes) return;
+    kept.read.insert(kept.read.end(), file.Data->Data() + stretch.At, file.Data->Data() + stretch.At + n);
+  }
+  kept.known = true;
+  kept.size = file.Size;
+  kept.half_size = options.HalfSize;
+  kept.identity = identity;
   const std::lock_guard<std::mutex> hold(gIdentifiedLock);
-  // The block remembered before goes back to those kept for reading.
-  THostFile before;
-  before.Data = std::move(gIdentified.bytes);
-  gIdentified.bytes = std::move(file.Data);
-  gIdentified.size = file.Size;
-  gIdentified.half_size = options.HalfSize;
-  gIdentified.identity = identity;
+  gIdentified = std::move(kept);
 }
 
 // Whether the host's file, from where its stream stands, is the one remembered; then its
-// identity. Compared piece by piece through a small buffer, without a block for the child.
+// identity.
 bool RecallHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
-  const std::lock_guard<std::mutex> hold(gIdentifiedLock);
-  const TIdentified& known = gIdentified;
+  TIdentified known;
+  {
+    const std::lock_guard<std::mutex> hold(gIdentifiedLock);
+    known = gIdentified;
+  }
   const int64_t base = uint32_t(stream.PositionGet(stream.UserData));
   const int64_t size = int64_t(uint32_t(stream.Length(stream.UserData))) - base;
-  if (!known.bytes || size <= 0 || size_t(size) != known.size || known.half_size != options.HalfSize) return false;
-  constexpr size_t kPiece = size_t(256) << 10;
-  const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kPiece);
+  if (!known.known || size <= 0 || size_t(size) != known.size || known.half_size != options.HalfSize) return false;
+  std::vector<uint8_t> piece;
+  const uint8_t* expected = known.read.data();
   bool same = true;
-  for (size_t at = 0; same && at < known.size;) {
-    const int32_t want = int32_t(std::min(kPiece, known.size - at));
-    const int32_t n = stream.Read(piece.get(), want, stream.UserData);
-    if (n <= 0) {
-      same = false;
-      break;
+  for (const TRawIdentity::TStretch& stretch : known.identity.Read) {
+    const size_t n = StretchBytes(stretch, known.size);
+    if (n == 0) continue;
+    piece.resize(n);
+    stream.PositionSet(int32_t(base + stretch.At), stream.UserData);
+    size_t got = 0;
+    while (got < n) {
+      const int32_t r = stream.Read(piece.data() + got, int32_t(n - got), stream.UserData);
+      if (r <= 0) break;
+      got += size_t(r);
     }
-    same = std::memcmp(piece.get(), known.bytes->Data() + at, size_t(n)) == 0;
-    at += size_t(n);
+    same = got == n && std::memcmp(piece.data(), expected, n) == 0;
+    if (!same) break;
+    expected += n;
   }
   stream.PositionSet(int32_t(base), stream.UserData);
   if (same) identity = known.identity;

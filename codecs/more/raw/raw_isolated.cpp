@@ -77,6 +77,10 @@ TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOpti
   Identity.SensorWidth = report.sensor_width;
   Identity.SensorHeight = report.sensor_height;
   Identity.Camera.assign(report.camera, strnlen(report.camera, sizeof report.camera));
+  Identity.ReadKnown = report.stretch_count >= 0 && report.stretch_count <= TIdentityReport::kMaxStretches;
+  Identity.Read.clear();
+  if (Identity.ReadKnown)
+    for (int i = 0; i < report.stretch_count; ++i) Identity.Read.push_back({report.stretches[i].at, report.stretches[i].bytes});
   return end;
 }
 

@@ -42,6 +42,14 @@ struct TRawIdentity {
   int RawWidth = 0, RawHeight = 0;
   int SensorWidth = 0, SensorHeight = 0;
   std::string Camera;  // as RawCameraName gives it
+  // Where the decoders read the file to tell all this, in whole pages (the last may reach
+  // past the file's end): the same bytes there, in a file of the same length, tell the same.
+  // Unknown when they read it in too many places.
+  struct TStretch {
+    int64_t At = 0, Bytes = 0;
+  };
+  std::vector<TStretch> Read;
+  bool ReadKnown = false;
 };
 
 // Whether a file of FileBytes can hold what the decoders identified in it: the sensor data

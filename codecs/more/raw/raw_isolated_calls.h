@@ -35,6 +35,13 @@ struct TIdentityReport {
   int width = 0, height = 0, raw_width = 0, raw_height = 0, sensor_width = 0, sensor_height = 0;
   char camera[256] = {};
   TIsolatedWhy why;
+  // Where the decoders read the file, in whole pages; stretch_count -1 when they read it in
+  // more places than are listed.
+  static constexpr int kMaxStretches = 64;
+  int stretch_count = 0;
+  struct {
+    int64_t at = 0, bytes = 0;
+  } stretches[kMaxStretches];
 };
 
 struct TDevelopArguments {

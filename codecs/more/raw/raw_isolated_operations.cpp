@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "codecs/more/raw/raw_decoders.h"
 #include "codecs/more/raw/raw_isolated_calls.h"
@@ -18,12 +19,13 @@ struct TChildDecoders {
   std::unique_ptr<TRawStreamSource> input;
   std::unique_ptr<TRawDecoders> decoders;
 
-  int Open(const TIsolatedChild& child, const TIsolatedSpan& span) {
+  int Open(const TIsolatedChild& child, const TIsolatedSpan& span, std::vector<bool>* pages_read = nullptr) {
     file = std::make_unique<TIsolatedFileView>(child.Descriptor(kFileDescriptor), span);
     TStream* stream = file->Stream();
     if (!stream) return kNoInput;
     decoders = std::make_unique<TRawDecoders>();
     input = std::make_unique<TRawStreamSource>(*stream);
+    input->RecordPagesRead(pages_read);
     // The input can advise the decoders' sensor pages once they are made.
     input->BeforeRead = [this] { return decoders->AdviseSensorPages(); };
     if (decoders->open_datastream(input.get()) != LIBRAW_SUCCESS) return kUnknown;
@@ -32,12 +34,32 @@ struct TChildDecoders {
   ~TChildDecoders() { decoders.reset(); }  // before the input they read
 };
 
+// The pages read, as stretches of the file.
+void ListStretches(const std::vector<bool>& pages, TIdentityReport& report) {
+  constexpr int64_t kPage = TRawStreamSource::kPageBytes;
+  int count = 0;
+  for (size_t page = 0; page < pages.size(); ++page) {
+    if (!pages[page]) continue;
+    if (page > 0 && pages[page - 1]) {
+      report.stretches[count - 1].bytes += kPage;
+      continue;
+    }
+    if (count == TIdentityReport::kMaxStretches) {
+      report.stretch_count = -1;
+      return;
+    }
+    report.stretches[count++] = {int64_t(page) * kPage, kPage};
+  }
+  report.stretch_count = count;
+}
+
 int Identify(TIsolatedChild& child) {
   TIdentifyArguments arguments;
   TIdentityReport* report = child.Report<TIdentityReport>();
   if (!child.Arguments(arguments) || !report) return kNoInput;
   TChildDecoders decoders;
-  if (const int code = decoders.Open(child, arguments.file)) return code;
+  std::vector<bool> pages_read;
+  if (const int code = decoders.Open(child, arguments.file, &pages_read)) return code;
   RawOutputSize(*decoders.decoders, arguments.options, report->width, report->height);
   const libraw_image_sizes_t& s = decoders.decoders->imgdata.sizes;
   report->raw_width = s.raw_width;
@@ -46,6 +68,7 @@ int Identify(TIsolatedChild& child) {
   report->sensor_height = s.height;
   const std::string camera = RawCameraName(*decoders.decoders);
   std::memcpy(report->camera, camera.data(), std::min(camera.size(), sizeof report->camera - 1));
+  ListStretches(pages_read, *report);
   return 0;
 }
 

@@ -8,7 +8,9 @@ int TRawStreamSource::read(void* ptr, size_t size, size_t nmemb) {
   if (BeforeRead && BeforeRead()) BeforeRead = nullptr;
   if (size == 0 || nmemb == 0) return 0;
   if (nmemb > size_t(INT64_MAX) / size) return 0;
+  const Int64 at = buffered_.Position();
   const Int64 got = buffered_.Read(ptr, Int64(size * nmemb));
+  MarkRead(at, got);
   return got <= 0 ? 0 : int(size_t(got) / size);
 }
 
@@ -26,7 +28,17 @@ int TRawStreamSource::seek(INT64 offset, int whence) {
 
 int TRawStreamSource::get_char() {
   Byte b = 0;
-  return buffered_.ReadByte(b) ? int(b) : -1;
+  const Int64 at = buffered_.Position();
+  if (!buffered_.ReadByte(b)) return -1;
+  MarkRead(at, 1);
+  return int(b);
+}
+
+void TRawStreamSource::MarkRead(Int64 at, Int64 bytes) {
+  if (!pages_read_ || bytes <= 0) return;
+  const Int64 last = (at + bytes - 1) / kPageBytes;
+  if (size_t(last) >= pages_read_->size()) pages_read_->resize(size_t(last) + 1);
+  for (Int64 page = at / kPageBytes; page <= last; ++page) (*pages_read_)[size_t(page)] = true;
 }
 
 char* TRawStreamSource::gets(char* str, int size) {

@@ -5,6 +5,7 @@
 #include <libraw/libraw_datastream.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/core/stream.h"
 
@@ -26,6 +27,13 @@ class TRawStreamSource final : public LibRaw_abstract_datastream {
   // The decoders' JPEG 2000 path is not offered.
   void* make_jas_stream() override { return nullptr; }
 
+  // Once set, each page of kPageBytes the decoders read from is marked in it: what they found
+  // follows from those bytes and the input's length alone.
+  static constexpr Int64 kPageBytes = 4096;
+  void RecordPagesRead(std::vector<bool>* Pages) { pages_read_ = Pages; }
+
  private:
+  void MarkRead(Int64 at, Int64 bytes);
   TPxBufferedReadStream buffered_;
+  std::vector<bool>* pages_read_ = nullptr;
 };

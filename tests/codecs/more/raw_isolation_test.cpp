@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -272,13 +273,37 @@ TEST_F(RawIsolation, ThreadsReadingAtOnceEachGetTheirImage) {
   }
 }
 
+// The identification tells where the decoders read the file: its header and its directory at
+// the end, pages apart, and not the sensor data between them.
+TEST_F(RawIsolation, TheIdentityTellsWhereTheDecodersRead) {
+  const Bytes dng = bwtest::MakeDng({.width = 2000, .height = 1500});
+  TPxMemStream stream(dng.data(), Int64(dng.size()));
+  const TIsolatedSource source(stream, 0, Int64(dng.size()));
+  TRawIdentity identity;
+  ASSERT_TRUE(IdentifyRawIsolated(source, {}, identity).Ok);
+  ASSERT_TRUE(identity.ReadKnown);
+  const int64_t directory = int64_t(dng[4]) | int64_t(dng[5]) << 8 | int64_t(dng[6]) << 16 | int64_t(dng[7]) << 24;
+  int64_t read = 0;
+  bool header = false, at_directory = false;
+  for (const TRawIdentity::TStretch& stretch : identity.Read) {
+    read += stretch.Bytes;
+    header = header || stretch.At == 0;
+    at_directory = at_directory || (stretch.At <= directory && directory < stretch.At + stretch.Bytes);
+  }
+  EXPECT_TRUE(header);
+  EXPECT_TRUE(at_directory);
+  EXPECT_LT(read, 64 << 10);
+}
+
 // The plug-in answers a file's parameters from what it identified a moment before only for the
-// same bytes: files of one length but of other sizes, and a file written over between two
-// reads, each report their own size, by detection and by the plug-in named.
+// same bytes: files of one length that differ only in the size their directory states, at the
+// end, far from the header, and a file written over between two reads, each report their own
+// size, by detection and by the plug-in named.
 TEST_F(RawIsolation, ThePlugInsParametersAreEachFilesOwn) {
-  const Bytes wide = bwtest::MakeDng({.width = 64, .height = 48});
-  const Bytes tall = bwtest::MakeDng({.width = 48, .height = 64});
+  const Bytes wide = bwtest::MakeDng({.width = 400, .height = 300});
+  const Bytes tall = bwtest::MakeDng({.width = 400, .height = 300, .stated_width = 300, .stated_height = 400});
   ASSERT_EQ(wide.size(), tall.size());
+  ASSERT_TRUE(std::equal(wide.begin(), wide.begin() + (wide.size() - 4096), tall.begin()));
   ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
   const std::string path = dir.file("photo.dng");
   for (bool named : {false, true}) {
@@ -289,8 +314,8 @@ TEST_F(RawIsolation, ThePlugInsParametersAreEachFilesOwn) {
       if (named) io.ParamsFromFileFormat(path, ftFirstPlugin);
       else io.ParamsFromFile(path);
       ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
-      EXPECT_EQ(io.Params().Width(), file == &wide ? 64 : 48);
-      EXPECT_EQ(io.Params().Height(), file == &wide ? 48 : 64);
+      EXPECT_EQ(io.Params().Width(), file == &wide ? 400 : 300);
+      EXPECT_EQ(io.Params().Height(), file == &wide ? 300 : 400);
     }
   }
 }
