@@ -129,7 +129,11 @@ namespace {
 
 // Helpers kept idle for each program: one for each calling thread the thumbnail grid runs at
 // most, each a small process waiting on its socket.
-size_t KeptIdle() { return std::max<size_t>(std::thread::hardware_concurrency(), 2); }
+// The count is read once: the system answers it from a file, which each call would open.
+size_t KeptIdle() {
+  static const size_t kept = std::max<size_t>(std::thread::hardware_concurrency(), 2);
+  return kept;
+}
 
 struct TPool {
   std::mutex lock;
