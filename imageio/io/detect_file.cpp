@@ -32,12 +32,14 @@ Integer DetectFileContent(const std::string& file_name) {
 
 Integer DetectFileFileType(const std::string& FileName, Boolean Verify) {
   if (!IsRegularFile(FileName)) return ftUnknown;
-  Integer answer = DetectFileContent(FileName);
   const TPxFileFormatInfo* by_extension = FindFormatByExtension(FileNameExtension(FileName));
   const Integer extension_type = by_extension ? by_extension->FileType : ftUnknown;
+  // A plug-in's extension decides whatever the content: no need to look at it, which would ask
+  // every plug-in whether the file is theirs.
+  if (by_extension && !by_extension->InternalFormat) return extension_type;
+  Integer answer = DetectFileContent(FileName);
   // RAW files are TIFF-structured; their extension tells them apart.
   if (extension_type == ftCameraRAW && answer == ftTIFF) answer = ftCameraRAW;
-  if (by_extension && !by_extension->InternalFormat) return extension_type;
   if (Verify && answer != ftUnknown) {
     // Icons and cursors have a weak signature: the extension decides for them.
     if (!by_extension || answer == ftICO || answer == ftCUR) return extension_type;
