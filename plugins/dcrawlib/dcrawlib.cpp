@@ -167,14 +167,44 @@ bool RecallHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions&
   return same;
 }
 
+// The host's file identified from the stretches where the decoders read the file identified
+// last: files from one camera keep what tells them apart in the same places, so those few
+// pages are mostly all the child needs, where the whole file would be copied for it.
+bool IdentifyFromKnownStretches(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options,
+                                TRawIdentity& identity) {
+  std::vector<TRawIdentity::TStretch> stretches;
+  {
+    const std::lock_guard<std::mutex> hold(gIdentifiedLock);
+    if (!gIdentified.known) return false;
+    stretches = gIdentified.identity.Read;
+  }
+  const THostFile partial = ReadHostStretches(stream, stretches);
+  if (!partial.Data) return false;
+  if (!IdentifyRawIsolated(TIsolatedSource(*partial.Data, Int64(partial.Size)), options, stretches, identity).Ok)
+    return false;
+  Remember(partial, options, identity);
+  return true;
+}
+
+// What the decoders tell of the host's file, for its parameters: the file just identified,
+// else the stretches that told the last one, else the whole file.
+bool IdentifyHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
+  if (RecallHostFile(stream, options, identity) || IdentifyFromKnownStretches(stream, options, identity)) return true;
+  THostFile bytes = ReadHostStream(stream);
+  // Nothing to identify: no child for it.
+  if (bytes.Size == 0) return false;
+  if (!IdentifyRawIsolated(TIsolatedSource(*bytes.Data, Int64(bytes.Size)), options, identity).Ok) return false;
+  Remember(bytes, options, identity);
+  return true;
+}
+
 void Read(THandle& h, bool parameters_only) {
   const TRawDevelopOptions options = Options(h);
   TRawIdentity identity;
-  // The parameters of the file just identified need no copy for the child.
-  const bool recalled = parameters_only && RecallHostFile(h.stream, options, identity);
+  if (parameters_only && !IdentifyHostFile(h.stream, options, identity)) return;
   THostFile bytes;
   std::unique_ptr<TIsolatedSource> source;
-  if (!recalled) {
+  if (!parameters_only) {
     bytes = ReadHostStream(h.stream);
     source = std::make_unique<TIsolatedSource>(*bytes.Data, Int64(bytes.Size));
     if (!IdentifyRawIsolated(*source, options, identity).Ok) return;
@@ -275,13 +305,8 @@ PXP_EXPORT int32_t PXP_ExecuteTry(void* handle) {
   auto* h = static_cast<THandle*>(handle);
   if (!h) return 0;
   try {
-    THostFile bytes = ReadHostStream(h->stream);
-    // Nothing to identify: no child for it.
-    if (bytes.Size == 0) return 0;
     TRawIdentity identity;
-    if (!IdentifyRawIsolated(TIsolatedSource(*bytes.Data, Int64(bytes.Size)), {}, identity).Ok) return 0;
-    Remember(bytes, {}, identity);
-    return 1;
+    return IdentifyHostFile(h->stream, {}, identity) ? 1 : 0;
   } catch (...) {
     return 0;
   }

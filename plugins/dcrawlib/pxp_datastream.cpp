@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "codecs/more/raw/raw_decoders.h"
@@ -47,27 +48,65 @@ THostFile::~THostFile() {
   gKept.push_back(std::move(Data));
 }
 
-THostFile ReadHostStream(const TPxpStreamCallbacks& Callbacks) {
+namespace {
+
+// A block for a file of bytes: a kept one, else a photo's worth of fresh memory, best written
+// in 2 MB pages, or else made present in one request.
+std::unique_ptr<TSharedMemory> HostBlock(size_t bytes) {
+  std::unique_ptr<TSharedMemory> block = TakeKept(bytes);
+  if (block) return block;
+  block = std::make_unique<TSharedMemory>(bytes);
+  if (!block->Data()) throw std::bad_alloc();
+  RawAdviseLargePages(block->Data(), bytes);
+  block->Populate();
+  return block;
+}
+
+// Where the host's file starts in its stream, and its length.
+std::pair<int64_t, int64_t> HostSpan(const TPxpStreamCallbacks& Callbacks) {
   const int64_t base = uint32_t(Callbacks.PositionGet(Callbacks.UserData));
-  const int64_t size = std::max<int64_t>(int64_t(uint32_t(Callbacks.Length(Callbacks.UserData))) - base, 0);
-  THostFile file;
-  // A block of at least a byte, so that an empty file still has one to hand over; a photo's
-  // worth of fresh memory is best written in 2 MB pages, or else made present in one request.
-  const size_t bytes = size_t(std::max<int64_t>(size, 1));
-  file.Data = TakeKept(bytes);
-  if (!file.Data) {
-    file.Data = std::make_unique<TSharedMemory>(bytes);
-    if (!file.Data->Data()) throw std::bad_alloc();
-    RawAdviseLargePages(file.Data->Data(), size_t(size));
-    file.Data->Populate();
-  }
+  return {base, std::max<int64_t>(int64_t(uint32_t(Callbacks.Length(Callbacks.UserData))) - base, 0)};
+}
+
+// Reads bytes at at of the file into to; what was read.
+int64_t ReadHostBytes(const TPxpStreamCallbacks& Callbacks, int64_t base, int64_t at, uint8_t* to, int64_t bytes) {
+  if (base + at > INT32_MAX) return 0;
+  Callbacks.PositionSet(int32_t(base + at), Callbacks.UserData);
   int64_t got = 0;
-  while (got < size && base + got <= INT32_MAX) {
-    const int32_t n = Callbacks.Read(file.Data->Data() + got, int32_t(std::min(kPiece, size - got)), Callbacks.UserData);
+  while (got < bytes && base + at + got <= INT32_MAX) {
+    const int32_t n = Callbacks.Read(to + got, int32_t(std::min(kPiece, bytes - got)), Callbacks.UserData);
     if (n <= 0) break;
     got += n;
   }
-  file.Size = size_t(got);
+  return got;
+}
+
+}  // namespace
+
+THostFile ReadHostStream(const TPxpStreamCallbacks& Callbacks) {
+  const auto [base, size] = HostSpan(Callbacks);
+  THostFile file;
+  // A block of at least a byte, so that an empty file still has one to hand over.
+  file.Data = HostBlock(size_t(std::max<int64_t>(size, 1)));
+  file.Size = size_t(ReadHostBytes(Callbacks, base, 0, file.Data->Data(), size));
+  Callbacks.PositionSet(int32_t(base), Callbacks.UserData);
+  return file;
+}
+
+THostFile ReadHostStretches(const TPxpStreamCallbacks& Callbacks, std::vector<TRawIdentity::TStretch>& Stretches) {
+  const auto [base, size] = HostSpan(Callbacks);
+  std::erase_if(Stretches, [size](const TRawIdentity::TStretch& s) { return s.At < 0 || s.Bytes <= 0 || s.At >= size; });
+  THostFile file;
+  if (Stretches.empty()) return file;
+  file.Data = HostBlock(size_t(size));
+  file.Size = size_t(size);
+  for (TRawIdentity::TStretch& stretch : Stretches) {
+    stretch.Bytes = std::min(stretch.Bytes, size - stretch.At);
+    if (ReadHostBytes(Callbacks, base, stretch.At, file.Data->Data() + stretch.At, stretch.Bytes) != stretch.Bytes) {
+      file = {};
+      break;
+    }
+  }
   Callbacks.PositionSet(int32_t(base), Callbacks.UserData);
   return file;
 }

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
 #include "codecs/common/isolated_source.h"
+#include "codecs/more/raw/raw_isolated.h"
 #include "imageio/plugins/pxp_interface.h"
 
 struct TPxpStreamCallbacks {
@@ -32,3 +35,8 @@ struct THostFile {
 // Reads the host's file; the stream is put back where it stood. Raises std::bad_alloc when it
 // does not fit in memory.
 THostFile ReadHostStream(const TPxpStreamCallbacks& Callbacks);
+
+// Reads only the stretches of the host's file, into a block of the whole file's size whose
+// other bytes are left as they were; Size is the file's. Stretches are cut to the file's end,
+// and those past it dropped. No block when a stretch cannot be read whole.
+THostFile ReadHostStretches(const TPxpStreamCallbacks& Callbacks, std::vector<TRawIdentity::TStretch>& Stretches);

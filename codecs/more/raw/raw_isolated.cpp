@@ -52,7 +52,9 @@ TRawEnd RunRaw(const char* operation, const TIsolatedSource& source, const Argum
   end.Ok = r.end == TIsolatedEnd::kDone;
   end.Cancelled = r.end == TIsolatedEnd::kCancelled;
   end.Unknown = r.end == TIsolatedEnd::kFailed && r.code == kUnknown;
+  end.Elsewhere = r.end == TIsolatedEnd::kFailed && r.code == kElsewhere;
   if (end.Unknown) end.Why = "the file is no camera RAW file the decoders know";
+  else if (end.Elsewhere) end.Why = "the decoders would read beyond the stretches handed over";
   else end.Why = IsolatedEndReason(r, kDamaged, limit, kRefused, report.why);
   return end;
 }
@@ -65,10 +67,12 @@ bool RawIdentityFitsFile(const TRawIdentity& Identity, int64_t FileBytes) {
   return FitsDecodeBudget(decoded, FileBytes, kRawExpansion);
 }
 
-TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawIdentity& Identity,
-                            const TRawWatch& Watch) {
+namespace {
+
+TRawEnd Identify(const TIsolatedSource& Source, const TIdentifyArguments& Arguments, TRawIdentity& Identity,
+                 const TRawWatch& Watch) {
   TIdentityReport report;
-  TRawEnd end = RunRaw(kIdentify, Source, TIdentifyArguments{Source.Span(), Options}, report, -1, Watch, kOpenLimit);
+  TRawEnd end = RunRaw(kIdentify, Source, Arguments, report, -1, Watch, kOpenLimit);
   if (!end.Ok) return end;
   Identity.Width = report.width;
   Identity.Height = report.height;
@@ -77,11 +81,33 @@ TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOpti
   Identity.SensorWidth = report.sensor_width;
   Identity.SensorHeight = report.sensor_height;
   Identity.Camera.assign(report.camera, strnlen(report.camera, sizeof report.camera));
-  Identity.ReadKnown = report.stretch_count >= 0 && report.stretch_count <= TIdentityReport::kMaxStretches;
+  Identity.ReadKnown = report.stretch_count >= 0 && report.stretch_count <= kMaxStretches;
   Identity.Read.clear();
   if (Identity.ReadKnown)
     for (int i = 0; i < report.stretch_count; ++i) Identity.Read.push_back({report.stretches[i].at, report.stretches[i].bytes});
   return end;
+}
+
+}  // namespace
+
+TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawIdentity& Identity,
+                            const TRawWatch& Watch) {
+  return Identify(Source, TIdentifyArguments{Source.Span(), Options}, Identity, Watch);
+}
+
+TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options,
+                            const std::vector<TRawIdentity::TStretch>& Present, TRawIdentity& Identity) {
+  TIdentifyArguments arguments{Source.Span(), Options};
+  TRawEnd end;
+  // Too many to hand over, or none (which would say the whole file is there).
+  if (Present.empty() || Present.size() > size_t(kMaxStretches)) {
+    end.Elsewhere = true;
+    end.Why = "the decoders would read beyond the stretches handed over";
+    return end;
+  }
+  arguments.present_count = int(Present.size());
+  for (size_t i = 0; i < Present.size(); ++i) arguments.present[i] = {Present[i].At, Present[i].Bytes};
+  return Identify(Source, arguments, Identity, {});
 }
 
 TRawEnd DevelopRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawRowLayout Layout,

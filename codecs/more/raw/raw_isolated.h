@@ -33,6 +33,7 @@ struct TRawEnd {
   bool Cancelled = false;
   bool Unknown = false;   // the decoders know no camera RAW file in the data
   bool NoMemory = false;  // the block for the developed rows could not be made
+  bool Elsewhere = false; // the decoders would read beyond the stretches handed over
   std::string Why;
 };
 
@@ -59,6 +60,12 @@ bool RawIdentityFitsFile(const TRawIdentity& Identity, int64_t FileBytes);
 
 TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options, TRawIdentity& Identity,
                             const TRawWatch& Watch = {});
+
+// The same where the source holds the file's bytes only in the stretches Present, and anything
+// elsewhere: the identity is the whole file's, or the call ends Elsewhere as soon as the
+// decoders would read beyond them.
+TRawEnd IdentifyRawIsolated(const TIsolatedSource& Source, const TRawDevelopOptions& Options,
+                            const std::vector<TRawIdentity::TStretch>& Present, TRawIdentity& Identity);
 
 // The developed rows, packed one after the other, Width pixels of the layout each.
 struct TRawDevelopedImage {

@@ -21,27 +21,34 @@ constexpr int kRefused = 3;   // with a reason of its own
 constexpr int kUnknown = 4;   // the decoders identified nothing
 constexpr int kResize = 5;    // the developed image is of another size than the block
 constexpr int kNoInput = 6;   // the call came without what it needs
+constexpr int kElsewhere = 7; // the decoders read where the bytes handed over were not
 
 // Every call hands over the file first; a develop hands over the block for the rows next.
 constexpr size_t kFileDescriptor = 0;
 constexpr size_t kRowsDescriptor = 1;
 
+// Stretches of a file, in whole pages.
+constexpr int kMaxStretches = 64;
+struct TFileStretch {
+  int64_t at = 0, bytes = 0;
+};
+
 struct TIdentifyArguments {
   TIsolatedSpan file;
   TRawDevelopOptions options;
+  // The stretches of the file the block holds (the rest holds anything); none: all of it.
+  int present_count = 0;
+  TFileStretch present[kMaxStretches];
 };
 
 struct TIdentityReport {
   int width = 0, height = 0, raw_width = 0, raw_height = 0, sensor_width = 0, sensor_height = 0;
   char camera[256] = {};
   TIsolatedWhy why;
-  // Where the decoders read the file, in whole pages; stretch_count -1 when they read it in
-  // more places than are listed.
-  static constexpr int kMaxStretches = 64;
+  // Where the decoders read the file; stretch_count -1 when they read it in more places than
+  // are listed.
   int stretch_count = 0;
-  struct {
-    int64_t at = 0, bytes = 0;
-  } stretches[kMaxStretches];
+  TFileStretch stretches[kMaxStretches];
 };
 
 struct TDevelopArguments {

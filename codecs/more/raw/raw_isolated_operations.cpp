@@ -19,24 +19,29 @@ struct TChildDecoders {
   std::unique_ptr<TRawStreamSource> input;
   std::unique_ptr<TRawDecoders> decoders;
 
-  int Open(const TIsolatedChild& child, const TIsolatedSpan& span, std::vector<bool>* pages_read = nullptr) {
+  int Open(const TIsolatedChild& child, const TIsolatedSpan& span, std::vector<bool>* pages_read = nullptr,
+           const std::vector<bool>* present = nullptr) {
     file = std::make_unique<TIsolatedFileView>(child.Descriptor(kFileDescriptor), span);
     TStream* stream = file->Stream();
     if (!stream) return kNoInput;
     decoders = std::make_unique<TRawDecoders>();
     input = std::make_unique<TRawStreamSource>(*stream);
     input->RecordPagesRead(pages_read);
+    input->RestrictToPages(present);
     // The input can advise the decoders' sensor pages once they are made.
     input->BeforeRead = [this] { return decoders->AdviseSensorPages(); };
-    if (decoders->open_datastream(input.get()) != LIBRAW_SUCCESS) return kUnknown;
+    const int opened = decoders->open_datastream(input.get());
+    if (input->MissedPage()) return kElsewhere;
+    if (opened != LIBRAW_SUCCESS) return kUnknown;
     return 0;
   }
   ~TChildDecoders() { decoders.reset(); }  // before the input they read
 };
 
+constexpr int64_t kPage = TRawStreamSource::kPageBytes;
+
 // The pages read, as stretches of the file.
 void ListStretches(const std::vector<bool>& pages, TIdentityReport& report) {
-  constexpr int64_t kPage = TRawStreamSource::kPageBytes;
   int count = 0;
   for (size_t page = 0; page < pages.size(); ++page) {
     if (!pages[page]) continue;
@@ -44,7 +49,7 @@ void ListStretches(const std::vector<bool>& pages, TIdentityReport& report) {
       report.stretches[count - 1].bytes += kPage;
       continue;
     }
-    if (count == TIdentityReport::kMaxStretches) {
+    if (count == kMaxStretches) {
       report.stretch_count = -1;
       return;
     }
@@ -57,9 +62,20 @@ int Identify(TIsolatedChild& child) {
   TIdentifyArguments arguments;
   TIdentityReport* report = child.Report<TIdentityReport>();
   if (!child.Arguments(arguments) || !report) return kNoInput;
+  const int present_count = std::clamp(arguments.present_count, 0, kMaxStretches);
+  std::vector<bool> present;
+  for (int i = 0; i < present_count; ++i) {
+    const TFileStretch& s = arguments.present[i];
+    if (s.at < 0 || s.bytes <= 0 || s.at > arguments.file.bytes) return kNoInput;
+    const int64_t last = s.at + std::min(s.bytes, arguments.file.bytes + kPage - s.at);
+    for (int64_t page = s.at / kPage; page * kPage < last; ++page) {
+      if (size_t(page) >= present.size()) present.resize(size_t(page) + 1);
+      present[size_t(page)] = true;
+    }
+  }
   TChildDecoders decoders;
   std::vector<bool> pages_read;
-  if (const int code = decoders.Open(child, arguments.file, &pages_read)) return code;
+  if (const int code = decoders.Open(child, arguments.file, &pages_read, present_count ? &present : nullptr)) return code;
   RawOutputSize(*decoders.decoders, arguments.options, report->width, report->height);
   const libraw_image_sizes_t& s = decoders.decoders->imgdata.sizes;
   report->raw_width = s.raw_width;

@@ -1,5 +1,8 @@
 #include "codecs/more/raw/raw_stream_source.h"
 
+#include <libraw/libraw_const.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "codecs/more/raw/raw_text_reads.h"
@@ -9,6 +12,7 @@ int TRawStreamSource::read(void* ptr, size_t size, size_t nmemb) {
   if (size == 0 || nmemb == 0) return 0;
   if (nmemb > size_t(INT64_MAX) / size) return 0;
   const Int64 at = buffered_.Position();
+  CheckPresent(at, Int64(size * nmemb));
   const Int64 got = buffered_.Read(ptr, Int64(size * nmemb));
   MarkRead(at, got);
   return got <= 0 ? 0 : int(size_t(got) / size);
@@ -29,9 +33,22 @@ int TRawStreamSource::seek(INT64 offset, int whence) {
 int TRawStreamSource::get_char() {
   Byte b = 0;
   const Int64 at = buffered_.Position();
+  CheckPresent(at, 1);
   if (!buffered_.ReadByte(b)) return -1;
   MarkRead(at, 1);
   return int(b);
+}
+
+void TRawStreamSource::CheckPresent(Int64 at, Int64 bytes) {
+  if (!present_) return;
+  // Only what the input holds is read.
+  const Int64 end = std::min(at + bytes, buffered_.Size());
+  for (Int64 page = at / kPageBytes; page * kPageBytes < end; ++page) {
+    if (size_t(page) < present_->size() && (*present_)[size_t(page)]) continue;
+    missed_page_ = true;
+    // The decoders stop on this as on their own read errors.
+    throw LIBRAW_EXCEPTION_IO_EOF;
+  }
 }
 
 void TRawStreamSource::MarkRead(Int64 at, Int64 bytes) {

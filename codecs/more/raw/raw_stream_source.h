@@ -31,9 +31,16 @@ class TRawStreamSource final : public LibRaw_abstract_datastream {
   // follows from those bytes and the input's length alone.
   static constexpr Int64 kPageBytes = 4096;
   void RecordPagesRead(std::vector<bool>* Pages) { pages_read_ = Pages; }
+  // Once set, only the pages marked in it hold the input's bytes: a read of any other stops
+  // the decoders' work at once, as a read error, and MissedPage tells it.
+  void RestrictToPages(const std::vector<bool>* Present) { present_ = Present; }
+  bool MissedPage() const { return missed_page_; }
 
  private:
+  void CheckPresent(Int64 at, Int64 bytes);
   void MarkRead(Int64 at, Int64 bytes);
   TPxBufferedReadStream buffered_;
   std::vector<bool>* pages_read_ = nullptr;
+  const std::vector<bool>* present_ = nullptr;
+  bool missed_page_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -295,27 +296,77 @@ TEST_F(RawIsolation, TheIdentityTellsWhereTheDecodersRead) {
   EXPECT_LT(read, 64 << 10);
 }
 
-// The plug-in answers a file's parameters from what it identified a moment before only for the
-// same bytes: files of one length that differ only in the size their directory states, at the
-// end, far from the header, and a file written over between two reads, each report their own
-// size, by detection and by the plug-in named.
+// Given only some stretches of a file, the decoders identify it as the whole file when they
+// read nothing else, and stop the moment they would.
+TEST_F(RawIsolation, AnIdentityFromStretchesIsTheWholeFilesOrNone) {
+  const Bytes dng = bwtest::MakeDng({.width = 2000, .height = 1500});
+  TPxMemStream stream(dng.data(), Int64(dng.size()));
+  TRawIdentity whole;
+  ASSERT_TRUE(IdentifyRawIsolated(TIsolatedSource(stream, 0, Int64(dng.size())), {}, whole).Ok);
+  ASSERT_TRUE(whole.ReadKnown);
+  using TStretches = std::vector<TRawIdentity::TStretch>;
+  struct TCase {
+    const char* what;
+    TStretches present;
+    bool ok;
+  };
+  const TCase cases[] = {
+      {"where the decoders read", whole.Read, true},
+      {"the header's page alone", {{0, 4096}}, false},
+      {"nothing", {}, false},
+      {"more stretches than a call carries", TStretches(65, {0, 4096}), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Bytes of no file outside the stretches.
+    TSharedMemory block(dng.size());
+    ASSERT_NE(block.Data(), nullptr);
+    std::memset(block.Data(), 0xA5, dng.size());
+    for (const TRawIdentity::TStretch& s : c.present)
+      std::memcpy(block.Data() + s.At, dng.data() + s.At, size_t(std::min<int64_t>(s.Bytes, int64_t(dng.size()) - s.At)));
+    TRawIdentity identity;
+    const TRawEnd end = IdentifyRawIsolated(TIsolatedSource(block, Int64(dng.size())), {}, c.present, identity);
+    EXPECT_EQ(end.Ok, c.ok);
+    EXPECT_EQ(end.Elsewhere, !c.ok);
+    EXPECT_EQ(end.Why, c.ok ? "" : "the decoders would read beyond the stretches handed over");
+    if (!c.ok) continue;
+    EXPECT_EQ(identity.Width, 2000);
+    EXPECT_EQ(identity.Height, 1500);
+    EXPECT_EQ(identity.Camera, whole.Camera);
+  }
+}
+
+// The plug-in answers a file's parameters from what it identified a moment before, or from the
+// places the decoders read the last file, only where the bytes are this file's: files of one
+// length that differ only in the size their directory states, at the end, far from the header,
+// a shorter file whose directory lies elsewhere, and a file written over between two reads,
+// each report their own size. Through content detection (which asks the plug-in whether the
+// file is its own before it reads), the extension, and the plug-in named.
 TEST_F(RawIsolation, ThePlugInsParametersAreEachFilesOwn) {
   const Bytes wide = bwtest::MakeDng({.width = 400, .height = 300});
   const Bytes tall = bwtest::MakeDng({.width = 400, .height = 300, .stated_width = 300, .stated_height = 400});
+  const Bytes small = bwtest::MakeDng({.width = 64, .height = 48});
   ASSERT_EQ(wide.size(), tall.size());
   ASSERT_TRUE(std::equal(wide.begin(), wide.begin() + (wide.size() - 4096), tall.begin()));
   ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
   const std::string path = dir.file("photo.dng");
-  for (bool named : {false, true}) {
-    SCOPED_TRACE(named ? "the plug-in named" : "by detection");
-    for (const Bytes* file : {&wide, &tall, &wide, &tall}) {
+  for (const char* road : {"by content", "by extension", "the plug-in named"}) {
+    SCOPED_TRACE(road);
+    for (const Bytes* file : {&wide, &tall, &wide, &small, &tall, &small, &wide}) {
       bwtest::WriteFileBytes(path, *file);
       TPxImageIO io;
-      if (named) io.ParamsFromFileFormat(path, ftFirstPlugin);
-      else io.ParamsFromFile(path);
+      if (road[3] == 'c') {
+        TPxWideFileStream stream(path, fmOpenRead);
+        io.ParamsFromStream(stream);
+      } else if (road[3] == 'e') {
+        io.ParamsFromFile(path);
+      } else {
+        io.ParamsFromFileFormat(path, ftFirstPlugin);
+      }
       ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
-      EXPECT_EQ(io.Params().Width(), file == &wide ? 400 : 300);
-      EXPECT_EQ(io.Params().Height(), file == &wide ? 300 : 400);
+      EXPECT_EQ(io.Params().FileType(), ftFirstPlugin);
+      EXPECT_EQ(io.Params().Width(), file == &small ? 64 : file == &wide ? 400 : 300);
+      EXPECT_EQ(io.Params().Height(), file == &small ? 48 : file == &wide ? 300 : 400);
     }
   }
 }
