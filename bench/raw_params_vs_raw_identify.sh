@@ -15,11 +15,17 @@ trap 'rm -rf "$work"' EXIT
 if [ $# -le 1 ] && [[ "${1:-50}" =~ ^[0-9]+$ ]]; then
   count=${1:-50}
   python3 "$here/make_dng.py" "$work/photo.dng" 1000 750
+  # Each file its own, as a camera's are: its first sensor samples, read with the header, hold
+  # its number.
+  python3 - "$work" "$count" <<'EOF'
+import struct, sys
+work, count = sys.argv[1], int(sys.argv[2])
+photo = open(f"{work}/photo.dng", "rb").read()
+for i in range(1, count + 1):
+    open(f"{work}/photo{i}.dng", "wb").write(photo[:8] + struct.pack("<64H", *([i] * 64)) + photo[136:])
+EOF
   files=()
-  for i in $(seq 1 "$count"); do
-    cp "$work/photo.dng" "$work/photo$i.dng"
-    files+=("$work/photo$i.dng")
-  done
+  for i in $(seq 1 "$count"); do files+=("$work/photo$i.dng"); done
 else
   files=("$@")
 fi
