@@ -94,12 +94,13 @@ void ReadEmbeddedPreview(THandle& h, const TIsolatedSource& input, size_t file_b
   h.have_data = true;
 }
 
-// The file identified last and what the decoders said of it. The host asks whether a file is
-// one of ours and then reads its parameters: the same bytes identified again in the child
-// would give the same answer, and each identification costs a call and a copy. (A develop
-// copies the file anyway; its identification is not worth sparing.) What the decoders said
-// follows from the file's length and the stretches they read, so those alone are kept and
-// compared. One file is remembered, whatever the threads.
+// The file identified last and what the decoders said of it, which follows from the file's
+// length and the stretches they read: the host asks whether a file is one of ours and then
+// reads its parameters, and a folder's files from one camera keep what tells them apart in the
+// same places. So the next file's bytes in those stretches are read first: the same bytes
+// answer at once, and other bytes are mostly all the child needs to identify that file,
+// where the whole file would be copied for it. (A develop copies the file anyway; its
+// identification is not worth sparing.) One file is remembered, whatever the threads.
 struct TIdentified {
   bool known = false;
   size_t size = 0;
@@ -133,63 +134,39 @@ void Remember(const THostFile& file, const TRawDevelopOptions& options, const TR
   gIdentified = std::move(kept);
 }
 
-// Whether the host's file, from where its stream stands, is the one remembered; then its
-// identity.
-bool RecallHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
+// Whether file holds the remembered file's bytes in its stretches, at its length.
+bool SameAsKnown(const THostFile& file, const TIdentified& known) {
+  if (file.Size != known.size) return false;
+  const uint8_t* expected = known.read.data();
+  for (const TRawIdentity::TStretch& stretch : known.identity.Read) {
+    const size_t n = StretchBytes(stretch, known.size);
+    if (std::memcmp(file.Data->Data() + stretch.At, expected, n) != 0) return false;
+    expected += n;
+  }
+  return true;
+}
+
+// What the decoders tell of the host's file, for its parameters: the file remembered, else
+// the file from the stretches the remembered one was told by, else the whole file.
+bool IdentifyHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
   TIdentified known;
   {
     const std::lock_guard<std::mutex> hold(gIdentifiedLock);
     known = gIdentified;
   }
-  const int64_t base = uint32_t(stream.PositionGet(stream.UserData));
-  const int64_t size = int64_t(uint32_t(stream.Length(stream.UserData))) - base;
-  if (!known.known || size <= 0 || size_t(size) != known.size || known.half_size != options.HalfSize) return false;
-  std::vector<uint8_t> piece;
-  const uint8_t* expected = known.read.data();
-  bool same = true;
-  for (const TRawIdentity::TStretch& stretch : known.identity.Read) {
-    const size_t n = StretchBytes(stretch, known.size);
-    if (n == 0) continue;
-    piece.resize(n);
-    stream.PositionSet(int32_t(base + stretch.At), stream.UserData);
-    size_t got = 0;
-    while (got < n) {
-      const int32_t r = stream.Read(piece.data() + got, int32_t(n - got), stream.UserData);
-      if (r <= 0) break;
-      got += size_t(r);
+  if (known.known) {
+    std::vector<TRawIdentity::TStretch> stretches = known.identity.Read;
+    const THostFile partial = ReadHostStretches(stream, stretches);
+    if (partial.Data && known.half_size == options.HalfSize && SameAsKnown(partial, known)) {
+      identity = known.identity;
+      return true;
     }
-    same = got == n && std::memcmp(piece.data(), expected, n) == 0;
-    if (!same) break;
-    expected += n;
+    if (partial.Data &&
+        IdentifyRawIsolated(TIsolatedSource(*partial.Data, Int64(partial.Size)), options, stretches, identity).Ok) {
+      Remember(partial, options, identity);
+      return true;
+    }
   }
-  stream.PositionSet(int32_t(base), stream.UserData);
-  if (same) identity = known.identity;
-  return same;
-}
-
-// The host's file identified from the stretches where the decoders read the file identified
-// last: files from one camera keep what tells them apart in the same places, so those few
-// pages are mostly all the child needs, where the whole file would be copied for it.
-bool IdentifyFromKnownStretches(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options,
-                                TRawIdentity& identity) {
-  std::vector<TRawIdentity::TStretch> stretches;
-  {
-    const std::lock_guard<std::mutex> hold(gIdentifiedLock);
-    if (!gIdentified.known) return false;
-    stretches = gIdentified.identity.Read;
-  }
-  const THostFile partial = ReadHostStretches(stream, stretches);
-  if (!partial.Data) return false;
-  if (!IdentifyRawIsolated(TIsolatedSource(*partial.Data, Int64(partial.Size)), options, stretches, identity).Ok)
-    return false;
-  Remember(partial, options, identity);
-  return true;
-}
-
-// What the decoders tell of the host's file, for its parameters: the file just identified,
-// else the stretches that told the last one, else the whole file.
-bool IdentifyHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
-  if (RecallHostFile(stream, options, identity) || IdentifyFromKnownStretches(stream, options, identity)) return true;
   THostFile bytes = ReadHostStream(stream);
   // Nothing to identify: no child for it.
   if (bytes.Size == 0) return false;
