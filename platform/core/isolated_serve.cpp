@@ -163,6 +163,12 @@ struct TWorkOrder {
   uint32_t report_bytes = 0;
 };
 
+// The worker's answer to the helper.
+struct TWorkAnswer {
+  int code = 0;
+  bool keep = false;  // an answer other than 0 that leaves the worker sound
+};
+
 // The worker: a child of the helper that runs calls one after another, each answered with its
 // code once the call's descriptors are closed (so the caller has seen the last byte sent). It
 // ends when the helper closes its end, and with the helper.
@@ -185,7 +191,8 @@ struct TWorkOrder {
     const ssize_t n = ReceiveWithDescriptors(socket, buffer.data(), buffer.size(), fds, whole);
     if (n <= 0) _exit(0);
     TWorkOrder order;
-    int code = kWorkThrew;
+    TWorkAnswer answer{kWorkThrew};
+    int& code = answer.code;
     if (whole && size_t(n) >= sizeof order && !fds.empty()) {
       std::memcpy(&order, buffer.data(), sizeof order);
       if (order.operation < operations.size()) {
@@ -194,19 +201,20 @@ struct TWorkOrder {
         TIsolatedChild child(arguments, handed, control.report, order.report_bytes, control.done, fds[0]);
         try {
           code = operations[order.operation].run(child);
+          answer.keep = code != 0 && child.KeepsWorker();
         } catch (...) {
           code = kWorkThrew;
         }
-        if (code < 0 || code > 255) code = kWorkThrew;
+        if (code < 0 || code > 255) answer = {kWorkThrew};
       }
     }
     CloseAll(fds);
-    if (send(socket, &code, sizeof code, MSG_NOSIGNAL) != ssize_t(sizeof code)) _exit(0);
+    if (send(socket, &answer, sizeof answer, MSG_NOSIGNAL) != ssize_t(sizeof answer)) _exit(0);
   }
 }
 
-// A worker serves calls until one fails or ends otherwise than by answering, or until this
-// many have run: a damaged file may leave a decoder's memory in a state no later file should
+// A worker serves calls until one fails (but for answers its operation gave by design) or ends
+// otherwise than by answering, or until this many have run: a damaged file may leave a decoder's memory in a state no later file should
 // meet, and a library's leaks go with the process.
 constexpr int kCallsPerWorker = 32;
 
@@ -272,13 +280,13 @@ class TWorkerProcess {
       pollfd p[2] = {{proto::kSocketFd, POLLIN, 0}, {socket_, POLLIN, 0}};
       if (poll(p, 2, -1) <= 0) continue;
       if (p[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-        int code = 0;
+        TWorkAnswer answer;
         ssize_t n;
-        while ((n = recv(socket_, &code, sizeof code, 0)) < 0 && errno == EINTR) {
+        while ((n = recv(socket_, &answer, sizeof answer, 0)) < 0 && errno == EINTR) {
         }
-        if (n == ssize_t(sizeof code)) {
-          if (code != 0 || ++calls_ >= kCallsPerWorker) End();
-          return {proto::TReplyKind::kExited, code};
+        if (n == ssize_t(sizeof answer)) {
+          if ((answer.code != 0 && !answer.keep) || ++calls_ >= kCallsPerWorker) End();
+          return {proto::TReplyKind::kExited, answer.code};
         }
         return Reaped();
       }

@@ -2,7 +2,8 @@
 // socket it was started with and runs them in a child of its own, its worker, forked from this
 // process, which starts no thread: the worker holds no lock another thread took. The worker
 // runs calls one after another; a crash or a hang ends no more than it, and a call that fails
-// retires it, so that no later call meets what a damaged file left behind. A new worker is
+// retires it (unless its operation said the answer leaves the worker sound), so that no later
+// call meets what a damaged file left behind. A new worker is
 // forked for the next call.
 #pragma once
 
@@ -42,12 +43,18 @@ class TIsolatedChild {
   // Sends size bytes, waiting while the caller catches up; false when they cannot go.
   bool Send(const void* data, size_t size);
 
+  // Said by an operation whose answer other than 0 is one it gives by design, after which the
+  // process is as sound as after a success: the worker then stays for the next call.
+  void KeepWorker() { keep_worker_ = true; }
+  bool KeepsWorker() const { return keep_worker_; }
+
  private:
   std::string_view arguments_;
   std::span<const int> descriptors_;
   Byte* report_;
   size_t report_bytes_;
   int out_;
+  bool keep_worker_ = false;
 };
 
 // An operation answers 0 for success, else a small number (up to 255) the caller gives a

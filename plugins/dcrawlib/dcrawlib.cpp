@@ -146,8 +146,37 @@ bool SameAsKnown(const THostFile& file, const TIdentified& known) {
   return true;
 }
 
+// The host's file identified from stretches of it: those the remembered file was told by,
+// counted from the start and, for a file of another length, from the end too (a directory at
+// the end moves with it), then a window where the decoders would read beyond them, a few
+// times over. False when the whole file is needed; the block's pages cost only where written.
+// present holds the stretches read into file already.
+bool IdentifyFromStretches(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options,
+                           const TIdentified& known, THostFile& file, std::vector<TRawIdentity::TStretch> present,
+                           TRawIdentity& identity) {
+  constexpr int kCalls = 4;
+  constexpr int64_t kWindow = 64 << 10;
+  const auto add = [&](TRawIdentity::TStretch s) {
+    if (present.size() >= 64) return false;
+    s = ReadHostStretch(stream, file, s);
+    if (s.Bytes > 0) present.push_back(s);
+    return s.Bytes > 0;
+  };
+  const int64_t moved = int64_t(file.Size) - int64_t(known.size);
+  if (present.empty())
+    for (const TRawIdentity::TStretch& s : known.identity.Read) add(s);
+  if (moved != 0)
+    for (const TRawIdentity::TStretch& s : known.identity.Read) add({s.At + moved, s.Bytes});
+  for (int call = 0; call < kCalls && !present.empty(); ++call) {
+    const TRawEnd end = IdentifyRawIsolated(TIsolatedSource(*file.Data, Int64(file.Size)), options, present, identity);
+    if (end.Ok) return true;
+    if (!end.Elsewhere || end.ElsewhereAt < 0 || !add({end.ElsewhereAt / kWindow * kWindow, kWindow})) return false;
+  }
+  return false;
+}
+
 // What the decoders tell of the host's file, for its parameters: the file remembered, else
-// the file from the stretches the remembered one was told by, else the whole file.
+// the file from stretches of it, else the whole file.
 bool IdentifyHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options, TRawIdentity& identity) {
   TIdentified known;
   {
@@ -155,15 +184,18 @@ bool IdentifyHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOption
     known = gIdentified;
   }
   if (known.known) {
-    std::vector<TRawIdentity::TStretch> stretches = known.identity.Read;
-    const THostFile partial = ReadHostStretches(stream, stretches);
-    if (partial.Data && known.half_size == options.HalfSize && SameAsKnown(partial, known)) {
-      identity = known.identity;
-      return true;
+    THostFile file = HostFileBlock(stream);
+    std::vector<TRawIdentity::TStretch> read;
+    if (file.Size == known.size) {
+      for (const TRawIdentity::TStretch& s : known.identity.Read)
+        if (const TRawIdentity::TStretch got = ReadHostStretch(stream, file, s); got.Bytes > 0) read.push_back(got);
+      if (known.half_size == options.HalfSize && read.size() == known.identity.Read.size() && SameAsKnown(file, known)) {
+        identity = known.identity;
+        return true;
+      }
     }
-    if (partial.Data &&
-        IdentifyRawIsolated(TIsolatedSource(*partial.Data, Int64(partial.Size)), options, stretches, identity).Ok) {
-      Remember(partial, options, identity);
+    if (file.Data && IdentifyFromStretches(stream, options, known, file, read, identity)) {
+      Remember(file, options, identity);
       return true;
     }
   }

@@ -50,15 +50,18 @@ THostFile::~THostFile() {
 
 namespace {
 
-// A block for a file of bytes: a kept one, else a photo's worth of fresh memory, best written
-// in 2 MB pages, or else made present in one request.
-std::unique_ptr<TSharedMemory> HostBlock(size_t bytes) {
+// A block for a file of bytes: a kept one, else fresh memory. A whole photo's worth to be
+// written is best written in 2 MB pages, or else made present in one request; a block for a
+// few stretches only costs the pages written.
+std::unique_ptr<TSharedMemory> HostBlock(size_t bytes, bool whole) {
   std::unique_ptr<TSharedMemory> block = TakeKept(bytes);
   if (block) return block;
   block = std::make_unique<TSharedMemory>(bytes);
   if (!block->Data()) throw std::bad_alloc();
-  RawAdviseLargePages(block->Data(), bytes);
-  block->Populate();
+  if (whole) {
+    RawAdviseLargePages(block->Data(), bytes);
+    block->Populate();
+  }
   return block;
 }
 
@@ -87,26 +90,31 @@ THostFile ReadHostStream(const TPxpStreamCallbacks& Callbacks) {
   const auto [base, size] = HostSpan(Callbacks);
   THostFile file;
   // A block of at least a byte, so that an empty file still has one to hand over.
-  file.Data = HostBlock(size_t(std::max<int64_t>(size, 1)));
+  file.Data = HostBlock(size_t(std::max<int64_t>(size, 1)), true);
   file.Size = size_t(ReadHostBytes(Callbacks, base, 0, file.Data->Data(), size));
   Callbacks.PositionSet(int32_t(base), Callbacks.UserData);
   return file;
 }
 
-THostFile ReadHostStretches(const TPxpStreamCallbacks& Callbacks, std::vector<TRawIdentity::TStretch>& Stretches) {
-  const auto [base, size] = HostSpan(Callbacks);
-  std::erase_if(Stretches, [size](const TRawIdentity::TStretch& s) { return s.At < 0 || s.Bytes <= 0 || s.At >= size; });
+THostFile HostFileBlock(const TPxpStreamCallbacks& Callbacks) {
+  const int64_t size = HostSpan(Callbacks).second;
   THostFile file;
-  if (Stretches.empty()) return file;
-  file.Data = HostBlock(size_t(size));
+  if (size == 0) return file;
+  file.Data = HostBlock(size_t(size), false);
   file.Size = size_t(size);
-  for (TRawIdentity::TStretch& stretch : Stretches) {
-    stretch.Bytes = std::min(stretch.Bytes, size - stretch.At);
-    if (ReadHostBytes(Callbacks, base, stretch.At, file.Data->Data() + stretch.At, stretch.Bytes) != stretch.Bytes) {
-      file = {};
-      break;
-    }
-  }
-  Callbacks.PositionSet(int32_t(base), Callbacks.UserData);
   return file;
+}
+
+TRawIdentity::TStretch ReadHostStretch(const TPxpStreamCallbacks& Callbacks, THostFile& File,
+                                       TRawIdentity::TStretch Stretch) {
+  constexpr int64_t kPage = 4096;
+  const int64_t size = int64_t(File.Size);
+  if (!File.Data || Stretch.Bytes <= 0 || Stretch.At >= size || Stretch.At + Stretch.Bytes <= 0) return {};
+  const int64_t at = std::max<int64_t>(Stretch.At, 0) / kPage * kPage;
+  const int64_t end = std::min(size, (Stretch.At + Stretch.Bytes + kPage - 1) / kPage * kPage);
+  const int64_t base = HostSpan(Callbacks).first;
+  const bool read = ReadHostBytes(Callbacks, base, at, File.Data->Data() + at, end - at) == end - at;
+  Callbacks.PositionSet(int32_t(base), Callbacks.UserData);
+  if (!read) return {};
+  return {at, end - at};
 }

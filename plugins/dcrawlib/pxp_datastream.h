@@ -36,7 +36,12 @@ struct THostFile {
 // does not fit in memory.
 THostFile ReadHostStream(const TPxpStreamCallbacks& Callbacks);
 
-// Reads only the stretches of the host's file, into a block of the whole file's size whose
-// other bytes are left as they were; Size is the file's. Stretches are cut to the file's end,
-// and those past it dropped. No block when a stretch cannot be read whole.
-THostFile ReadHostStretches(const TPxpStreamCallbacks& Callbacks, std::vector<TRawIdentity::TStretch>& Stretches);
+// A block of the host's file's size, for stretches of it, with no bytes of it yet; Size is the
+// file's (0 and no block for an empty file).
+THostFile HostFileBlock(const TPxpStreamCallbacks& Callbacks);
+
+// Reads a stretch of the host's file into its place in File, widened to whole pages and cut to
+// the file's end, and answers the stretch as read; none (0 bytes) when it lies past the end or
+// cannot be read whole. The stream is put back where it stood.
+TRawIdentity::TStretch ReadHostStretch(const TPxpStreamCallbacks& Callbacks, THostFile& File,
+                                       TRawIdentity::TStretch Stretch);

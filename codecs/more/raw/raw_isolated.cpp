@@ -73,6 +73,7 @@ TRawEnd Identify(const TIsolatedSource& Source, const TIdentifyArguments& Argume
                  const TRawWatch& Watch) {
   TIdentityReport report;
   TRawEnd end = RunRaw(kIdentify, Source, Arguments, report, -1, Watch, kOpenLimit);
+  if (end.Elsewhere) end.ElsewhereAt = report.elsewhere_at;
   if (!end.Ok) return end;
   Identity.Width = report.width;
   Identity.Height = report.height;

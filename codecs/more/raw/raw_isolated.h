@@ -33,7 +33,8 @@ struct TRawEnd {
   bool Cancelled = false;
   bool Unknown = false;   // the decoders know no camera RAW file in the data
   bool NoMemory = false;  // the block for the developed rows could not be made
-  bool Elsewhere = false; // the decoders would read beyond the stretches handed over
+  bool Elsewhere = false; // the decoders would read beyond the stretches handed over...
+  int64_t ElsewhereAt = -1; // ...first at this byte of the file, when known
   std::string Why;
 };
 

@@ -36,7 +36,8 @@ struct TFileStretch {
 struct TIdentifyArguments {
   TIsolatedSpan file;
   TRawDevelopOptions options;
-  // The stretches of the file the block holds (the rest holds anything); none: all of it.
+  // The stretches of the file the block holds (the rest holds anything); none: all of it. A
+  // page counts as held when a stretch covers all of it that lies in the file.
   int present_count = 0;
   TFileStretch present[kMaxStretches];
 };
@@ -49,6 +50,8 @@ struct TIdentityReport {
   // are listed.
   int stretch_count = 0;
   TFileStretch stretches[kMaxStretches];
+  // With kElsewhere: the first byte they would have read beyond the stretches handed over.
+  int64_t elsewhere_at = -1;
 };
 
 struct TDevelopArguments {

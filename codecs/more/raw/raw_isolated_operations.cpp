@@ -19,7 +19,7 @@ struct TChildDecoders {
   std::unique_ptr<TRawStreamSource> input;
   std::unique_ptr<TRawDecoders> decoders;
 
-  int Open(const TIsolatedChild& child, const TIsolatedSpan& span, std::vector<bool>* pages_read = nullptr,
+  int Open(TIsolatedChild& child, const TIsolatedSpan& span, std::vector<bool>* pages_read = nullptr,
            const std::vector<bool>* present = nullptr) {
     file = std::make_unique<TIsolatedFileView>(child.Descriptor(kFileDescriptor), span);
     TStream* stream = file->Stream();
@@ -31,7 +31,12 @@ struct TChildDecoders {
     // The input can advise the decoders' sensor pages once they are made.
     input->BeforeRead = [this] { return decoders->AdviseSensorPages(); };
     const int opened = decoders->open_datastream(input.get());
-    if (input->MissedPage()) return kElsewhere;
+    // Stopped by design, through the library's own handling of a read error: nothing of the
+    // call's is left in the process.
+    if (input->MissedPage()) {
+      child.KeepWorker();
+      return kElsewhere;
+    }
     if (opened != LIBRAW_SUCCESS) return kUnknown;
     return 0;
   }
@@ -67,15 +72,20 @@ int Identify(TIsolatedChild& child) {
   for (int i = 0; i < present_count; ++i) {
     const TFileStretch& s = arguments.present[i];
     if (s.at < 0 || s.bytes <= 0 || s.at > arguments.file.bytes) return kNoInput;
-    const int64_t last = s.at + std::min(s.bytes, arguments.file.bytes + kPage - s.at);
-    for (int64_t page = s.at / kPage; page * kPage < last; ++page) {
+    // Whole pages only, the last one as far as the file goes.
+    const int64_t end = s.at + std::min(s.bytes, arguments.file.bytes - s.at);
+    for (int64_t page = (s.at + kPage - 1) / kPage; page * kPage < end; ++page) {
+      if ((page + 1) * kPage > end && end < arguments.file.bytes) break;
       if (size_t(page) >= present.size()) present.resize(size_t(page) + 1);
       present[size_t(page)] = true;
     }
   }
   TChildDecoders decoders;
   std::vector<bool> pages_read;
-  if (const int code = decoders.Open(child, arguments.file, &pages_read, present_count ? &present : nullptr)) return code;
+  if (const int code = decoders.Open(child, arguments.file, &pages_read, present_count ? &present : nullptr)) {
+    if (code == kElsewhere) report->elsewhere_at = decoders.input->MissedAt();
+    return code;
+  }
   RawOutputSize(*decoders.decoders, arguments.options, report->width, report->height);
   const libraw_image_sizes_t& s = decoders.decoders->imgdata.sizes;
   report->raw_width = s.raw_width;

@@ -42,10 +42,11 @@ int TRawStreamSource::get_char() {
 void TRawStreamSource::CheckPresent(Int64 at, Int64 bytes) {
   if (!present_) return;
   // Only what the input holds is read.
-  const Int64 end = std::min(at + bytes, buffered_.Size());
+  const Int64 end = at + std::min(bytes, std::max<Int64>(buffered_.Size() - at, 0));
   for (Int64 page = at / kPageBytes; page * kPageBytes < end; ++page) {
     if (size_t(page) < present_->size() && (*present_)[size_t(page)]) continue;
     missed_page_ = true;
+    missed_at_ = std::max(at, page * kPageBytes);
     // The decoders stop on this as on their own read errors.
     throw LIBRAW_EXCEPTION_IO_EOF;
   }

@@ -35,6 +35,7 @@ class TRawStreamSource final : public LibRaw_abstract_datastream {
   // the decoders' work at once, as a read error, and MissedPage tells it.
   void RestrictToPages(const std::vector<bool>* Present) { present_ = Present; }
   bool MissedPage() const { return missed_page_; }
+  Int64 MissedAt() const { return missed_at_; }
 
  private:
   void CheckPresent(Int64 at, Int64 bytes);
@@ -43,4 +44,5 @@ class TRawStreamSource final : public LibRaw_abstract_datastream {
   std::vector<bool>* pages_read_ = nullptr;
   const std::vector<bool>* present_ = nullptr;
   bool missed_page_ = false;
+  Int64 missed_at_ = -1;
 };

@@ -297,7 +297,8 @@ TEST_F(RawIsolation, TheIdentityTellsWhereTheDecodersRead) {
 }
 
 // Given only some stretches of a file, the decoders identify it as the whole file when they
-// read nothing else, and stop the moment they would.
+// read nothing else, and stop the moment they would, telling where: with that place handed
+// over too, they identify it.
 TEST_F(RawIsolation, AnIdentityFromStretchesIsTheWholeFilesOrNone) {
   const Bytes dng = bwtest::MakeDng({.width = 2000, .height = 1500});
   TPxMemStream stream(dng.data(), Int64(dng.size()));
@@ -309,27 +310,41 @@ TEST_F(RawIsolation, AnIdentityFromStretchesIsTheWholeFilesOrNone) {
     const char* what;
     TStretches present;
     bool ok;
+    bool then_where_they_would_read = false;
   };
   const TCase cases[] = {
       {"where the decoders read", whole.Read, true},
-      {"the header's page alone", {{0, 4096}}, false},
+      {"the header's page alone", {{0, 4096}}, false, true},
+      {"pages not whole, which count as not there", {{1, 8191}}, false},
       {"nothing", {}, false},
       {"more stretches than a call carries", TStretches(65, {0, 4096}), false},
   };
+  const int64_t size = int64_t(dng.size());
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     // Bytes of no file outside the stretches.
     TSharedMemory block(dng.size());
     ASSERT_NE(block.Data(), nullptr);
     std::memset(block.Data(), 0xA5, dng.size());
-    for (const TRawIdentity::TStretch& s : c.present)
-      std::memcpy(block.Data() + s.At, dng.data() + s.At, size_t(std::min<int64_t>(s.Bytes, int64_t(dng.size()) - s.At)));
+    const auto hand_over = [&](const TRawIdentity::TStretch& s) {
+      std::memcpy(block.Data() + s.At, dng.data() + s.At, size_t(std::min(s.Bytes, size - s.At)));
+    };
+    for (const TRawIdentity::TStretch& s : c.present) hand_over(s);
     TRawIdentity identity;
-    const TRawEnd end = IdentifyRawIsolated(TIsolatedSource(block, Int64(dng.size())), {}, c.present, identity);
+    TRawEnd end = IdentifyRawIsolated(TIsolatedSource(block, Int64(dng.size())), {}, c.present, identity);
     EXPECT_EQ(end.Ok, c.ok);
     EXPECT_EQ(end.Elsewhere, !c.ok);
     EXPECT_EQ(end.Why, c.ok ? "" : "the decoders would read beyond the stretches handed over");
-    if (!c.ok) continue;
+    if (c.then_where_they_would_read) {
+      // Where they would have read, outside what was handed over; then with it.
+      ASSERT_GE(end.ElsewhereAt, 4096);
+      ASSERT_LT(end.ElsewhereAt, size);
+      const TRawIdentity::TStretch more{end.ElsewhereAt / 65536 * 65536, 65536};
+      hand_over(more);
+      end = IdentifyRawIsolated(TIsolatedSource(block, Int64(dng.size())), {}, {c.present[0], more}, identity);
+      ASSERT_TRUE(end.Ok) << end.Why;
+    }
+    if (!end.Ok) continue;
     EXPECT_EQ(identity.Width, 2000);
     EXPECT_EQ(identity.Height, 1500);
     EXPECT_EQ(identity.Camera, whole.Camera);
@@ -339,20 +354,21 @@ TEST_F(RawIsolation, AnIdentityFromStretchesIsTheWholeFilesOrNone) {
 // The plug-in answers a file's parameters from what it identified a moment before, or from the
 // places the decoders read the last file, only where the bytes are this file's: files of one
 // length that differ only in the size their directory states, at the end, far from the header,
-// a shorter file whose directory lies elsewhere, and a file written over between two reads,
+// shorter and longer files whose directories lie elsewhere, and a file written over between two reads,
 // each report their own size. Through content detection (which asks the plug-in whether the
 // file is its own before it reads), the extension, and the plug-in named.
 TEST_F(RawIsolation, ThePlugInsParametersAreEachFilesOwn) {
   const Bytes wide = bwtest::MakeDng({.width = 400, .height = 300});
   const Bytes tall = bwtest::MakeDng({.width = 400, .height = 300, .stated_width = 300, .stated_height = 400});
   const Bytes small = bwtest::MakeDng({.width = 64, .height = 48});
+  const Bytes wider = bwtest::MakeDng({.width = 404, .height = 300});
   ASSERT_EQ(wide.size(), tall.size());
   ASSERT_TRUE(std::equal(wide.begin(), wide.begin() + (wide.size() - 4096), tall.begin()));
   ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
   const std::string path = dir.file("photo.dng");
   for (const char* road : {"by content", "by extension", "the plug-in named"}) {
     SCOPED_TRACE(road);
-    for (const Bytes* file : {&wide, &tall, &wide, &small, &tall, &small, &wide}) {
+    for (const Bytes* file : {&wide, &tall, &wide, &small, &tall, &small, &wide, &wider, &tall, &wider}) {
       bwtest::WriteFileBytes(path, *file);
       TPxImageIO io;
       if (road[3] == 'c') {
@@ -365,8 +381,8 @@ TEST_F(RawIsolation, ThePlugInsParametersAreEachFilesOwn) {
       }
       ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
       EXPECT_EQ(io.Params().FileType(), ftFirstPlugin);
-      EXPECT_EQ(io.Params().Width(), file == &small ? 64 : file == &wide ? 400 : 300);
-      EXPECT_EQ(io.Params().Height(), file == &small ? 48 : file == &wide ? 300 : 400);
+      EXPECT_EQ(io.Params().Width(), file == &small ? 64 : file == &wider ? 404 : file == &wide ? 400 : 300);
+      EXPECT_EQ(io.Params().Height(), file == &small ? 48 : file == &tall ? 400 : 300);
     }
   }
 }

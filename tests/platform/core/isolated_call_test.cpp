@@ -198,24 +198,28 @@ TEST(IsolatedCall, AProcessKilledMidCallIsFollowedByAWorkingCall) {
 }
 
 // The helper's child serves one call after another without a process made for each, and a
-// call that fails retires it: no later call meets what a damaged file left in its memory.
+// call that fails retires it: no later call meets what a damaged file left in its memory. An
+// answer the operation gives by design and says leaves the child sound keeps it.
 TEST(IsolatedCall, AChildServesCallsUntilOneFails) {
   TSharedMemory shared(sizeof(TFixturePids));
   ASSERT_NE(shared.Data(), nullptr);
   auto* pids = new (shared.Data()) TFixturePids();
-  const auto tell = [&](int code) {
+  const auto tell = [&](const char* operation, int code) {
     pids->child.store(0);
-    const TIsolatedResult r = Call("tell", code, {}, {shared.Descriptor()});
+    const TIsolatedResult r = Call(operation, code, {}, {shared.Descriptor()});
     EXPECT_EQ(int(r.end), int(code == 0 ? TIsolatedEnd::kDone : TIsolatedEnd::kFailed));
+    EXPECT_EQ(r.code, code);
     return pids->child.load();
   };
-  const pid_t served = tell(0);
+  const pid_t served = tell("tell", 0);
   ASSERT_NE(served, 0);
   EXPECT_EQ(kill(served, 0), 0) << "the child stays for the next call";
-  const pid_t failed = tell(7);
-  ASSERT_NE(failed, 0);
+  EXPECT_EQ(tell("tell kept", 7), served) << "an answer that keeps the child";
+  EXPECT_EQ(tell("tell", 0), served);
+  const pid_t failed = tell("tell", 7);
+  EXPECT_EQ(failed, served);
   EXPECT_NE(kill(failed, 0), 0) << "the child whose call failed is gone";
-  EXPECT_NE(tell(0), failed);
+  EXPECT_NE(tell("tell", 0), failed);
 }
 
 // Threads calling at once (the thumbnail grid's loaders) each get their own answer.

@@ -88,6 +88,12 @@ int Tell(TIsolatedChild& child) {
   return Answer(child);
 }
 
+// Tells, and answers as one that leaves the worker sound.
+int TellKept(TIsolatedChild& child) {
+  child.KeepWorker();
+  return Tell(child);
+}
+
 // Tells, then spins: the test kills one of the processes.
 int TellAndSpin(TIsolatedChild& child) {
   if (const int code = Tell(child)) return code;
@@ -99,7 +105,7 @@ const TIsolatedOperation kOperations[] = {
     {"abort", Abort},   {"spin", Spin},         {"fill", Fill},
     {"twice", Twice},   {"count", Count},       {"send", SendPattern},
     {"send then crash", SendThenCrash},         {"tell and spin", TellAndSpin},
-    {"tell", Tell},
+    {"tell", Tell},     {"tell kept", TellKept},
 };
 
 }  // namespace
