@@ -149,11 +149,12 @@ bool SameAsKnown(const THostFile& file, const TIdentified& known) {
 // The host's file identified from stretches of it: those the remembered file was told by,
 // counted from the start and, for a file of another length, from the end too (a directory at
 // the end moves with it), then a window where the decoders would read beyond them, a few
-// times over. False when the whole file is needed; the block's pages cost only where written.
-// present holds the stretches read into file already.
+// times over. False when the whole file is needed, or when the decoders knew no RAW file in
+// what they read, which the whole file would not change (unknown). The block's pages cost only
+// where written; present holds the stretches read into file already.
 bool IdentifyFromStretches(const TPxpStreamCallbacks& stream, const TRawDevelopOptions& options,
                            const TIdentified& known, THostFile& file, std::vector<TRawIdentity::TStretch> present,
-                           TRawIdentity& identity) {
+                           TRawIdentity& identity, bool& unknown) {
   constexpr int kCalls = 4;
   constexpr int64_t kWindow = 64 << 10;
   const auto add = [&](TRawIdentity::TStretch s) {
@@ -170,6 +171,7 @@ bool IdentifyFromStretches(const TPxpStreamCallbacks& stream, const TRawDevelopO
   for (int call = 0; call < kCalls && !present.empty(); ++call) {
     const TRawEnd end = IdentifyRawIsolated(TIsolatedSource(*file.Data, Int64(file.Size)), options, present, identity);
     if (end.Ok) return true;
+    unknown = end.Unknown;
     if (!end.Elsewhere || end.ElsewhereAt < 0 || !add({end.ElsewhereAt / kWindow * kWindow, kWindow})) return false;
   }
   return false;
@@ -194,10 +196,12 @@ bool IdentifyHostFile(const TPxpStreamCallbacks& stream, const TRawDevelopOption
         return true;
       }
     }
-    if (file.Data && IdentifyFromStretches(stream, options, known, file, read, identity)) {
+    bool unknown = false;
+    if (file.Data && IdentifyFromStretches(stream, options, known, file, read, identity, unknown)) {
       Remember(file, options, identity);
       return true;
     }
+    if (unknown) return false;
   }
   THostFile bytes = ReadHostStream(stream);
   // Nothing to identify: no child for it.
