@@ -153,22 +153,7 @@ bool Drain(int pipe, std::vector<Byte>& buffer, const TIsolatedWatch& watch) {
 int SendCall(int socket, const std::vector<char>& message, int out, std::initializer_list<int> descriptors) {
   std::vector<int> fds{out};
   fds.insert(fds.end(), descriptors.begin(), descriptors.end());
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (proto::kMaxDescriptors + 1))] = {};
-  iovec io{const_cast<char*>(message.data()), message.size()};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
-  std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
-  for (;;) {
-    if (sendmsg(socket, &msg, MSG_NOSIGNAL) >= 0) return 0;
-    if (errno != EINTR) return errno;
-  }
+  return proto::SendWithDescriptors(socket, {iovec{const_cast<char*>(message.data()), message.size()}}, fds);
 }
 
 TIsolatedResult Translate(const proto::TReply& reply, TIsolatedEnd killed_for) {

@@ -3,9 +3,16 @@
 // a helper of another build, which would read the arguments otherwise, to refuse the call.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <span>
 
 namespace isolated_protocol {
 
@@ -56,5 +63,26 @@ struct TControl {
   alignas(64) unsigned char report[8192];
 };
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the progress count is shared between processes");
+
+// Sends one message of the parts given with the descriptors; 0 or errno. The program hands
+// calls to the helper and the helper to its worker alike.
+inline int SendWithDescriptors(int socket, std::initializer_list<iovec> parts, std::span<const int> fds) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (kMaxDescriptors + 1))] = {};
+  if (fds.size() > kMaxDescriptors + 1) return EINVAL;
+  msghdr msg{};
+  msg.msg_iov = const_cast<iovec*>(parts.begin());
+  msg.msg_iovlen = parts.size();
+  msg.msg_control = control;
+  msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+  std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+  for (;;) {
+    if (sendmsg(socket, &msg, MSG_NOSIGNAL) >= 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
 
 }  // namespace isolated_protocol

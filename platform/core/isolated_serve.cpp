@@ -251,26 +251,12 @@ class TWorkerProcess {
 
   // Hands the worker a call; false when it has gone.
   bool Hand(uint32_t operation, const TCall& call) {
-    std::vector<char> message(sizeof(TWorkOrder) + call.arguments.size());
-    const TWorkOrder order{operation, call.head.report_bytes};
-    std::memcpy(message.data(), &order, sizeof order);
-    std::memcpy(message.data() + sizeof order, call.arguments.data(), call.arguments.size());
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (proto::kMaxDescriptors + 1))]{};
-    iovec io{message.data(), message.size()};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = CMSG_SPACE(sizeof(int) * call.fds.size());
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int) * call.fds.size());
-    std::memcpy(CMSG_DATA(c), call.fds.data(), sizeof(int) * call.fds.size());
-    ssize_t n;
-    while ((n = sendmsg(socket_, &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    return n == ssize_t(message.size());
+    TWorkOrder order{operation, call.head.report_bytes};
+    const int error = proto::SendWithDescriptors(
+        socket_, {iovec{&order, sizeof order}, iovec{const_cast<char*>(call.arguments.data()), call.arguments.size()}},
+        call.fds);
+    errno = error;
+    return error == 0;
   }
 
   // Waits for the call's answer, or for the worker's end, or kills it when the program asks

@@ -32,6 +32,8 @@ int TRawStreamSource::seek(INT64 offset, int whence) {
 
 int TRawStreamSource::get_char() {
   Byte b = 0;
+  // The decoders read text a byte at a time: the position is asked only when it is kept.
+  if (!pages_read_ && !present_) return buffered_.ReadByte(b) ? int(b) : -1;
   const Int64 at = buffered_.Position();
   CheckPresent(at, 1);
   if (!buffered_.ReadByte(b)) return -1;
