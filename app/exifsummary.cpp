@@ -1,6 +1,11 @@
 #include "app/exifsummary.h"
 
+#include <QApplication>
+#include <QStringList>
+#include <QStyle>
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "imagebase/params/params.h"
 #include "platform/core/types.h"
@@ -20,6 +25,20 @@ QString Fixed(double v, int decimals, const QLocale& locale) {
 // the one-row view (as for an absent exposure bias), nothing in the table.
 constexpr const char* kAbsentCaption = "-";
 
+// A focal length as the lens states it: 4.2 mm with its decimal, 50 mm without one.
+QString FocalLengthText(double v, const QLocale& locale) {
+  const double tenths = std::round(v * 10);
+  return Fixed(tenths / 10, std::fmod(tenths, 10) == 0 ? 0 : 1, locale) + " mm";
+}
+
+// A position as its hemisphere and the distance from the equator or meridian: the sign the
+// reference gives the value would say the hemisphere twice. Without a reference the value is
+// as the file holds it.
+QString CoordinateText(double value, const std::string& ref, const QLocale& locale) {
+  if (ref.empty()) return Fixed(value, 6, locale) + "°";
+  return Fixed(std::fabs(value), 6, locale) + "° " + QString::fromStdString(ref);
+}
+
 QString Caption(bool present, const QString& text) { return present ? text : QString(kAbsentCaption); }
 
 // The EXIF tags behind these rows hold no negative values; the reset value is -1.
@@ -35,16 +54,55 @@ QString PixelSize(const TIOParamsVals& p) {
 
 }  // namespace
 
+// The names photographers know from the common EXIF tools, for every value the EXIF
+// standard's bits can form; they do not follow one pattern ("On, Fired" but "On, Return
+// detected"), so they are listed as those tools print them.
 QString FlashText(int v) {
-  switch (v) {
-    case 0: return "Did not fire";
-    case 1: return "Fired";
-    case 5: return "Fired, strobe light not detected";
-    case 6: return "Fired, strobe light detected";
-    case 8: return "Not fired, manual mode";
-    case 16: return "Not fired, compulsory mode";
-    default: return QString::number(v);
-  }
+  static const std::map<int, const char*> named = {
+      {0x00, "No Flash"},
+      {0x01, "Fired"},
+      {0x05, "Fired, Return not detected"},
+      {0x07, "Fired, Return detected"},
+      {0x08, "On, Did not fire"},
+      {0x09, "On, Fired"},
+      {0x0D, "On, Return not detected"},
+      {0x0F, "On, Return detected"},
+      {0x10, "Off, Did not fire"},
+      {0x14, "Off, Did not fire, Return not detected"},
+      {0x18, "Auto, Did not fire"},
+      {0x19, "Auto, Fired"},
+      {0x1D, "Auto, Fired, Return not detected"},
+      {0x1F, "Auto, Fired, Return detected"},
+      {0x20, "No flash function"},
+      {0x30, "Off, No flash function"},
+      {0x41, "Fired, Red-eye reduction"},
+      {0x45, "Fired, Red-eye reduction, Return not detected"},
+      {0x47, "Fired, Red-eye reduction, Return detected"},
+      {0x49, "On, Red-eye reduction"},
+      {0x4D, "On, Red-eye reduction, Return not detected"},
+      {0x4F, "On, Red-eye reduction, Return detected"},
+      {0x50, "Off, Red-eye reduction"},
+      {0x58, "Auto, Did not fire, Red-eye reduction"},
+      {0x59, "Auto, Fired, Red-eye reduction"},
+      {0x5D, "Auto, Fired, Red-eye reduction, Return not detected"},
+      {0x5F, "Auto, Fired, Red-eye reduction, Return detected"},
+  };
+  if (const auto it = named.find(v); it != named.end()) return it->second;
+  // Bits above the seven the standard defines say nothing anyone can read.
+  if (v < 0 || v > 0x7F) return QString::number(v);
+  // A combination the standard does not list (a camera's slip, or a damaged file) still
+  // says what each of its bits says, in the same words.
+  static const char* const modes[] = {nullptr, "On", "Off", "Auto"};
+  static const char* const returns[] = {nullptr, nullptr, "Return not detected", "Return detected"};
+  const bool fired = v & 0x01, no_function = v & 0x20, red_eye = v & 0x40;
+  QStringList parts;
+  if (const char* mode = modes[(v >> 3) & 3]) parts << mode;
+  if (fired) parts << "Fired";
+  else if (!no_function) parts << "Did not fire";
+  if (no_function) parts << "No flash function";
+  if (red_eye) parts << "Red-eye reduction";
+  if (const char* light = returns[(v >> 1) & 3]) parts << light;
+  return parts.join(", ");
 }
 
 QString WhiteBalanceText(int v) { return v == 0 ? "Auto" : v == 1 ? "Manual" : "Unknown"; }
@@ -84,7 +142,7 @@ std::array<QString, 5> ExifViewCaptions(const TIOParamsVals& p, const QLocale& l
   else exposure = kAbsentCaption;
   // A speed, focal length or f-number of 0 is what cameras write when they do not know it
   // (a manual lens), no more a reading than the absent -1.
-  return {Caption(iso > 0, "ISO " + QString::number(iso)), Caption(focal > 0, Fixed(focal, 0, locale) + " mm"),
+  return {Caption(iso > 0, "ISO " + QString::number(iso)), Caption(focal > 0, FocalLengthText(focal, locale)),
           Caption(bias != TIOParamsVals::EXIF_ExposureBiasValue_Absent, Fixed(bias, 2, locale) + "ev"),
           Caption(f_number > 0, "f/" + FloatText(f_number, locale)), exposure};
 }
@@ -113,16 +171,49 @@ std::vector<TExifRow> ExifTableRows(const TIOParamsVals& p, const std::string& F
     return rows;
   }
   rows.push_back({"GPS", "GPS info", ""});
-  rows.push_back({"Latitude", "Latitude", Fixed(latitude, 6, locale) + "° " + s(p.EXIF_GPSLatitudeRef())});
-  rows.push_back({"Longitude", "Longitude", Fixed(p.EXIF_GPSLongitude(), 6, locale) + "° " + s(p.EXIF_GPSLongitudeRef())});
+  rows.push_back({"Latitude", "Latitude", CoordinateText(latitude, p.EXIF_GPSLatitudeRef(), locale)});
+  rows.push_back({"Longitude", "Longitude", CoordinateText(p.EXIF_GPSLongitude(), p.EXIF_GPSLongitudeRef(), locale)});
   // A position alone carries neither an altitude nor a direction: those rows stay empty
-  // rather than read as 0 m or 0°. Reference 1 puts the altitude below sea level.
-  const bool altitude = !p.EXIF_GPSAltitudeRef().empty() || p.EXIF_GPSAltitude() != 0;
+  // rather than read as 0 m or 0°; a reference alone states no altitude either. Reference 1
+  // puts the altitude below sea level.
   const double metres = p.EXIF_GPSAltitudeRef() == "1" ? -p.EXIF_GPSAltitude() : p.EXIF_GPSAltitude();
-  rows.push_back({"Altitude", "Altitude", altitude ? Fixed(metres, 1, locale) + " m" : QString()});
+  rows.push_back({"Altitude", "Altitude", p.EXIF_GPSAltitudeStated() ? Fixed(metres, 1, locale) + " m" : QString()});
   const bool direction = !p.EXIF_GPSImgDirectionRef().empty() || p.EXIF_GPSImgDirection() != 0;
   rows.push_back({"Direction", "Direction",
                   direction ? Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())
                             : QString()});
   return rows;
+}
+
+QString ElideAtWordEnd(const QString& Text, const QFontMetrics& Metrics, int Width) {
+  if (Metrics.horizontalAdvance(Text) <= Width) return Text;
+  const QString ellipsis(QChar(0x2026));
+  // The longest run of whole words that fits with the ellipsis; the separators a cut leaves
+  // at its end (", ") go with it.
+  for (qsizetype end = Text.lastIndexOf(' '); end > 0; end = Text.lastIndexOf(' ', end - 1)) {
+    qsizetype cut = end;
+    while (cut > 0 && (Text[cut - 1] == ' ' || Text[cut - 1] == ',' || Text[cut - 1] == ';')) --cut;
+    if (cut == 0) break;
+    const QString shown = Text.left(cut) + ellipsis;
+    if (Metrics.horizontalAdvance(shown) <= Width) return shown;
+  }
+  return ellipsis;
+}
+
+void TWordElideDelegate::initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const {
+  QStyledItemDelegate::initStyleOption(Option, Index);
+  // Asked for a size, the option has no rectangle yet: the text is measured whole.
+  if (!Option->features.testFlag(QStyleOptionViewItem::HasDisplay) || Option->rect.isEmpty()) return;
+  // The room the style gives the text: its rectangle less the margin it keeps on each side.
+  const QWidget* widget = Option->widget;
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  const int width = style->subElementRect(QStyle::SE_ItemViewItemText, Option, widget).width() - 2 * margin;
+  Option->text = ElideAtWordEnd(Option->text, Option->fontMetrics, width);
+}
+
+QString TWordElideDelegate::ShownText(const QStyleOptionViewItem& Option, const QModelIndex& Index) const {
+  QStyleOptionViewItem option = Option;
+  initStyleOption(&option, Index);
+  return option.text;
 }

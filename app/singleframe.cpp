@@ -318,10 +318,12 @@ QWidget* TSingleFrame::BuildExifSheet() {
   ExifTable->setHeaderHidden(true);
   ExifTable->setRootIsDecorated(false);
   ExifTable->setColumnHidden(0, true);
-  // The names take the width of the longest one; the values the rest, whole in a tip.
+  // The names take the width of the longest one; the values the rest, cut after a whole
+  // word where they do not fit ("Auto, Fired, Red-eye…"), and whole in a tip.
   ExifTable->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   ExifTable->header()->setStretchLastSection(true);
   ExifTable->setTextElideMode(Qt::ElideRight);
+  ExifTable->setItemDelegateForColumn(2, new TWordElideDelegate(ExifTable));
   ExifLabel = new QLabel("No Exif found", sheet);
   ExifLabel->setObjectName("ExifLabel");
   layout->addWidget(ExifView);

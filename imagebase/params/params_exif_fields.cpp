@@ -231,4 +231,5 @@ void TIOEXIFParams::ResetEXIFFields() {
         &fEXIF_GPSDestLatitudeSeconds, &fEXIF_GPSDestLongitudeDegrees, &fEXIF_GPSDestLongitudeMinutes,
         &fEXIF_GPSDestLongitudeSeconds, &fEXIF_GPSDestBearing, &fEXIF_GPSDestDistance})
     *number = 0;
+  fEXIF_GPSAltitudeInDirectory = false;
 }

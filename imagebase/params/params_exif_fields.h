@@ -152,6 +152,11 @@ class TIOEXIFParams {
   BW_PROPERTY(Double, EXIF_GPSLongitudeSeconds)
   BW_PROPERTY(std::string, EXIF_GPSAltitudeRef)
   BW_PROPERTY(Double, EXIF_GPSAltitude)
+  // Whether the photo states an altitude: the absent value 0 is also sea level, so the value
+  // alone cannot tell. The TIFF reader's GPS reading notes that the directory held one; any
+  // other non-zero altitude was stated by whoever set it.
+  bool EXIF_GPSAltitudeStated() const { return fEXIF_GPSAltitudeInDirectory || fEXIF_GPSAltitude != 0; }
+  Boolean fEXIF_GPSAltitudeInDirectory = false;
   BW_PROPERTY(Double, EXIF_GPSTimeStampHour)
   BW_PROPERTY(Double, EXIF_GPSTimeStampMinute)
   BW_PROPERTY(Double, EXIF_GPSTimeStampSecond)

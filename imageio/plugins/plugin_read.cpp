@@ -18,6 +18,9 @@ namespace {
 // The plug-in whose reader also delivers the file's embedded preview when asked with "-e".
 constexpr char kRawPluginName[] = "dcrawlib.so";
 
+// The interface carries no reason: what the host knows is that the plug-in gave no image.
+constexpr char kNoImageReason[] = "the plug-in delivered no image";
+
 std::string NamePart(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -143,8 +146,13 @@ void ReadThroughPlugin(TPxIOPlugin& plugin, TStream& Stream, TPxBitmap& Bitmap, 
       P.SetSamplesPerPixel(kBits[img.Code][1]);
     }
     P.FreeColorMap();
-    if (Preview) return;
-    if (!img.Data) return R.Fail("the plug-in delivered no image");
+    if (Preview) {
+      // Neither a size nor data: the plug-in found no image in the file, which a read of the
+      // parameters says as a load does.
+      if (!img.Data && (img.Width <= 0 || img.Height <= 0)) R.Fail(kNoImageReason);
+      return;
+    }
+    if (!img.Data) return R.Fail(kNoImageReason);
     if (img.Code != PXP_PIXEL_ENCODED) {
       CopyPixels(img, Bitmap, P, R);
       return;
@@ -163,6 +171,12 @@ bool ReadThumbnail(TPxIOPlugin& plugin, TStream& Stream, TPxBitmap& Bitmap, TIOP
   P.SetGetThumbnail(false);
   ReadThroughPlugin(plugin, Stream, Bitmap, P, R, true);
   P.SetGetThumbnail(true);
+  // The metadata the host read stands whatever the plug-in found; the reads that follow tell
+  // their own failures.
+  if (R.Aborted()) {
+    R.Aborting->store(false);
+    if (R.Reason) R.Reason->Clear();
+  }
   if (P.EXIF_Bitmap() && !P.EXIF_Bitmap()->IsEmpty()) {
     Bitmap.Assign(*P.EXIF_Bitmap());
     return true;

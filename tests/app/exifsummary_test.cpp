@@ -1,10 +1,15 @@
-// The texts of the viewer's EXIF summary: every value table of the detailed view, the
-// captions of the one-row view in two locales, and the values that are absent or zero.
+// The texts of the viewer's EXIF summary: every value table of the detailed view (the flash
+// against exiftool's names), the captions of the one-row view in two locales, the values
+// that are absent or zero, and values cut after a whole word.
 #include "app/exifsummary.h"
 
+#include <QApplication>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <sstream>
 
 #include "imageio/io/image_io.h"
 #include "imagebase/params/params.h"
@@ -18,9 +23,11 @@ TEST(ExifSummary, EveryValueText) {
     QString (*text)(int);
     std::vector<std::pair<int, const char*>> values;
   } tables[] = {
+      // Every value the standard lists is checked against exiftool below; these are values it
+      // does not list, described bit by bit, and values beyond its bits.
       {FlashText,
-       {{0, "Did not fire"}, {1, "Fired"}, {5, "Fired, strobe light not detected"}, {6, "Fired, strobe light detected"},
-        {8, "Not fired, manual mode"}, {16, "Not fired, compulsory mode"}, {24, "24"}, {-1, "-1"}}},
+       {{6, "Did not fire, Return detected"}, {0x21, "Fired, No flash function"}, {0x61, "Fired, No flash function, Red-eye reduction"},
+        {0x7F, "Auto, Fired, No flash function, Red-eye reduction, Return detected"}, {0x80, "128"}, {-1, "-1"}}},
       {WhiteBalanceText, {{0, "Auto"}, {1, "Manual"}, {2, "Unknown"}, {-1, "Unknown"}}},
       {ExposureProgramText,
        {{0, "Unknown"}, {1, "Manual"}, {2, "Program"}, {3, "Aperture priority"}, {4, "Shutter priority"},
@@ -44,9 +51,9 @@ TEST(ExifSummary, CaptionsFollowTheLocale) {
   p.SetEXIF_FNumber(5.6);
   p.SetEXIF_ExposureTime(2.5);
   const auto en = ExifViewCaptions(p, QLocale(QLocale::English, QLocale::UnitedStates));
-  EXPECT_EQ(QStringList(en.begin(), en.end()), (QStringList{"ISO 400", "25 mm", "-0.67ev", "f/5.6", "2.5s"}));
+  EXPECT_EQ(QStringList(en.begin(), en.end()), (QStringList{"ISO 400", "24.6 mm", "-0.67ev", "f/5.6", "2.5s"}));
   const auto de = ExifViewCaptions(p, QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(QStringList(de.begin(), de.end()), (QStringList{"ISO 400", "25 mm", "-0,67ev", "f/5,6", "2,5s"}));
+  EXPECT_EQ(QStringList(de.begin(), de.end()), (QStringList{"ISO 400", "24,6 mm", "-0,67ev", "f/5,6", "2,5s"}));
 }
 
 // Short exposures show as a reciprocal rounded half to even; an absent bias and an exposure
@@ -84,7 +91,7 @@ TEST(ExifSummary, GpsRowsOnlyWithALatitude) {
   rows = ExifTableRows(p, "photo.jpg", QLocale::c());
   ASSERT_EQ(rows.size(), 19u);
   EXPECT_EQ(rows[14].Value, "");
-  EXPECT_EQ(rows[15].Value, "-33.856800° S");
+  EXPECT_EQ(rows[15].Value, "33.856800° S");
   EXPECT_EQ(rows[16].Value, "151.215300° E");
   EXPECT_EQ(rows[17].Value, "58.0 m");
   EXPECT_EQ(rows[18].Value, "12.000000° M");
@@ -112,7 +119,7 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
        "-Make=Maker -ISO=0 -FocalLength=0 -FNumber=0 -ExposureTime=0 -ExifIFD:Flash#=0 -WhiteBalance#=0 "
        "-ExposureProgram#=0 -SceneCaptureType#=0 -MeteringMode#=0 -ExposureMode#=0",
        "-|-|-|-|-",
-       {{"Pixel Size", "96 X 64"}, {"Flash", "Did not fire"}, {"White balance", "Auto"}, {"Exposure", "Unknown"},
+       {{"Pixel Size", "96 X 64"}, {"Flash", "No Flash"}, {"White balance", "Auto"}, {"Exposure", "Unknown"},
         {"Shooting mode", "Standard"}, {"Metering mode", "Unknown"}, {"Exposure mode", "Auto"}}},
       {"every field present",
        "-ISO=100 -FocalLength=50 -ExposureCompensation=-1 -FNumber=8 -ExposureTime=1/250 -ExifIFD:Flash#=16 "
@@ -120,12 +127,20 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
        "-ExifImageWidth=4000 -ExifImageHeight=3000 -GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=2.25 "
        "-GPSLongitudeRef=E -GPSAltitude=12.5 -GPSAltitudeRef#=1 -GPSImgDirection=90 -GPSImgDirectionRef=T",
        "ISO 100|50 mm|-1.00ev|f/8|1/250",
-       {{"Pixel Size", "4000 X 3000"}, {"Flash", "Not fired, compulsory mode"}, {"White balance", "Manual"},
+       {{"Pixel Size", "4000 X 3000"}, {"Flash", "Off, Did not fire"}, {"White balance", "Manual"},
         {"Exposure", "Program"}, {"Shooting mode", "Landscape"}, {"Metering mode", "Spot"},
         {"Exposure mode", "Manual"}, {"Latitude", "48.500000° N"}, {"Altitude", "-12.5 m"},
         {"Direction", "90.000000° T"}}},
       {"a position alone", "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E", "-|-|-|-|-",
        {{"Latitude", "48.500000° N"}, {"Longitude", "2.250000° E"}, {"Altitude", ""}, {"Direction", ""}}},
+      // As every photo of some cameras' GPS carries it: the reference, and no altitude.
+      {"an altitude reference alone, west and south",
+       "-GPSLatitude=33.8568 -GPSLatitudeRef=S -GPSLongitude=3.724753 -GPSLongitudeRef=W -GPSAltitudeRef#=0 "
+       "-FocalLength=4.2",
+       "-|4.2 mm|-|-|-",
+       {{"Latitude", "33.856800° S"}, {"Longitude", "3.724753° W"}, {"Altitude", ""}, {"Direction", ""}}},
+      {"an altitude of 0 stated", "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSAltitude=0 -GPSAltitudeRef#=0", "-|-|-|-|-",
+       {{"Altitude", "0.0 m"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,6 +159,164 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
     for (const TExifRow& row : ExifTableRows(io->Params(), photo, QLocale::c()))
       shown[row.Key] = row.Value.toStdString();
     for (const auto& [key, value] : c.values) EXPECT_EQ(shown[key], value) << key.toStdString();
+  }
+}
+
+// The summary's texts for field values as a reader leaves them: what the photo does not
+// state is not shown, a hemisphere is said once, the flash by its bits, a focal length with
+// its decimal.
+TEST(ExifSummary, FieldValuesGiveTheirTexts) {
+  const auto gps = [](TIOParamsVals& p) {
+    p.SetEXIF_GPSLatitude(40.416775);
+    p.SetEXIF_GPSLongitude(2.5);
+  };
+  const struct {
+    const char* what;
+    std::function<void(TIOParamsVals&)> set;
+    QString key;  // a row of the table, or "caption N" of the one-row view
+    const char* text;
+  } cases[] = {
+      {"an altitude reference alone", [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("0"); }, "Altitude", ""},
+      {"a reference below sea level alone", [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("1"); }, "Altitude", ""},
+      {"an altitude", [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("0"); p.SetEXIF_GPSAltitude(667.3); },
+       "Altitude", "667.3 m"},
+      {"below sea level", [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("1"); p.SetEXIF_GPSAltitude(28); },
+       "Altitude", "-28.0 m"},
+      {"sea level as the file states it",
+       [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("0"); p.fEXIF_GPSAltitudeInDirectory = true; }, "Altitude",
+       "0.0 m"},
+      {"a western longitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(40.416775); p.SetEXIF_GPSLongitude(-3.724753); },
+       "Longitude", "3.724753° W"},
+      {"an eastern longitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(40.4); p.SetEXIF_GPSLongitude(3.724753); },
+       "Longitude", "3.724753° E"},
+      {"a southern latitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(-33.8568); }, "Latitude", "33.856800° S"},
+      {"a latitude without its reference",
+       [](TIOParamsVals& p) { p.SetEXIF_GPSLatitudeDegrees(12); p.SetEXIF_GPSLatitudeMinutes(30); }, "Latitude",
+       "12.500000°"},
+      {"flash 9", [](TIOParamsVals& p) { p.SetEXIF_Flash(9); }, "Flash", "On, Fired"},
+      {"flash 6", [](TIOParamsVals& p) { p.SetEXIF_Flash(6); }, "Flash", "Did not fire, Return detected"},
+      {"flash 7", [](TIOParamsVals& p) { p.SetEXIF_Flash(7); }, "Flash", "Fired, Return detected"},
+      {"flash 0x5D", [](TIOParamsVals& p) { p.SetEXIF_Flash(0x5D); }, "Flash",
+       "Auto, Fired, Red-eye reduction, Return not detected"},
+      {"focal length 4.2", [](TIOParamsVals& p) { p.SetEXIF_FocalLength(4.2); }, "caption 1", "4.2 mm"},
+      {"focal length 50", [](TIOParamsVals& p) { p.SetEXIF_FocalLength(50); }, "caption 1", "50 mm"},
+      {"focal length 18.04", [](TIOParamsVals& p) { p.SetEXIF_FocalLength(18.04); }, "caption 1", "18 mm"},
+      {"focal length 5.96", [](TIOParamsVals& p) { p.SetEXIF_FocalLength(5.96); }, "caption 1", "6 mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TIOParamsVals p;
+    c.set(p);
+    std::map<QString, QString> shown;
+    for (const TExifRow& row : ExifTableRows(p, "photo.jpg", QLocale::c())) shown[row.Key] = row.Value;
+    const auto captions = ExifViewCaptions(p, QLocale::c());
+    for (size_t i = 0; i < captions.size(); ++i) shown["caption " + QString::number(i)] = captions[i];
+    ASSERT_EQ(shown.count(c.key), 1u) << c.key.toStdString();
+    EXPECT_EQ(shown[c.key].toStdString(), c.text);
+  }
+}
+
+// Every flash value of the standard's bits, written by exiftool into a photo and read back by
+// the viewer's reader, shows as exiftool names it; those exiftool calls unknown are still
+// described, never a bare number.
+TEST(ExifSummary, TheFlashReadsAsExiftoolNamesIt) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert, "exiftool"}));
+  bwtest::TempDir folder;
+  const std::string base = folder.file("base.jpg");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 16x16 xc:gray " + bwtest::Quote(base)).exit_code, 0);
+  constexpr int kValues = 0x60;
+  // One exiftool run writes them all: a command per value.
+  std::ostringstream commands;
+  for (int v = 0; v < kValues; ++v)
+    commands << "-ExifIFD:Flash#=" << v << "\n-o\n" << folder.file("flash" + std::to_string(v) + ".jpg") << "\n"
+             << base << "\n-execute\n";
+  bwtest::WriteFileText(folder.file("commands.txt"), commands.str());
+  ASSERT_EQ(bwtest::Run("exiftool -q -@ " + bwtest::Quote(folder.file("commands.txt"))).exit_code, 0);
+  std::map<int, std::string> named;
+  {
+    std::istringstream lines(bwtest::Run("exiftool -T -FileName -Flash " + bwtest::Quote(folder.path().string()) +
+                                         "/flash*.jpg").out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      named[std::stoi(line.substr(5))] = line.substr(tab + 1);
+    }
+  }
+  ASSERT_EQ(named.size(), size_t(kValues)) << "exiftool read back fewer photos than it wrote";
+  for (const auto& [value, text] : named) {
+    SCOPED_TRACE("flash " + std::to_string(value) + ", exiftool: " + text);
+    TPxBitmap picture;
+    auto io = TPxImageIO::CreateFromBitmap(&picture);
+    io->LoadFromFile(folder.file("flash" + std::to_string(value) + ".jpg"));
+    ASSERT_FALSE(io->Aborting()) << io->LastFailureReason();
+    ASSERT_EQ(io->Params().EXIF_Flash(), value);
+    std::string shown;
+    for (const TExifRow& row : ExifTableRows(io->Params(), "photo.jpg", QLocale::c()))
+      if (row.Key == "Flash") shown = row.Value.toStdString();
+    if (text.rfind("Unknown", 0) == 0) {
+      EXPECT_FALSE(shown.empty());
+      EXPECT_NE(shown, std::to_string(value));
+    } else {
+      EXPECT_EQ(shown, text);
+    }
+  }
+}
+
+// A value too long for its room is cut after a whole word, with an ellipsis; a value that
+// fits stays whole; nothing is ever cut within a word.
+TEST(ExifSummary, ValuesAreCutAfterAWholeWord) {
+  const QFontMetrics m(QApplication::font());
+  const QString flash = "Auto, Fired, Red-eye reduction, Return not detected";
+  const QString dots(QChar(0x2026));
+  const auto width = [&](const QString& t) { return m.horizontalAdvance(t); };
+  const struct {
+    QString text;
+    int room;
+    QString shown;
+  } cases[] = {
+      {flash, width(flash), flash},
+      {flash, width(flash) - 1, "Auto, Fired, Red-eye reduction, Return not" + dots},
+      {flash, width("Auto, Fired, Red-eye reduction" + dots), "Auto, Fired, Red-eye reduction" + dots},
+      {flash, width("Auto, Fired, Red-eye reduction" + dots) - 1, "Auto, Fired, Red-eye" + dots},
+      {flash, width("Auto, Fired" + dots), "Auto, Fired" + dots},
+      {flash, width("Auto" + dots), "Auto" + dots},
+      {flash, width("Auto" + dots) - 1, dots},
+      {"Multi-segment", width("Multi-segment") - 1, dots},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ElideAtWordEnd(c.text, m, c.room), c.shown) << c.text.toStdString() << " in " << c.room;
+}
+
+// The table's delegate cuts a value by the room its cell gives the text, as drawn.
+TEST(ExifSummary, TheDelegateCutsByTheCellsRoom) {
+  QTreeWidget table;
+  table.setColumnCount(1);
+  table.setHeaderHidden(true);
+  auto* delegate = new TWordElideDelegate(&table);
+  table.setItemDelegateForColumn(0, delegate);
+  const QString flash = "Auto, Fired, Red-eye reduction, Return not detected";
+  auto* item = new QTreeWidgetItem(&table, QStringList{flash});
+  for (int width : {120, 180, 600}) {
+    SCOPED_TRACE(width);
+    table.resize(width, 80);
+    table.show();
+    QCoreApplication::processEvents();
+    const QModelIndex index = table.indexFromItem(item, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.widget = &table;
+    option.rect = table.visualRect(index);
+    const QString shown = delegate->ShownText(option, index);
+    EXPECT_LE(option.fontMetrics.horizontalAdvance(shown), option.rect.width()) << shown.toStdString();
+    if (shown == flash) {
+      EXPECT_EQ(width, 600);
+      continue;
+    }
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    EXPECT_TRUE(flash.startsWith(kept)) << shown.toStdString();
+    EXPECT_TRUE(kept.isEmpty() || flash[kept.size()] == ',' || flash[kept.size()] == ' ') << shown.toStdString();
   }
 }
 

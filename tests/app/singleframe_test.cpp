@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/exifsummary.h"
 #include "app/frameswitch.h"
 #include "app/mainform.h"
 #include "app/multiframe.h"
@@ -69,7 +70,7 @@ class SingleFrameTest : public ::testing::Test {
     for (const auto& f : files)
       ASSERT_EQ(bwtest::Run(convert + " " + f.make + " " + Quote(photos_->file(f.name))).exit_code, 0);
     ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original -ISO=200 -FocalLength=35 -ExposureCompensation=0.33 "
-                          "-FNumber=2.8 -ExposureTime=1/125 -ExifIFD:Flash#=1 -WhiteBalance#=1 -ExposureProgram#=3 "
+                          "-FNumber=2.8 -ExposureTime=1/125 -ExifIFD:Flash#=93 -WhiteBalance#=1 -ExposureProgram#=3 "
                           "-SceneCaptureType#=3 -MeteringMode#=5 -ExposureMode#=2 -Make=Maker -Model=Cam7 "
                           "'-DateTimeOriginal=2015:07:05 10:20:30' -ExifImageWidth=80 -ExifImageHeight=60 "
                           "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=11.25 -GPSLongitudeRef=E "
@@ -318,7 +319,7 @@ TEST_F(SingleFrameTest, TheExifSummaryOfATaggedPhoto) {
   EXPECT_EQ(rows["Date"], "Date=2015:07:05 10:20:30");
   EXPECT_EQ(rows["CameraMake"], "Camera Make=Maker");
   EXPECT_EQ(rows["CameraModel"], "Camera Model=Cam7");
-  EXPECT_EQ(rows["Flash"], "Flash=Fired");
+  EXPECT_EQ(rows["Flash"], "Flash=Auto, Fired, Red-eye reduction, Return not detected");
   EXPECT_EQ(rows["White balance"], "White balance=Manual");
   EXPECT_EQ(rows["Exposure"], "Exposure program=Aperture priority");
   EXPECT_EQ(rows["Shooting mode"], "Shooting mode=Night scene");
@@ -353,6 +354,25 @@ TEST_F(SingleFrameTest, EveryTextOfTheExifSummaryIsReadable) {
   for (int i = 0; i < viewer_->ExifTable->topLevelItemCount(); ++i) {
     const QString name = viewer_->ExifTable->topLevelItem(i)->text(1);
     EXPECT_GE(viewer_->ExifTable->columnWidth(1), names.horizontalAdvance(name)) << name.toStdString();
+  }
+  // A value shows whole, or cut after a whole word with an ellipsis, and whole in its tip.
+  const auto* values = dynamic_cast<TWordElideDelegate*>(viewer_->ExifTable->itemDelegateForColumn(2));
+  ASSERT_NE(values, nullptr);
+  for (int i = 0; i < viewer_->ExifTable->topLevelItemCount(); ++i) {
+    const QString value = viewer_->ExifTable->topLevelItem(i)->text(2);
+    EXPECT_EQ(viewer_->ExifTable->topLevelItem(i)->toolTip(2), value);
+    const QModelIndex index = viewer_->ExifTable->model()->index(i, 2);
+    QStyleOptionViewItem option;
+    option.initFrom(viewer_->ExifTable);
+    option.widget = viewer_->ExifTable;
+    option.rect = viewer_->ExifTable->visualRect(index);
+    const QString shown = values->ShownText(option, index);
+    EXPECT_LE(option.fontMetrics.horizontalAdvance(shown), option.rect.width()) << shown.toStdString();
+    if (shown == value) continue;
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    const QString kept = shown.chopped(1);
+    EXPECT_TRUE(value.startsWith(kept) && (kept.isEmpty() || value[kept.size()] == ',' || value[kept.size()] == ' '))
+        << shown.toStdString() << " of " << value.toStdString();
   }
 }
 

@@ -13,6 +13,28 @@ void DngThumbPixel(int x, int y, uint8_t rgb[3]) {
   rgb[2] = uint8_t(200 - x * 5);
 }
 
+namespace {
+
+uint32_t Little(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
+  return v;
+}
+
+// Sets the value offset of the first directory's entry of tag (the builder writes little-endian).
+void PointPastTheEnd(std::vector<uint8_t>& file, uint16_t tag, uint32_t offset) {
+  const size_t ifd = Little(file, 4, 4);
+  const uint32_t entries = Little(file, ifd, 2);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const size_t entry = ifd + 2 + 12 * i;
+    if (Little(file, entry, 2) != tag) continue;
+    for (int k = 0; k < 4; ++k) file[entry + 8 + size_t(k)] = uint8_t(offset >> (8 * k));
+    return;
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> MakeDng(const DngPicture& p) {
   TiffBuilder b;
   // Sensor values: smooth gradients, each filter colour its own, below the white level.
@@ -56,8 +78,8 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
   if (p.black > 0) sensor.Short(50714, uint16_t(p.black));
   sensor.Short(50717, 4095);
 
-  b.Page()
-      .Long(254, 1)
+  auto& page = b.Page();
+  page.Long(254, 1)
       .Long(256, uint32_t(p.thumb_width))
       .Long(257, uint32_t(p.thumb_height))
       .Shorts(258, {8, 8, 8})
@@ -72,8 +94,9 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
       .Long(279, uint32_t(thumb.size()))
       .Rational(282, 240, 1)
       .Rational(283, 240, 1)
-      .Short(284, 1)
-      .Short(296, 2)
+      .Short(284, 1);
+  if (p.curve_past_end > 0) page.Shorts(291, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+  page.Short(296, 2)
       .Pointer(330, b.IndexOf(sensor))
       .Bytes(50706, {1, 4, 0, 0})
       .Ascii(50708, "Brackwater Test Sensor")
@@ -81,7 +104,9 @@ std::vector<uint8_t> MakeDng(const DngPicture& p) {
                          {0, 10000}, {0, 10000}, {10000, 10000}}, 10)
       .Rationals(50728, {{1, 1}, {1, 1}, {1, 1}})
       .Short(50778, 21);
-  return b.Build();
+  std::vector<uint8_t> file = b.Build();
+  if (p.curve_past_end > 0) PointPastTheEnd(file, 291, uint32_t(file.size()) + p.curve_past_end);
+  return file;
 }
 
 }  // namespace bwtest

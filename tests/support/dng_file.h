@@ -14,6 +14,9 @@ struct DngPicture {
   int black = 0;             // the sensor's black level, 0 for none stated
   int sensor_bytes_missing = 0;  // the sensor data stored this much short of their stated length
   int stated_width = 0, stated_height = 0;  // the sensor's size as its tags give it, 0 for the true one
+  // A GrayResponseCurve of 9 values in the first directory whose values lie this many bytes
+  // past the file's end; 0 for none.
+  uint32_t curve_past_end = 0;
 };
 
 std::vector<uint8_t> MakeDng(const DngPicture& picture);

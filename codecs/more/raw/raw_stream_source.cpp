@@ -23,11 +23,10 @@ int TRawStreamSource::seek(INT64 offset, int whence) {
   if (whence == SEEK_CUR) origin = soCurrent;
   else if (whence == SEEK_END) origin = soEnd;
   else if (whence != SEEK_SET) return -1;
-  // The decoders never look past the end; a seek there is clamped as for their own files.
-  const Int64 target = buffered_.Seek(offset, origin);
-  if (target < 0) return -1;
-  if (target > buffered_.Size()) buffered_.Seek(buffered_.Size(), soBeginning);
-  return 0;
+  // As on the decoders' own file input, a position past the end stands (reads there give
+  // nothing): they tell a value that lies far beyond the file by the position they reach,
+  // and skip it, where a position held at the end would have them read it.
+  return buffered_.Seek(offset, origin) < 0 ? -1 : 0;
 }
 
 int TRawStreamSource::get_char() {
@@ -42,8 +41,8 @@ int TRawStreamSource::get_char() {
 }
 
 void TRawStreamSource::CheckPresent(Int64 at, Int64 bytes) {
-  if (!present_) return;
-  // Only what the input holds is read.
+  // Only what the input holds is read: nothing past its end.
+  if (!present_ || at >= buffered_.Size()) return;
   const Int64 end = at + std::min(bytes, std::max<Int64>(buffered_.Size() - at, 0));
   for (Int64 page = at / kPageBytes; page * kPageBytes < end; ++page) {
     if (size_t(page) < present_->size() && (*present_)[size_t(page)]) continue;

@@ -198,6 +198,7 @@ void StoreTiffGpsParams(const TTIFFEnv* Gps, TIOParamsVals& p) {
   // Empty without the tag, as every other GPS reference: "0" would say the altitude is known.
   p.fEXIF_GPSAltitudeRef = FindTiffTag(g, 5) < 0 ? std::string() : IntToStr(GetTiffTagInteger(g, 5, 0));
   p.fEXIF_GPSAltitude = GetTiffTagRational(g, 6, 0);
+  p.fEXIF_GPSAltitudeInDirectory = FindTiffTag(g, 6) >= 0;
   ThreeRationals(g, 7, p.fEXIF_GPSTimeStampHour, p.fEXIF_GPSTimeStampMinute, p.fEXIF_GPSTimeStampSecond);
   p.fEXIF_GPSSatellites = GetTiffTagString(g, 8, true);
   p.fEXIF_GPSStatus = GetTiffTagMiniString(g, 9, true);

@@ -27,11 +27,12 @@ using bwtest::Bytes;
 
 constexpr char kDecoderStopped[] = "camera RAW: the file is damaged (the decoder stopped on it)";
 
-// A damaged DNG found by fuzzing: the decoders read outside their memory while they
-// identify it, and fault while they develop it. The corpus keeps the options byte first.
+// A damaged DNG found by fuzzing, whose colour filter pattern (36 values) lies just past the
+// file's end: the decoders read it there and fault, on their own file input as on ours. The
+// corpus keeps the options byte first.
 Bytes DamagedRaw() {
   const Bytes input =
-      bwtest::ReadFileBytes(std::string(BW_SOURCE_DIR) + "/fuzz/corpus/raw_reader_fuzz/libraw_parse_tiff_ifd.bin");
+      bwtest::ReadFileBytes(std::string(BW_SOURCE_DIR) + "/fuzz/corpus/raw_reader_fuzz/libraw_cfa_pattern_at_end.bin");
   return input.empty() ? input : Bytes(input.begin() + 1, input.end());
 }
 
@@ -88,11 +89,14 @@ TEST_F(RawIsolation, TheDamagedFileFailsWithTheReasonOnEveryRoad) {
     }
   }
 
-  // Through the I/O object, as the viewer opens it: by the built-in reader, then by the
-  // plug-in the program loads at start.
-  {
+  // Through the I/O object, as the viewer opens it and as the browser reads its parameters:
+  // by the built-in reader, then by the plug-in the program loads at start, which says the
+  // one thing the host knows.
+  for (bool parameters : {false, true}) {
+    SCOPED_TRACE(parameters ? "built-in parameters" : "built-in");
     TPxImageIO io;
-    io.LoadFromFileFormat(path, ftCameraRAW);
+    if (parameters) io.ParamsFromFileFormat(path, ftCameraRAW);
+    else io.LoadFromFileFormat(path, ftCameraRAW);
     EXPECT_TRUE(io.Aborting());
     EXPECT_EQ(io.LastFailureReason(), kDecoderStopped);
   }
@@ -105,6 +109,14 @@ TEST_F(RawIsolation, TheDamagedFileFailsWithTheReasonOnEveryRoad) {
     EXPECT_TRUE(io.Aborting());
     EXPECT_EQ(io.LastFailureReason(), "the plug-in delivered no image");
     EXPECT_EQ(io.Params().FileType(), ftFirstPlugin);
+  }
+  for (bool detected : {false, true}) {
+    SCOPED_TRACE(detected ? "plug-in parameters, format detected" : "plug-in parameters, format named");
+    TPxImageIO io;
+    if (detected) io.ParamsFromFile(path);
+    else io.ParamsFromFileFormat(path, ftFirstPlugin);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.LastFailureReason(), "the plug-in delivered no image");
   }
 
   // The children that faulted cost those reads alone: a photo reads next, on both roads.
@@ -349,6 +361,29 @@ TEST_F(RawIsolation, AnIdentityFromStretchesIsTheWholeFilesOrNone) {
     EXPECT_EQ(identity.Height, 1500);
     EXPECT_EQ(identity.Camera, whole.Camera);
   }
+}
+
+// Where the decoders read past the file's end they find nothing, as on their own file input,
+// also when they are handed stretches of it: stretches that cover the whole file tell what
+// the whole file tells, here that a curve a page past the end cannot be read.
+TEST_F(RawIsolation, ReadsPastTheEndFindNothingAlsoInStretches) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"raw-identify"}));
+  const Bytes dng = bwtest::MakeDng({.width = 64, .height = 48, .curve_past_end = 4096});
+  const std::string path = dir.file("curve.dng");
+  bwtest::WriteFileBytes(path, dng);
+  const auto reference = bwtest::Run("raw-identify " + bwtest::Quote(path), true);
+  EXPECT_EQ(reference.out.find("Brackwater"), std::string::npos) << reference.out;
+  TPxMemStream stream(dng.data(), Int64(dng.size()));
+  TRawIdentity identity;
+  const TRawEnd whole = IdentifyRawIsolated(TIsolatedSource(stream, 0, Int64(dng.size())), {}, identity);
+  EXPECT_TRUE(whole.Unknown) << whole.Why;
+  TSharedMemory block(dng.size());
+  ASSERT_NE(block.Data(), nullptr);
+  std::memcpy(block.Data(), dng.data(), dng.size());
+  const TRawEnd stretches =
+      IdentifyRawIsolated(TIsolatedSource(block, Int64(dng.size())), {}, {{0, Int64(dng.size())}}, identity);
+  EXPECT_TRUE(stretches.Unknown) << stretches.Why;
+  EXPECT_FALSE(stretches.Elsewhere);
 }
 
 // The plug-in answers a file's parameters from what it identified a moment before, or from the

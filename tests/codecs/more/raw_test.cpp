@@ -183,6 +183,23 @@ TEST_F(CameraRaw, TheExifThumbnailRoadReturnsTheThumbnail) {
   }
 }
 
+// A file the decoders know no RAW image in (a curve they cannot read a page past its end)
+// still gives the plug-in's host the thumbnail its EXIF structure holds: the metadata the
+// host reads stand whatever the plug-in found, though its parameters read fails.
+TEST_F(CameraRaw, AFileThePluginRefusesStillGivesItsExifThumbnail) {
+  const std::string path = WriteDng({.curve_past_end = 4096});
+  TPxImageIO io;
+  io.Params().SetGetThumbnail(true);
+  Load(io, path, true);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  EXPECT_EQ(io.PxBitmap()->Width(), 16);
+  EXPECT_EQ(io.PxBitmap()->Height(), 12);
+  TPxImageIO params;
+  params.ParamsFromFileFormat(path, ftFirstPlugin);
+  EXPECT_TRUE(params.Aborting());
+  EXPECT_EQ(params.LastFailureReason(), "the plug-in delivered no image");
+}
+
 // A thumbnail the EXIF reader passes over (all black): the RAW plug-in is asked for the
 // preview the file carries instead, where the built-in reader decodes the sensor.
 TEST_F(CameraRaw, WithoutAnExifThumbnailThePluginDeliversTheFilesPreview) {
@@ -326,6 +343,38 @@ TEST_F(CameraRaw, AStreamTheDecodersRejectIsNoRawAndFailsWithAReason) {
   EXPECT_TRUE(probe.Aborted());
   EXPECT_NE(reason.Text().find("camera RAW"), std::string::npos) << reason.Text();
   EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+// A value that lies far past the file's end (a curve of 9 values a megabyte beyond it):
+// LibRaw's own file input reaches that position and skips the value, so raw-identify reads
+// the file. Ours does the same on every road: its content test, the parameters, the picture.
+TEST_F(CameraRaw, AValueFarPastTheEndIsSkippedAsRawIdentifySkipsIt) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"raw-identify"}));
+  const std::string path = WriteDng({.width = 64, .height = 48, .curve_past_end = 1 << 20});
+  const auto reference = bwtest::Run("raw-identify " + bwtest::Quote(path), true);
+  ASSERT_EQ(reference.exit_code, 0) << reference.out;
+  ASSERT_NE(reference.out.find("is a Brackwater Test Sensor image"), std::string::npos) << reference.out;
+
+  TMemoryStream stream;
+  stream.LoadFromFile(path);
+  EXPECT_TRUE(IsCameraRawStream(stream));
+  for (const TRawRoad& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    if (road.plugin) ASSERT_EQ(LoadFormatPlugin(BW_DCRAWLIB), ftFirstPlugin);
+    TPxImageIO params;
+    if (road.plugin) params.ParamsFromFile(path);
+    else params.ParamsFromFileFormat(path, ftCameraRAW);
+    EXPECT_FALSE(params.Aborting()) << params.LastFailureReason();
+    EXPECT_EQ(params.Params().RAW_Camera().rfind("Brackwater Test Sensor", 0), 0u) << params.Params().RAW_Camera();
+    EXPECT_EQ(params.Params().Width(), 64);
+    TPxImageIO io;
+    if (road.plugin) io.LoadFromFile(path);
+    else io.LoadFromFileFormat(path, ftCameraRAW);
+    UnloadFormatPlugins();
+    EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
+    EXPECT_EQ(io.PxBitmap()->Width(), 64);
+    EXPECT_EQ(io.PxBitmap()->Height(), 48);
+  }
 }
 
 // --- The CRW heap ---------------------------------------------------------------------------
