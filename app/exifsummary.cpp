@@ -54,20 +54,21 @@ QString PixelSize(const TIOParamsVals& p) {
 
 }  // namespace
 
-// The names photographers know from the common EXIF tools, for every value the EXIF
-// standard's bits can form; they do not follow one pattern ("On, Fired" but "On, Return
-// detected"), so they are listed as those tools print them.
+// The six values the viewer always named keep their names (7 takes the one that was given to
+// 6, which the standard makes "did not fire, return light detected"); every other value the
+// standard's bits can form is named as the common EXIF tools print it. Those names do not
+// follow one pattern ("On, Fired" but "On, Return detected"), so they are listed.
 QString FlashText(int v) {
   static const std::map<int, const char*> named = {
-      {0x00, "No Flash"},
+      {0x00, "Did not fire"},
       {0x01, "Fired"},
-      {0x05, "Fired, Return not detected"},
-      {0x07, "Fired, Return detected"},
-      {0x08, "On, Did not fire"},
+      {0x05, "Fired, strobe light not detected"},
+      {0x07, "Fired, strobe light detected"},
+      {0x08, "Not fired, manual mode"},
       {0x09, "On, Fired"},
       {0x0D, "On, Return not detected"},
       {0x0F, "On, Return detected"},
-      {0x10, "Off, Did not fire"},
+      {0x10, "Not fired, compulsory mode"},
       {0x14, "Off, Did not fire, Return not detected"},
       {0x18, "Auto, Did not fire"},
       {0x19, "Auto, Fired"},
@@ -174,13 +175,12 @@ std::vector<TExifRow> ExifTableRows(const TIOParamsVals& p, const std::string& F
   rows.push_back({"Latitude", "Latitude", CoordinateText(latitude, p.EXIF_GPSLatitudeRef(), locale)});
   rows.push_back({"Longitude", "Longitude", CoordinateText(p.EXIF_GPSLongitude(), p.EXIF_GPSLongitudeRef(), locale)});
   // A position alone carries neither an altitude nor a direction: those rows stay empty
-  // rather than read as 0 m or 0°; a reference alone states no altitude either. Reference 1
+  // rather than read as 0 m or 0°; a reference alone states neither. Reference 1
   // puts the altitude below sea level.
   const double metres = p.EXIF_GPSAltitudeRef() == "1" ? -p.EXIF_GPSAltitude() : p.EXIF_GPSAltitude();
   rows.push_back({"Altitude", "Altitude", p.EXIF_GPSAltitudeStated() ? Fixed(metres, 1, locale) + " m" : QString()});
-  const bool direction = !p.EXIF_GPSImgDirectionRef().empty() || p.EXIF_GPSImgDirection() != 0;
   rows.push_back({"Direction", "Direction",
-                  direction ? Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())
+                  p.EXIF_GPSImgDirectionStated() ? Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())
                             : QString()});
   return rows;
 }

@@ -232,4 +232,5 @@ void TIOEXIFParams::ResetEXIFFields() {
         &fEXIF_GPSDestLongitudeSeconds, &fEXIF_GPSDestBearing, &fEXIF_GPSDestDistance})
     *number = 0;
   fEXIF_GPSAltitudeInDirectory = false;
+  fEXIF_GPSImgDirectionInDirectory = false;
 }

@@ -170,6 +170,9 @@ class TIOEXIFParams {
   BW_PROPERTY(Double, EXIF_GPSTrack)
   BW_PROPERTY(std::string, EXIF_GPSImgDirectionRef)
   BW_PROPERTY(Double, EXIF_GPSImgDirection)
+  // Whether the photo states a direction, as for the altitude: 0 is also north.
+  bool EXIF_GPSImgDirectionStated() const { return fEXIF_GPSImgDirectionInDirectory || fEXIF_GPSImgDirection != 0; }
+  Boolean fEXIF_GPSImgDirectionInDirectory = false;
   BW_PROPERTY(std::string, EXIF_GPSMapDatum)
   BW_PROPERTY(std::string, EXIF_GPSDestLatitudeRef)
   BW_PROPERTY(Double, EXIF_GPSDestLatitudeDegrees)

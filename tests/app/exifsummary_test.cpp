@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "imageio/io/image_io.h"
@@ -23,10 +24,12 @@ TEST(ExifSummary, EveryValueText) {
     QString (*text)(int);
     std::vector<std::pair<int, const char*>> values;
   } tables[] = {
-      // Every value the standard lists is checked against exiftool below; these are values it
-      // does not list, described bit by bit, and values beyond its bits.
+      // The viewer's own names, 7 among them where 6 had it; every other value the standard
+      // lists is checked against exiftool below. Then values it does not list, described bit
+      // by bit, and values beyond its bits.
       {FlashText,
-       {{6, "Did not fire, Return detected"}, {0x21, "Fired, No flash function"}, {0x61, "Fired, No flash function, Red-eye reduction"},
+       {{0, "Did not fire"}, {1, "Fired"}, {5, "Fired, strobe light not detected"}, {7, "Fired, strobe light detected"},
+        {8, "Not fired, manual mode"}, {16, "Not fired, compulsory mode"}, {6, "Did not fire, Return detected"}, {0x21, "Fired, No flash function"}, {0x61, "Fired, No flash function, Red-eye reduction"},
         {0x7F, "Auto, Fired, No flash function, Red-eye reduction, Return detected"}, {0x80, "128"}, {-1, "-1"}}},
       {WhiteBalanceText, {{0, "Auto"}, {1, "Manual"}, {2, "Unknown"}, {-1, "Unknown"}}},
       {ExposureProgramText,
@@ -119,7 +122,7 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
        "-Make=Maker -ISO=0 -FocalLength=0 -FNumber=0 -ExposureTime=0 -ExifIFD:Flash#=0 -WhiteBalance#=0 "
        "-ExposureProgram#=0 -SceneCaptureType#=0 -MeteringMode#=0 -ExposureMode#=0",
        "-|-|-|-|-",
-       {{"Pixel Size", "96 X 64"}, {"Flash", "No Flash"}, {"White balance", "Auto"}, {"Exposure", "Unknown"},
+       {{"Pixel Size", "96 X 64"}, {"Flash", "Did not fire"}, {"White balance", "Auto"}, {"Exposure", "Unknown"},
         {"Shooting mode", "Standard"}, {"Metering mode", "Unknown"}, {"Exposure mode", "Auto"}}},
       {"every field present",
        "-ISO=100 -FocalLength=50 -ExposureCompensation=-1 -FNumber=8 -ExposureTime=1/250 -ExifIFD:Flash#=16 "
@@ -127,7 +130,7 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
        "-ExifImageWidth=4000 -ExifImageHeight=3000 -GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=2.25 "
        "-GPSLongitudeRef=E -GPSAltitude=12.5 -GPSAltitudeRef#=1 -GPSImgDirection=90 -GPSImgDirectionRef=T",
        "ISO 100|50 mm|-1.00ev|f/8|1/250",
-       {{"Pixel Size", "4000 X 3000"}, {"Flash", "Off, Did not fire"}, {"White balance", "Manual"},
+       {{"Pixel Size", "4000 X 3000"}, {"Flash", "Not fired, compulsory mode"}, {"White balance", "Manual"},
         {"Exposure", "Program"}, {"Shooting mode", "Landscape"}, {"Metering mode", "Spot"},
         {"Exposure mode", "Manual"}, {"Latitude", "48.500000° N"}, {"Altitude", "-12.5 m"},
         {"Direction", "90.000000° T"}}},
@@ -141,6 +144,10 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
        {{"Latitude", "33.856800° S"}, {"Longitude", "3.724753° W"}, {"Altitude", ""}, {"Direction", ""}}},
       {"an altitude of 0 stated", "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSAltitude=0 -GPSAltitudeRef#=0", "-|-|-|-|-",
        {{"Altitude", "0.0 m"}}},
+      {"a direction reference alone",
+       "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSImgDirectionRef=M", "-|-|-|-|-", {{"Direction", ""}}},
+      {"a direction of 0 stated", "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSImgDirection=0 -GPSImgDirectionRef=T",
+       "-|-|-|-|-", {{"Direction", "0.000000° T"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,7 +202,7 @@ TEST(ExifSummary, FieldValuesGiveTheirTexts) {
        "12.500000°"},
       {"flash 9", [](TIOParamsVals& p) { p.SetEXIF_Flash(9); }, "Flash", "On, Fired"},
       {"flash 6", [](TIOParamsVals& p) { p.SetEXIF_Flash(6); }, "Flash", "Did not fire, Return detected"},
-      {"flash 7", [](TIOParamsVals& p) { p.SetEXIF_Flash(7); }, "Flash", "Fired, Return detected"},
+      {"flash 7", [](TIOParamsVals& p) { p.SetEXIF_Flash(7); }, "Flash", "Fired, strobe light detected"},
       {"flash 0x5D", [](TIOParamsVals& p) { p.SetEXIF_Flash(0x5D); }, "Flash",
        "Auto, Fired, Red-eye reduction, Return not detected"},
       {"focal length 4.2", [](TIOParamsVals& p) { p.SetEXIF_FocalLength(4.2); }, "caption 1", "4.2 mm"},
@@ -217,14 +224,16 @@ TEST(ExifSummary, FieldValuesGiveTheirTexts) {
 }
 
 // Every flash value of the standard's bits, written by exiftool into a photo and read back by
-// the viewer's reader, shows as exiftool names it; those exiftool calls unknown are still
-// described, never a bare number.
+// the viewer's reader, shows as exiftool names it, but for the six the viewer has its own
+// names for (checked above); those exiftool calls unknown are still described, never a bare
+// number.
 TEST(ExifSummary, TheFlashReadsAsExiftoolNamesIt) {
   ASSERT_TRUE(bwtest::ToolsInstalled({bwtest::kConvert, "exiftool"}));
   bwtest::TempDir folder;
   const std::string base = folder.file("base.jpg");
   ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 16x16 xc:gray " + bwtest::Quote(base)).exit_code, 0);
   constexpr int kValues = 0x60;
+  const std::set<int> kOwnNames = {0, 1, 5, 7, 8, 16};
   // One exiftool run writes them all: a command per value.
   std::ostringstream commands;
   for (int v = 0; v < kValues; ++v)
@@ -253,7 +262,9 @@ TEST(ExifSummary, TheFlashReadsAsExiftoolNamesIt) {
     std::string shown;
     for (const TExifRow& row : ExifTableRows(io->Params(), "photo.jpg", QLocale::c()))
       if (row.Key == "Flash") shown = row.Value.toStdString();
-    if (text.rfind("Unknown", 0) == 0) {
+    if (kOwnNames.count(value)) {
+      EXPECT_EQ(shown, FlashText(value).toStdString());
+    } else if (text.rfind("Unknown", 0) == 0) {
       EXPECT_FALSE(shown.empty());
       EXPECT_NE(shown, std::to_string(value));
     } else {

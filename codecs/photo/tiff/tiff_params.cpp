@@ -210,6 +210,7 @@ void StoreTiffGpsParams(const TTIFFEnv* Gps, TIOParamsVals& p) {
   p.fEXIF_GPSTrack = GetTiffTagRational(g, 15, 0);
   p.fEXIF_GPSImgDirectionRef = GetTiffTagMiniString(g, 16, true);
   p.fEXIF_GPSImgDirection = GetTiffTagRational(g, 17, 0);
+  p.fEXIF_GPSImgDirectionInDirectory = FindTiffTag(g, 17) >= 0;
   p.fEXIF_GPSMapDatum = GetTiffTagString(g, 18, true);
   p.fEXIF_GPSDestLatitudeRef = GetTiffTagMiniString(g, 19, true);
   ThreeRationals(g, 20, p.fEXIF_GPSDestLatitudeDegrees, p.fEXIF_GPSDestLatitudeMinutes,
