@@ -441,6 +441,85 @@ TEST_F(SingleEditTest, ApplyWritesOverItselfOrOpensTheDialog) {
   EXPECT_TRUE(fs::is_empty(out_));
 }
 
+// "Replace originals" remembered from an earlier save, with PNG chosen for converting: on
+// every road into the save dialog, nothing in it offers another format or folder, and from
+// the browser Start writes each photo over itself in its own format and nothing else.
+TEST_F(SingleEditTest, ReplaceRememberedOffersNoOtherFormatOnAnyRoad) {
+  TOptions* o = TOptions::GetOptions();
+  o->SetReplaceOriginalImages(true);
+  o->SetConvertImages(true);
+  o->SetSavingFormat(ifPNG);
+  const auto live_controls = [](TSaveForm& dialog) {
+    QStringList live;
+    QList<QWidget*> controls = dialog.ConvertPanel->findChildren<QWidget*>();
+    controls << dialog.ConvertBox << dialog.ConvertPanel << dialog.SaveEdit << dialog.SaveFolderButton;
+    for (QWidget* control : controls)
+      if (control->isEnabled()) live << control->objectName() + ":" + control->metaObject()->className();
+    return live;
+  };
+  const struct {
+    const char* road;
+    std::function<void()> open;
+    bool start;
+  } roads[] = {
+      {"the viewer's Apply of a bitmap",
+       [&] {
+         Open("d.bmp");
+         Move(viewer_->BrightnessBar, 30);
+         viewer_->ApplyButton->click();
+       },
+       false},
+      {"the viewer's Export",
+       [&] {
+         Open("a.jpg");
+         viewer_->ExportButton->click();
+       },
+       false},
+      {"the browser's Export of a selection",
+       [&] {
+         QTest::mouseClick(viewer_->BackButton, Qt::LeftButton);
+         ASSERT_TRUE(IsFrontFrame(browser_));
+         browser_->ImagesMView->DeselectAll();
+         browser_->ReAssignSelection({Album("a.jpg"), Album("b.png"), Album("c.tif")});
+         ASSERT_EQ(browser_->SelectedFiles().size(), 3u);
+         QTest::mouseClick(browser_->ExportButton, Qt::LeftButton);
+       },
+       true},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& entry : fs::directory_iterator(album_))
+      before.emplace_back(entry.path().filename().string(), FileBytes(entry.path().string()).substr(0, 4));
+    std::sort(before.begin(), before.end());
+    QStringList live;
+    bool replace_shown = false;
+    const bool opened = DialogOpened(r.open, [&](TSaveForm& dialog) {
+      live = live_controls(dialog);
+      replace_shown = dialog.ReplaceOriginalBox->isChecked();
+      if (r.start) QTest::mouseClick(dialog.StartButton, Qt::LeftButton);
+      else dialog.reject();
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(replace_shown);
+    EXPECT_EQ(live, QStringList()) << live.join(", ").toStdString();
+    if (r.start) {
+      ASSERT_TRUE(PumpUntil([&] { return !TSaveEngine::GetSave()->Running() && !browser_->IsBusy(); }));
+    } else {
+      viewer_->RevertChanges(true);
+      ASSERT_TRUE(WaitIdle());
+    }
+    // The same files in the same formats; nothing went to the save folder.
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const auto& entry : fs::directory_iterator(album_))
+      after.emplace_back(entry.path().filename().string(), FileBytes(entry.path().string()).substr(0, 4));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_empty(out_));
+  }
+  EXPECT_EQ(o->SavingFormat(), ifPNG);
+}
+
 // A photo that cannot be written back stays as it was, and the user is told which and why.
 TEST_F(SingleEditTest, ASaveThatFailsSaysWhy) {
   Open("b.png");
