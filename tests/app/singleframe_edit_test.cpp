@@ -398,17 +398,20 @@ TEST_F(SingleEditTest, RevertPutsEveryControlBackAndReloads) {
   EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 80);
 }
 
-// Apply writes a photo over itself only in a format it can be written back in and without
-// watermarks; otherwise the dialog opens, and closing it saves nothing.
+// Apply writes a photo over itself only in a format it can be written back in (a TIFF by
+// either of its extensions) and without watermarks; otherwise the dialog opens, and closing
+// it saves nothing.
 TEST_F(SingleEditTest, ApplyWritesOverItselfOrOpensTheDialog) {
   const struct {
     const char* file;
     bool watermark;
     bool dialog;
+    int width;
   } cases[] = {
-      {"b.png", false, false},
-      {"b.png", true, true},
-      {"c.tif", false, true},
+      {"b.png", false, false, 64},
+      {"b.png", true, true, 64},
+      {"c.tif", false, false, 40},
+      {"d.bmp", false, true, 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.watermark ? " with a watermark" : ""));
@@ -433,7 +436,9 @@ TEST_F(SingleEditTest, ApplyWritesOverItselfOrOpensTheDialog) {
       EXPECT_NE(FileBytes(Album(c.file)), before);
       EXPECT_EQ(Options(), TRenderOptions{});
       EXPECT_TRUE(IsFrontFrame(viewer_));
-      EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 64);
+      EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), c.width);
+      // Written back in its own format.
+      EXPECT_EQ(FileBytes(Album(c.file)).substr(0, 4), before.substr(0, 4));
     }
     ASSERT_TRUE(WaitIdle());
     if (c.watermark) viewer_->WatermarkEngine->CurrentTemplate->DeleteCurrentWatermark();
@@ -592,11 +597,13 @@ TEST_F(SingleEditTest, ApplyToASelectionTestsEveryFile) {
     bool dialog;
   } cases[] = {
       {{"a.jpg", "d.bmp"}, true},
-      {{"a.jpg", "c.tif"}, true},
+      {{"a.jpg", "c.tif"}, false},
       {{"a.jpg", "b.png"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files[1]);
+    // Each direct save starts from an empty save folder: nothing there to ask about.
+    for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
     OpenSelection(c.files);
     const std::string bitmap = FileBytes(Album("d.bmp"));
     Move(viewer_->TintBar, 30);
