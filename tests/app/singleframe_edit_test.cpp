@@ -507,7 +507,7 @@ TEST_F(SingleEditTest, ReplaceRememberedOffersNoOtherFormatOnAnyRoad) {
     });
     ASSERT_TRUE(opened);
     EXPECT_TRUE(replace_shown);
-    EXPECT_EQ(live, QStringList()) << live.join(", ").toStdString();
+    EXPECT_EQ(live.join(", ").toStdString(), "") << "controls offering another format or folder";
     if (r.start) {
       ASSERT_TRUE(PumpUntil([&] { return !TSaveEngine::GetSave()->Running() && !browser_->IsBusy(); }));
     } else {

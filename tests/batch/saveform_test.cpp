@@ -316,7 +316,7 @@ TEST_F(SaveFormTest, ReplaceRememberedOffersNoOtherFormatOrFolder) {
     const bool started = r.road == kBrowser ? form_->ShowSaveForm(files)
                                             : form_->ShowSaveForm(files, TRenderOptions{}, r.road == kViewerApply, {});
     EXPECT_TRUE(replace_shown);
-    EXPECT_EQ(live, QStringList()) << "live: " << live.join(", ").toStdString();
+    EXPECT_EQ(live.join(", ").toStdString(), "") << "controls offering another format or folder";
     ASSERT_TRUE(started);
     WaitForTheSave();
     EXPECT_TRUE(engine_->Failures().empty());
