@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 bool HoldsSomething(const std::string& folder) {
   std::error_code ec;
   return fs::directory_iterator(folder, ec) != fs::directory_iterator() && !ec;

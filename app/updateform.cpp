@@ -1,9 +1,9 @@
 #include "app/updateform.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QHBoxLayout>
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QTextBrowser>
