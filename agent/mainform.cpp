@@ -22,14 +22,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCloseQuestion = "Do you want to close Brackwater Agent?\nThis will stop camera and flash detection";
-
 bool HoldsSomething(const std::string& folder) {
   std::error_code ec;
   return fs::directory_iterator(folder, ec) != fs::directory_iterator() && !ec;
 }
 
 }  // namespace
+
+QString CloseQuestion(bool flash_detection, bool camera_detection) {
+  QString text = "Do you want to close Brackwater Agent?";
+  if (camera_detection && flash_detection) text += "\nThis will stop camera and flash detection";
+  else if (camera_detection) text += "\nThis will stop camera detection";
+  else if (flash_detection) text += "\nThis will stop flash detection";
+  return text;
+}
 
 bool StartBrackwaterBesideAgent(const std::vector<std::string>& arguments) {
   QStringList list;
@@ -155,7 +161,9 @@ void TMainForm::DeviceManagerEvent(const TCameraInfo& camera) {
 void TMainForm::ExitClick() { close(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!closing_confirmed_ && (!ConfirmClose || !ConfirmClose(kCloseQuestion))) {
+  // Only what runs stops: the detections as the stored settings switched them.
+  const QString question = CloseQuestion(DriveNotifier->Enabled(), DeviceManager->Enabled());
+  if (!closing_confirmed_ && (!ConfirmClose || !ConfirmClose(question))) {
     event->ignore();
     return;
   }

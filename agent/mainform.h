@@ -77,6 +77,10 @@ class TMainForm : public QWidget {
   bool closing_confirmed_ = false;  // the end was asked for without a question
 };
 
+// The question before the agent closes: it names the detections that closing stops, and
+// none when neither runs.
+QString CloseQuestion(bool flash_detection, bool camera_detection);
+
 // Starts the program named Brackwater that lies beside this agent, with the arguments as a
 // list (no shell). False when it could not be started.
 bool StartBrackwaterBesideAgent(const std::vector<std::string>& arguments);

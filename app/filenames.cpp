@@ -19,7 +19,8 @@ bool ExtensionIn(const std::string& file_name, const std::array<const char*, N>&
   return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
 }
 
-constexpr std::array<const char*, 6> kEditableExtensions = {".jpg", ".jpeg", ".tiff", ".gif", ".png", ".psd"};
+// ".tif" and ".tiff" are one format, written by one writer.
+constexpr std::array<const char*, 7> kEditableExtensions = {".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".png", ".psd"};
 constexpr std::array<const char*, 4> kVideoExtensions = {".mpg", ".avi", ".mp4", ".mov"};
 constexpr std::string_view kForbiddenNameChars = "\"*/:<>?\\|";
 constexpr Int64 kLargeFileMiB = 6;

@@ -10,8 +10,8 @@
 // The lower-cased extension of the name's last path component, with its dot; "" without.
 std::string LowerExtension(const std::string& file_name);
 
-// A file that Apply can write back in its own format: ".jpg", ".jpeg", ".tiff", ".gif",
-// ".png", ".psd" in any letter case (".tif" is not one of them).
+// A file that Apply can write back in its own format: ".jpg", ".jpeg", ".tif", ".tiff",
+// ".gif", ".png", ".psd" in any letter case.
 bool IsEditableFile(const std::string& file_name);
 // True for an empty list.
 bool AllFilesEditable(const std::vector<std::string>& files);

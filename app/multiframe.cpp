@@ -221,6 +221,8 @@ void TMultiFrame::BuildBottomBar() {
   ProgressPanel = Row(ImagePanel, "ProgressPanel", {ProgressGauge, AProgress, AProgressLabel, CancelProgressButton});
   MSelectPanel->hide();
   ProgressPanel->hide();
+  // Nothing to export until something is selected.
+  ExportButton->setEnabled(false);
 
   connect(CameraButton, &QToolButton::clicked, this, [] {
     if (ImportForm) ImportForm->exec();
@@ -263,6 +265,7 @@ void TMultiFrame::BuildMenu() {
   });
   connect(Edit1, &QAction::triggered, this, &TMultiFrame::OpenSelection);
   connect(ExportImage1, &QAction::triggered, ExportButton, &QToolButton::click);
+  ExportImage1->setEnabled(false);
 
   SelectAll = new QAction(this);
   SelectAll->setObjectName("SelectAll");
@@ -328,7 +331,7 @@ void TMultiFrame::DestroyFrame() {
 void TMultiFrame::ShowFrame() {
   FrameResize();
   BringFrameToFront(this);
-  if (MainForm) MainForm->UpdateCaption();
+  ShowSelectionCaption();
   TSaveEngine::GetSave()->SetHandles(&Progress, &CancelAction);
 }
 
@@ -359,12 +362,9 @@ void TMultiFrame::FolderTreeChange() {
   ImagesMView->Clear();
   const std::string folder = FolderTree->SelectedFolder();
   NoImages->show();
-  if (!folder.empty()) {
-    ImagesMView->FillFromDirectory(folder);
-    ReadSelection();
-    if (ImagesMView->MultiSelectedImages().size() < 2) ShowThumbOptionsPanel();
-    else ShowMultiSelectPanel();
-  }
+  if (!folder.empty()) ImagesMView->FillFromDirectory(folder);
+  // The selection of the folder before is gone: the caption and Export follow.
+  SelectionChanged();
 }
 
 const QImage& TMultiFrame::HourGlassImage() {
@@ -431,17 +431,21 @@ void TMultiFrame::ReadSelection() {
 
 void TMultiFrame::SelectionChanged() {
   ReadSelection();
-  if (SelectedThumbs.size() < 2) {
-    ShowThumbOptionsPanel();
-  } else {
-    ShowMultiSelectPanel();
-    SetMainCaption(QString::number(SelectedThumbs.size()) + " images selected");
-  }
+  if (SelectedThumbs.size() < 2) ShowThumbOptionsPanel();
+  else ShowMultiSelectPanel();
   ShowSelectionCaption();
+  ExportButton->setEnabled(!SelectedFilesList.empty());
+  ExportImage1->setEnabled(!SelectedFilesList.empty());
 }
 
 void TMultiFrame::ShowSelectionCaption() {
-  if (SelectedThumbs.size() == 1) {
+  // While the viewer is in front it names its own picture.
+  if (!IsFrontFrame(this)) return;
+  if (SelectedThumbs.empty()) {
+    SetMainCaption(kApplicationTitle);
+  } else if (SelectedThumbs.size() >= 2) {
+    SetMainCaption(QString::number(SelectedThumbs.size()) + " images selected");
+  } else {
     const int index = SelectedThumbs[0];
     if (ImagesMView->ImageCorrupt(index)) {
       SetMainCaption(QString::fromStdString(FileNameOnly(SelectedFilesList[0]) + " (cannot be opened)"));
@@ -740,8 +744,6 @@ void TMultiFrame::UpdateProgress(bool Done) {
       ShowThumbOptionsPanel();
       RemoveVanishedThumbnails();
       SelectionChanged();
-      // The caption named a file that is no longer here.
-      if (SelectedThumbs.empty()) SetMainCaption(kApplicationTitle);
       break;
     case ptRotate:
       UpdateSelection();
@@ -761,12 +763,22 @@ void TMultiFrame::UpdateSaveProgress() {
   if (Progress < 100 && !CancelAction) return;
   ProgType = ptNone;
   ProgressPanel->hide();
-  TOptions* options = TOptions::GetOptions();
-  if (options->ReplaceOriginalImages()) FolderTreeChange();
-  else FolderTree->SetSelectedFolder(options->SaveImagesFolder());
+  ShowSaveOutputs();
   SetLockedInterface(false);
   const std::string failures = TSaveEngine::GetSave()->TakeFailuresReport();
   if (!failures.empty() && ShowError) ShowError(QString::fromStdString(failures));
+}
+
+void TMultiFrame::ShowSaveOutputs() {
+  const TOptions* options = TOptions::GetOptions();
+  if (options->ReplaceOriginalImages()) {
+    FolderTreeChange();
+    return;
+  }
+  const std::string shown = FolderTree->SelectedFolder();
+  FolderTree->SetSelectedFolder(options->SaveImagesFolder());
+  // The folder shown already is not selected anew, and nothing else lists its new files.
+  if (FolderTree->SelectedFolder() == shown) FolderTreeChange();
 }
 
 void TMultiFrame::FinishImport() {

@@ -54,6 +54,8 @@ class TMultiFrame : public QFrame {
   // Reports of the move and image-action workers; Done marks the last one.
   void UpdateProgress(bool Done);
   void UpdateSaveProgress();
+  // After a batch: the folder its files went to, listed anew, the folder shown included.
+  void ShowSaveOutputs();
   void UpdateImportProgress();
   void UpdateImportSDProgress();
   // Reloads the thumbnails of the selection.

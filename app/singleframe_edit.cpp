@@ -3,6 +3,7 @@
 // pending changes, and the end of a save.
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
@@ -26,7 +27,6 @@
 #include "batch/woptionsform.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/image_proc.h"
-#include "ui/foldertree.h"
 #include "ui/imagemview.h"
 #include "ui/imageview.h"
 
@@ -403,15 +403,7 @@ void TSingleFrame::UpdateSaveProgress() {
 }
 
 void TSingleFrame::ShowSaveFolder() {
-  TMultiFrame* browser = MainForm ? MainForm->MultiFrame : nullptr;
-  if (!browser) return;
-  const TOptions* options = TOptions::GetOptions();
-  const std::string folder = options->SaveImagesFolder();
-  // A folder already selected is listed again: its new files must show.
-  if (options->ReplaceOriginalImages() || browser->FolderTree->SelectedFolder() == folder)
-    browser->FolderTreeChange();
-  else
-    browser->FolderTree->SetSelectedFolder(folder);
+  if (MainForm) MainForm->MultiFrame->ShowSaveOutputs();
 }
 
 void TSingleFrame::ReportSaveFailures() {

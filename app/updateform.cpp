@@ -1,14 +1,17 @@
 #include "app/updateform.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "app/checkupdates.h"
 #include "app/options.h"
+#include "app/updateserver.h"
 
 TUpdateForm* UpdateForm = nullptr;
 
@@ -34,6 +37,17 @@ TUpdateForm::TUpdateForm(QWidget* parent) : QDialog(parent), network_(new QNetwo
   Browser->setOpenExternalLinks(true);
   panel_layout->addWidget(Browser);
   layout->addWidget(BrowserPanel, 1);
+  // While the page is awaited the label alone shows; the rest stays empty above the button.
+  layout->addStretch(0);
+  CloseButton = new QPushButton("Close", this);
+  CloseButton->setObjectName("CloseButton");
+  CloseButton->setDefault(true);
+  connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(6, 6, 6, 6);
+  buttons->addStretch(1);
+  buttons->addWidget(CloseButton);
+  layout->addLayout(buttons);
   FormCreate();
 }
 
@@ -81,13 +95,22 @@ void TUpdateForm::LoadUpdate(const std::string& url) {
       ShowUnreachableText(reply->errorString());
       return;
     }
-    Browser->setHtml(QString::fromUtf8(reply->readAll()));
-    BrowserNavigateComplete2();
+    ShowPage(QString::fromUtf8(reply->readAll()));
   });
 }
 
 void TUpdateForm::ShowUnreachableText(const QString& reason) {
   Browser->setHtml(QString("<p>%1: %2.</p>").arg(kServerUnreachableText, reason.toHtmlEscaped()));
+  BrowserNavigateComplete2();
+}
+
+void TUpdateForm::ShowPage(const QString& html) {
+  Browser->setHtml(html);
+  if (Browser->toPlainText().trimmed().isEmpty()) {
+    // A blank window would look like a check that never ended.
+    const bool newer = current_url_ == UpdateUrl(kFullUpdatePage);
+    Browser->setHtml(QString("<p>%1</p>").arg(newer ? kEmptyUpdatePageText : kEmptyPageText));
+  }
   BrowserNavigateComplete2();
 }
 

@@ -1,4 +1,5 @@
-// The update window: shows the page the update server answered with.
+// The update window: shows the page the update server answered with, or what it is doing,
+// and a button that closes it (the window has no border icons of its own).
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QPushButton;
 class QTextBrowser;
 class QWidget;
 
@@ -25,6 +27,7 @@ class TUpdateForm : public QDialog {
   QLabel* SearchLabel;
   QWidget* BrowserPanel;
   QTextBrowser* Browser;
+  QPushButton* CloseButton;
   int PageTimeoutMs = 15000;
 
  protected:
@@ -35,6 +38,8 @@ class TUpdateForm : public QDialog {
   void FormShow();
   void BrowserNavigateComplete2();
   void ShowUnreachableText(const QString& reason);
+  // The server's page, or, where it shows nothing, what the check found.
+  void ShowPage(const QString& html);
 
   QNetworkAccessManager* network_;
   QNetworkReply* pending_ = nullptr;
@@ -46,3 +51,7 @@ extern TUpdateForm* UpdateForm;
 // What the window says when the server's own page cannot be had. Not that there is no
 // update: a server that did not answer told nothing of that.
 inline constexpr const char* kServerUnreachableText = "The update server could not be reached";
+// What the window says when the server's page shows nothing: the newer version the check
+// found, or only that the page is empty.
+inline constexpr const char* kEmptyUpdatePageText = "A newer version of Brackwater is available.";
+inline constexpr const char* kEmptyPageText = "The update server sent an empty page.";

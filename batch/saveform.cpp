@@ -221,7 +221,7 @@ void TSaveForm::ImageFormatBoxChange() {
 
 void TSaveForm::ConvertBoxClick() {
   TOptions::GetOptions()->SetConvertImages(ConvertBox->isChecked());
-  EnablePanelControls(ConvertPanel, ConvertBox->isChecked());
+  EnablePanelControls(ConvertPanel, ConvertBox->isChecked() && !ReplaceOriginalBox->isChecked());
 }
 
 void TSaveForm::ResizeBoxClick() {
@@ -272,8 +272,12 @@ void TSaveForm::SizeTypeEditChange() {
 void TSaveForm::ReplaceOriginalBoxClick() {
   const bool replace = ReplaceOriginalBox->isChecked();
   TOptions::GetOptions()->SetReplaceOriginalImages(replace);
+  // Replacing writes every file over itself in its own format: no control may offer another
+  // format or folder meanwhile. Every other place that enables them asks this box first.
   ConvertBox->setEnabled(!replace);
   EnablePanelControls(ConvertPanel, !replace);
+  SaveEdit->setEnabled(!replace);
+  SaveFolderButton->setEnabled(!replace);
 }
 
 // --- Showing --------------------------------------------------------------------------------
@@ -314,7 +318,7 @@ void TSaveForm::LoadFromOptions() {
   ReplaceOriginalBox->setChecked(replace);
   SaveToBox->setChecked(!replace);
   ReplaceOriginalBoxClick();
-  EnablePanelControls(ConvertPanel, options->ConvertImages());
+  EnablePanelControls(ConvertPanel, options->ConvertImages() && !replace);
   TemplatesBox->setEnabled(WatermarkBox->isChecked());
 }
 

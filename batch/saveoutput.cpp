@@ -105,21 +105,6 @@ std::vector<std::string> ExistingOutputs(const std::vector<std::string>& Files, 
   return existing;
 }
 
-std::string ExistingOutputsQuestion(const std::vector<std::string>& Existing) {
-  constexpr size_t kNamed = 10;
-  const std::string folder = Existing.empty() ? std::string() : fs::path(Existing.front()).parent_path().string();
-  std::string text = Existing.size() == 1 ? "A new file would replace a file already in"
-                                          : std::to_string(Existing.size()) + " new files would replace files already in";
-  text += " \"" + folder + "\":\n";
-  for (size_t i = 0; i < Existing.size() && i < kNamed; ++i) text += "\n    " + fs::path(Existing[i]).filename().string();
-  if (Existing.size() > kNamed) text += "\n    ... and " + std::to_string(Existing.size() - kNamed) + " more";
-  const std::string example = Existing.empty() ? "photo (2).jpg" : Numbered(Existing.front(), 2);
-  text += Existing.size() == 1 ? "\n\nReplace it, or keep both and save the new file under a name of its own"
-                               : "\n\nReplace them, or keep both and save the new files under names of their own";
-  text += " (such as \"" + fs::path(example).filename().string() + "\")?";
-  return text;
-}
-
 Integer OutputFileType(const std::string& Output, const TOptions& s, bool ApplyAll) {
   if (ConvertsFormat(s, ApplyAll)) return RowOf(s.SavingFormat()).FileType;
   const std::string ext = LowerCase(fs::path(Output).extension().string());

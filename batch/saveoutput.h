@@ -39,9 +39,6 @@ std::vector<TSaveJob> PlanSaveJobs(const std::vector<std::string>& Files, const 
 std::vector<std::string> ExistingOutputs(const std::vector<std::string>& Files, const TOptions& Settings,
                                          bool ApplyAll);
 
-// The question put to the user about those files, naming the first few of them.
-std::string ExistingOutputsQuestion(const std::vector<std::string>& Existing);
-
 // The file type a job writes: the converted format, or the output's extension.
 Integer OutputFileType(const std::string& Output, const TOptions& Settings, bool ApplyAll);
 

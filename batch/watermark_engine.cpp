@@ -11,6 +11,7 @@
 #include "batch/woptionsform.h"
 #include "platform/core/exception.h"
 #include "platform/widgets/messagebox.h"
+#include "ui/imageview.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ std::vector<std::string> ListTemplateFiles(const std::string& folder) {
 
 TWatermarkEngine::TWatermarkEngine(const TVisualWatermarksControls& Contr, const std::string& folder)
     : Controls(Contr), folder_(folder) {
-  QWidget* parent = Controls.OptionsForm;
-  ConfirmOkCancel = [parent](const QString& text) { return ::ConfirmOkCancel(parent, text); };
-  ConfirmYesNo = [parent](const QString& text) { return ::ConfirmYesNo(parent, text); };
-  AskTemplateName = [parent](QString& name) {
-    return InputBox(parent, "Enter your template name", "Saving template", name);
+  // The window is looked up at each question: the options window may come or go meanwhile.
+  ConfirmOkCancel = [this](const QString& text) { return ::ConfirmOkCancel(DialogParent(), text); };
+  ConfirmYesNo = [this](const QString& text) { return ::ConfirmYesNo(DialogParent(), text); };
+  AskTemplateName = [this](QString& name) {
+    return InputBox(DialogParent(), "Enter your template name", "Saving template", name);
   };
-  ShowError = [parent](const QString& text) { ShowErrorMessage(parent, text); };
+  ShowError = [this](const QString& text) { ShowErrorMessage(DialogParent(), text); };
   // A current template from the start, so the viewer's buttons always have one to work on.
   CurrentTemplate = std::make_unique<TWatermarkTemplate>(Controls);
   UpdateTemplatesList();
@@ -50,6 +51,13 @@ TWatermarkEngine::TWatermarkEngine(const TVisualWatermarksControls& Contr, const
 TWatermarkEngine::~TWatermarkEngine() {
   cancel_ = true;
   if (UpdateThread.joinable()) UpdateThread.join();
+}
+
+QWidget* TWatermarkEngine::DialogParent() const {
+  // The options window is made after the viewer, so the manager may not have it yet.
+  QWidget* options = Controls.OptionsForm ? Controls.OptionsForm : WOptionsForm;
+  if (options && options->isVisible()) return options;
+  return Controls.ImageView ? Controls.ImageView->window() : nullptr;
 }
 
 std::string TWatermarkEngine::TemplatePath(const QString& name) const {

@@ -15,6 +15,8 @@
 
 #include "batch/watermark_template.h"
 
+class QWidget;
+
 // The ".bwt" files directly in a folder, sorted by name; other files and folders are not
 // templates.
 std::vector<std::string> ListTemplateFiles(const std::string& folder);
@@ -51,6 +53,9 @@ class TWatermarkEngine : public QObject {
 
   // The path of a named template's file.
   std::string TemplatePath(const QString& name) const;
+  // The window the manager's questions open over: the options window while it shows (it
+  // stays on top, and a question beneath it could not be reached), else the viewer's.
+  QWidget* DialogParent() const;
 
  private:
   void TemplatesListed(const std::vector<std::string>& files);

@@ -2,11 +2,14 @@
 // cameras through the camera library's directory driver, the main program's start recorded.
 #include "agent/mainform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -203,7 +206,63 @@ TEST_F(AgentWindow, ASecondStartsEmptyTextBringsTheWindowUpAndOtherWordsDoNot) {
   EXPECT_EQ(starts_, TStarts());
 }
 
+// The closing question names only the detections that run, as the stored settings and an
+// Apply switched them; with neither running it says nothing of stopping.
+TEST_F(AgentWindow, TheClosingQuestionNamesOnlyTheDetectionsThatRun) {
+  const struct {
+    bool flash, camera;
+    const char* asked;
+  } cases[] = {
+      {true, true, "Do you want to close Brackwater Agent?\nThis will stop camera and flash detection"},
+      {false, true, "Do you want to close Brackwater Agent?\nThis will stop camera detection"},
+      {true, false, "Do you want to close Brackwater Agent?\nThis will stop flash detection"},
+      {false, false, "Do you want to close Brackwater Agent?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.flash ? "flash " : "") + (c.camera ? "camera" : ""));
+    Settings(c.flash, c.camera);
+    Open();
+    answer_ = false;
+    questions_.clear();
+    form_->Exit1->trigger();
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], c.asked);
+    // Switched the other way through the window: the question follows what was applied.
+    form_->SDCardBox->setChecked(!c.flash);
+    form_->CameraBox->setChecked(!c.camera);
+    form_->ApplyClick();
+    form_->show();
+    questions_.clear();
+    form_->Exit1->trigger();
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], CloseQuestion(!c.flash, !c.camera).toStdString());
+    EXPECT_NE(questions_[0], c.asked);
+  }
+}
+
+// The agent's own questions open over its window.
+TEST_F(AgentWindow, ItsQuestionsOpenOverItsWindow) {
+  Settings(false, false);
+  Open();
+  TMainForm defaults(TAgentDetection{});
+  defaults.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&defaults));
+  QWidget* parent = nullptr;
+  QString asked;
+  QTimer::singleShot(100, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    parent = box->parentWidget();
+    asked = box->text();
+    box->reject();
+  });
+  EXPECT_FALSE(defaults.ConfirmClose("Do you want to close Brackwater Agent?"));
+  EXPECT_EQ(parent, &defaults);
+  EXPECT_EQ(asked, "Do you want to close Brackwater Agent?");
+}
+
 TEST_F(AgentWindow, ExitAsksAndNoKeepsTheAgent) {
+  Settings(true, true);
   Open();
   form_->show();
   answer_ = false;

@@ -8,11 +8,12 @@
 
 namespace {
 
-TEST(FileNames, EditableFilesAreTheSixExtensionsInAnyCase) {
+// A TIFF is editable by either of its extensions: the same writer serves both.
+TEST(FileNames, EditableFilesAreTheSevenExtensionsInAnyCase) {
   const std::pair<const char*, bool> cases[] = {
       {"/p/a.jpg", true},  {"/p/A.JPG", true},    {"/p/a.jpeg", true}, {"/p/a.tiff", true},
-      {"/p/a.Gif", true},  {"/p/a.png", true},    {"/p/a.psd", true},  {"/p/a.tif", false},
-      {"/p/a.bmp", false}, {"/p.jpg/noext", false}, {"", false},
+      {"/p/a.Gif", true},  {"/p/a.png", true},    {"/p/a.psd", true},  {"/p/a.tif", true},
+      {"/p/a.TIF", true},  {"/p/a.bmp", false},   {"/p.jpg/noext", false}, {"", false},
   };
   for (const auto& [name, editable] : cases) EXPECT_EQ(IsEditableFile(name), editable) << name;
 }
@@ -20,7 +21,8 @@ TEST(FileNames, EditableFilesAreTheSixExtensionsInAnyCase) {
 TEST(FileNames, AllFilesEditableNeedsEveryOne) {
   EXPECT_TRUE(AllFilesEditable({}));
   EXPECT_TRUE(AllFilesEditable({"a.jpg", "b.PNG"}));
-  EXPECT_FALSE(AllFilesEditable({"a.jpg", "b.tif"}));
+  EXPECT_TRUE(AllFilesEditable({"a.jpg", "b.tif"}));
+  EXPECT_FALSE(AllFilesEditable({"a.jpg", "b.bmp"}));
 }
 
 TEST(FileNames, VideoFilesAreRecognised) {

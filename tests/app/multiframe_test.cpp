@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -124,9 +125,55 @@ TEST_F(MultiFrameTest, SelectionDecidesThePanelAndTheCaption) {
   EXPECT_FALSE(frame_->ThumbOptionsPanel->isVisible());
 
   Select({});
-  EXPECT_EQ(form_->windowTitle(), "3 images selected") << "with none selected the caption stays";
+  EXPECT_EQ(form_->windowTitle(), kApplicationTitle) << "the caption follows the selection";
   QTest::mouseClick(frame_->SAllButton, Qt::LeftButton);
   EXPECT_EQ(form_->windowTitle(), "5 images selected");
+}
+
+// The caption and Export follow the selection, also when another folder takes it away;
+// without a selection Export cannot be chosen rather than doing nothing.
+TEST_F(MultiFrameTest, CaptionAndExportFollowTheSelection) {
+  ASSERT_TRUE(WaitThumbnails());
+  const auto export_offered = [&] { return frame_->ExportButton->isEnabled() && frame_->ExportImage1->isEnabled(); };
+  EXPECT_FALSE(export_offered()) << "nothing selected yet";
+  Select({0, 2, 4});
+  EXPECT_EQ(form_->windowTitle(), "3 images selected");
+  EXPECT_TRUE(export_offered());
+  frame_->FolderTree->SetSelectedFolder(target_);
+  ASSERT_EQ(frame_->FolderTree->SelectedFolder(), target_);
+  EXPECT_TRUE(frame_->SelectedFiles().empty());
+  EXPECT_EQ(form_->windowTitle(), kApplicationTitle);
+  EXPECT_FALSE(export_offered());
+  frame_->FolderTree->SetSelectedFolder(album_);
+  Select({1});
+  EXPECT_TRUE(export_offered());
+  Select({});
+  EXPECT_EQ(form_->windowTitle(), kApplicationTitle);
+  EXPECT_FALSE(export_offered());
+}
+
+// A batch into the folder the browser shows: the grid lists the new files at the batch's
+// end, and the caption no longer counts a selection that went with the old listing.
+TEST_F(MultiFrameTest, ABatchIntoTheShownFolderListsItsNewFiles) {
+  ASSERT_TRUE(WaitThumbnails());
+  Select({0, 1, 2});
+  ASSERT_EQ(form_->windowTitle(), "3 images selected");
+  TOptions* o = TOptions::GetOptions();
+  o->SetReplaceOriginalImages(false);
+  o->SetConvertImages(true);
+  o->SetSavingFormat(ifPNG);
+  o->SetSaveImagesFolder(album_);
+  TSaveEngine::GetSave()->SaveFiles({Album("a.jpg"), Album("b.jpg")}, "");
+  ASSERT_TRUE(SpinUntil([&] { return !TSaveEngine::GetSave()->Running() && !frame_->IsBusy(); }));
+  ASSERT_TRUE(fs::exists(Album("a.png")));
+  ASSERT_TRUE(fs::exists(Album("b.png")));
+  EXPECT_EQ(frame_->FolderTree->SelectedFolder(), album_);
+  std::vector<std::string> listed;
+  for (int i = 0; i < frame_->ImagesMView->ImageCount(); ++i) listed.push_back(frame_->ImagesMView->ImageFileName(i));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{Album("a.jpg"), Album("a.png"), Album("b.jpg"), Album("b.png"),
+                                              Album("c.jpg"), Album("d.jpg"), Album("e.jpg")}));
+  EXPECT_EQ(form_->windowTitle(), kApplicationTitle);
 }
 
 TEST_F(MultiFrameTest, AFolderWithoutImagesShowsItsPicture) {

@@ -398,17 +398,20 @@ TEST_F(SingleEditTest, RevertPutsEveryControlBackAndReloads) {
   EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 80);
 }
 
-// Apply writes a photo over itself only in a format it can be written back in and without
-// watermarks; otherwise the dialog opens, and closing it saves nothing.
+// Apply writes a photo over itself only in a format it can be written back in (a TIFF by
+// either of its extensions) and without watermarks; otherwise the dialog opens, and closing
+// it saves nothing.
 TEST_F(SingleEditTest, ApplyWritesOverItselfOrOpensTheDialog) {
   const struct {
     const char* file;
     bool watermark;
     bool dialog;
+    int width;
   } cases[] = {
-      {"b.png", false, false},
-      {"b.png", true, true},
-      {"c.tif", false, true},
+      {"b.png", false, false, 64},
+      {"b.png", true, true, 64},
+      {"c.tif", false, false, 40},
+      {"d.bmp", false, true, 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.watermark ? " with a watermark" : ""));
@@ -433,12 +436,93 @@ TEST_F(SingleEditTest, ApplyWritesOverItselfOrOpensTheDialog) {
       EXPECT_NE(FileBytes(Album(c.file)), before);
       EXPECT_EQ(Options(), TRenderOptions{});
       EXPECT_TRUE(IsFrontFrame(viewer_));
-      EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), 64);
+      EXPECT_EQ(viewer_->SingleView->PxBitmap().Width(), c.width);
+      // Written back in its own format.
+      EXPECT_EQ(FileBytes(Album(c.file)).substr(0, 4), before.substr(0, 4));
     }
     ASSERT_TRUE(WaitIdle());
     if (c.watermark) viewer_->WatermarkEngine->CurrentTemplate->DeleteCurrentWatermark();
   }
   EXPECT_TRUE(fs::is_empty(out_));
+}
+
+// "Replace originals" remembered from an earlier save, with PNG chosen for converting: on
+// every road into the save dialog, nothing in it offers another format or folder, and from
+// the browser Start writes each photo over itself in its own format and nothing else.
+TEST_F(SingleEditTest, ReplaceRememberedOffersNoOtherFormatOnAnyRoad) {
+  TOptions* o = TOptions::GetOptions();
+  o->SetReplaceOriginalImages(true);
+  o->SetConvertImages(true);
+  o->SetSavingFormat(ifPNG);
+  const auto live_controls = [](TSaveForm& dialog) {
+    QStringList live;
+    QList<QWidget*> controls = dialog.ConvertPanel->findChildren<QWidget*>();
+    controls << dialog.ConvertBox << dialog.ConvertPanel << dialog.SaveEdit << dialog.SaveFolderButton;
+    for (QWidget* control : controls)
+      if (control->isEnabled()) live << control->objectName() + ":" + control->metaObject()->className();
+    return live;
+  };
+  const struct {
+    const char* road;
+    std::function<void()> open;
+    bool start;
+  } roads[] = {
+      {"the viewer's Apply of a bitmap",
+       [&] {
+         Open("d.bmp");
+         Move(viewer_->BrightnessBar, 30);
+         viewer_->ApplyButton->click();
+       },
+       false},
+      {"the viewer's Export",
+       [&] {
+         Open("a.jpg");
+         viewer_->ExportButton->click();
+       },
+       false},
+      {"the browser's Export of a selection",
+       [&] {
+         QTest::mouseClick(viewer_->BackButton, Qt::LeftButton);
+         ASSERT_TRUE(IsFrontFrame(browser_));
+         browser_->ImagesMView->DeselectAll();
+         browser_->ReAssignSelection({Album("a.jpg"), Album("b.png"), Album("c.tif")});
+         ASSERT_EQ(browser_->SelectedFiles().size(), 3u);
+         QTest::mouseClick(browser_->ExportButton, Qt::LeftButton);
+       },
+       true},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& entry : fs::directory_iterator(album_))
+      before.emplace_back(entry.path().filename().string(), FileBytes(entry.path().string()).substr(0, 4));
+    std::sort(before.begin(), before.end());
+    QStringList live;
+    bool replace_shown = false;
+    const bool opened = DialogOpened(r.open, [&](TSaveForm& dialog) {
+      live = live_controls(dialog);
+      replace_shown = dialog.ReplaceOriginalBox->isChecked();
+      if (r.start) QTest::mouseClick(dialog.StartButton, Qt::LeftButton);
+      else dialog.reject();
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(replace_shown);
+    EXPECT_EQ(live.join(", ").toStdString(), "") << "controls offering another format or folder";
+    if (r.start) {
+      ASSERT_TRUE(PumpUntil([&] { return !TSaveEngine::GetSave()->Running() && !browser_->IsBusy(); }));
+    } else {
+      viewer_->RevertChanges(true);
+      ASSERT_TRUE(WaitIdle());
+    }
+    // The same files in the same formats; nothing went to the save folder.
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const auto& entry : fs::directory_iterator(album_))
+      after.emplace_back(entry.path().filename().string(), FileBytes(entry.path().string()).substr(0, 4));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_empty(out_));
+  }
+  EXPECT_EQ(o->SavingFormat(), ifPNG);
 }
 
 // A photo that cannot be written back stays as it was, and the user is told which and why.
@@ -513,11 +597,13 @@ TEST_F(SingleEditTest, ApplyToASelectionTestsEveryFile) {
     bool dialog;
   } cases[] = {
       {{"a.jpg", "d.bmp"}, true},
-      {{"a.jpg", "c.tif"}, true},
+      {{"a.jpg", "c.tif"}, false},
       {{"a.jpg", "b.png"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.files[1]);
+    // Each direct save starts from an empty save folder: nothing there to ask about.
+    for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
     OpenSelection(c.files);
     const std::string bitmap = FileBytes(Album("d.bmp"));
     Move(viewer_->TintBar, 30);

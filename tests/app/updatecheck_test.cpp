@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTcpServer>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -205,6 +207,47 @@ TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerSaysOnlyThatItCouldNotBeReached)
     EXPECT_FALSE(shown.contains("No updates")) << shown.toStdString();
     EXPECT_FALSE(form.SearchLabel->isVisible());
     UpdateForm = nullptr;
+  }
+}
+
+// The window never stands as an empty box: while it waits it says so, a page that shows
+// nothing gives way to what the check found, and a button closes it in every state.
+TEST_F(UpdateCheckTest, TheWindowShowsItsStateAndAButtonToCloseIt) {
+  TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
+  server_.Route(kFullUpdatePage, {200, "", ""});
+  server_.Route(kNoUpdatesPage, {200, "<html><body> \n</body></html>", ""});
+  server_.Route("/news.htm", {200, "<p>Version 2020.1 is out</p>", ""});
+  const struct {
+    const char* page;
+    QString shown;
+  } cases[] = {
+      {kFullUpdatePage, kEmptyUpdatePageText},
+      {kNoUpdatesPage, kEmptyPageText},
+      {"/news.htm", "Version 2020.1 is out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    TUpdateForm form;
+    form.show();
+    const auto close_button = [&]() -> QPushButton* {
+      for (QPushButton* button : form.findChildren<QPushButton*>())
+        if (button->text() == "Close" && button->isVisible() && button->isEnabled()) return button;
+      return nullptr;
+    };
+    EXPECT_TRUE(form.SearchLabel->isVisible());
+    EXPECT_EQ(form.SearchLabel->text(), "Searching for updates...");
+    EXPECT_NE(close_button(), nullptr) << "no way out while searching";
+    form.LoadUpdate(Page(c.page));
+    QElapsedTimer waited;
+    waited.start();
+    while (!form.BrowserPanel->isVisible() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(form.BrowserPanel->isVisible());
+    EXPECT_EQ(form.Browser->toPlainText().trimmed(), c.shown);
+    QPushButton* close = close_button();
+    ASSERT_NE(close, nullptr) << "no way out once the page is shown";
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
   }
 }
 

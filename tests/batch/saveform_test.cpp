@@ -259,6 +259,80 @@ TEST_F(SaveFormTest, ReplaceOriginalsDisablesTheConvertControls) {
   EXPECT_FALSE(form_->HeightEdit->isEnabled());
 }
 
+// The controls that offer another format or folder and are live: none may be while
+// "Replace originals" is chosen.
+QStringList LiveConvertControls(const TSaveForm& form) {
+  QStringList live;
+  QList<QWidget*> controls = form.ConvertPanel->findChildren<QWidget*>();
+  controls << form.ConvertBox << form.ConvertPanel << form.ImageFormatBox << form.SaveEdit << form.SaveFolderButton;
+  for (QWidget* control : controls)
+    if (control->isEnabled()) live << (control->objectName().isEmpty() ? control->metaObject()->className()
+                                                                        : control->objectName());
+  return live;
+}
+
+// "Replace originals" remembered from an earlier save, with "Convert to:" ticked and PNG
+// chosen: whichever way the dialog opens, it offers no other format and no folder, and
+// Start writes each photo over itself in its own format, nothing else anywhere.
+TEST_F(SaveFormTest, ReplaceRememberedOffersNoOtherFormatOrFolder) {
+  enum TRoad { kBrowser, kViewerApply, kViewerSelection };
+  const struct {
+    const char* what;
+    TRoad road;
+    bool convert;
+  } roads[] = {
+      {"browser, convert ticked", kBrowser, true},
+      {"browser, convert unticked", kBrowser, false},
+      {"viewer with all files, convert ticked", kViewerApply, true},
+      {"viewer's selection, convert ticked", kViewerSelection, true},
+  };
+  int round = 0;
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.what);
+    const fs::path folder = dir_.path() / ("replace" + std::to_string(round++));
+    fs::create_directories(folder / "in");
+    std::vector<std::string> files;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+      files.push_back((folder / "in" / name).string());
+      WritePicture(files.back());
+    }
+    TOptions* o = TOptions::GetOptions();
+    o->SetReplaceOriginalImages(true);
+    o->SetConvertImages(r.convert);
+    o->SetSavingFormat(ifPNG);
+    o->SetSaveImagesFolder((folder / "out").string());
+    QStringList live;
+    bool replace_shown = false;
+    const auto look_and_start = [&] {
+      live = LiveConvertControls(*form_);
+      replace_shown = form_->ReplaceOriginalBox->isChecked();
+      // What a user can still do: keys on the format box and the folder edit go nowhere.
+      QTest::keyClick(form_->ImageFormatBox, Qt::Key_End);
+      QTest::keyClicks(form_->SaveEdit, "elsewhere");
+      form_->StartButton->click();
+    };
+    ends_ = 0;
+    QTimer::singleShot(0, form_.get(), look_and_start);
+    const bool started = r.road == kBrowser ? form_->ShowSaveForm(files)
+                                            : form_->ShowSaveForm(files, TRenderOptions{}, r.road == kViewerApply, {});
+    EXPECT_TRUE(replace_shown);
+    EXPECT_EQ(live.join(", ").toStdString(), "") << "controls offering another format or folder";
+    ASSERT_TRUE(started);
+    WaitForTheSave();
+    EXPECT_TRUE(engine_->Failures().empty());
+    EXPECT_EQ(FilesIn(folder / "in"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_FALSE(fs::exists(folder / "out"));
+    for (const std::string& f : files) {
+      const std::vector<uint8_t> bytes = bwtest::ReadFileBytes(f);
+      ASSERT_GE(bytes.size(), 2u);
+      EXPECT_EQ(bytes[0], 0xFF) << f << " is no JPEG any more";
+      EXPECT_EQ(bytes[1], 0xD8) << f << " is no JPEG any more";
+    }
+    EXPECT_EQ(o->SavingFormat(), ifPNG) << "the format was changed behind the user's back";
+    EXPECT_EQ(o->SaveImagesFolder(), (folder / "out").string());
+  }
+}
+
 // A ".bmp" among the selection cannot be written back without converting: the message, no
 // save, the dialog still open. Converted, all three are saved in the chosen format.
 TEST_F(SaveFormTest, ASelectionWithABitmapNeedsConversion) {

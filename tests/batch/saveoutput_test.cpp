@@ -117,19 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExistingCase{"ADirectApplyAsksNothing", false, true, eoKeepBoth, {"in/p.jpg", "in/q.jpg", "out/s.png"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ExistingOutputsQuestion, NamesTheFolderAndTheFirstFiles) {
-  EXPECT_EQ(ExistingOutputsQuestion({"/out/a.jpg"}),
-            "A new file would replace a file already in \"/out\":\n\n    a.jpg\n\n"
-            "Replace it, or keep both and save the new file under a name of its own (such as \"a (2).jpg\")?");
-  std::vector<std::string> many;
-  for (int i = 0; i < 12; ++i) many.push_back("/out/p" + std::to_string(i) + ".png");
-  const std::string text = ExistingOutputsQuestion(many);
-  EXPECT_EQ(text.rfind("12 new files would replace files already in \"/out\":", 0), 0u) << text;
-  EXPECT_NE(text.find("\n    p9.png\n    ... and 2 more\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("p10.png"), std::string::npos) << text;
-  EXPECT_NE(text.find("Replace them, or keep both and save the new files"), std::string::npos) << text;
-}
-
 TEST(SaveOutputFormat, FollowsTheConversionOrTheOutputsExtension) {
   bwtest::ConfigFolder config;
   TOptions* o = TOptions::GetOptions();
