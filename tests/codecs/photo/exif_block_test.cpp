@@ -22,6 +22,10 @@
 namespace {
 
 using bwtest::Quote;
+
+bool IsInBlock(const std::vector<Byte>& block, const std::string& text) {
+  return std::search(block.begin(), block.end(), text.begin(), text.end()) != block.end();
+}
 using exiftest::ExifTool;
 using exiftest::FillExif;
 
@@ -209,16 +213,79 @@ TEST(ExifBlock, TheThumbnailIsASecondPageThatExifToolExtracts) {
   EXPECT_EQ(bwtest::Run("/usr/bin/identify -format '%w %h' " + Quote(dir.file("thumb.jpg"))).out, "160 120");
 }
 
-TEST(ExifBlock, ABlockTooLargeForAJpegSegmentIsRefused) {
-  TIOParamsVals p;
-  p.SetEXIF_HasEXIFData(true);
-  p.SetEXIF_UserComment(std::string(40000, 'x'));  // 80,000 bytes as UTF-16
-  EXPECT_GT(EncodeExifBlock(p, false).size(), size_t(kMaxJpegExifBlock));
-  EXPECT_TRUE(EncodeExifBlock(p, true).empty());
-  p.SetEXIF_UserComment(std::string(30000, 'x'));
-  const std::vector<Byte> fits = EncodeExifBlock(p, true);
-  EXPECT_FALSE(fits.empty());
-  EXPECT_LE(fits.size(), size_t(kMaxJpegExifBlock));
+// A block that no longer fits a JPEG segment is written all the same, losing what matters
+// least first: the thumbnail; then, laid out anew, the maker note; then the largest values.
+// The orientation always stays, and exiftool reads the block without an error.
+TEST(ExifBlock, ABlockTooLargeForAJpegSegmentLosesWhatMattersLeast) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+  bwtest::CameraExif camera;
+  camera.Orientation = 6;
+  camera.Resolution = true;
+  const std::vector<uint8_t> camera_block = bwtest::BuildCameraExif(camera);
+  const size_t room = kMaxJpegExifBlock - 6;
+  struct Case {
+    const char* name;
+    bool camera;                  // the fields were read from a camera's block
+    size_t description;           // bytes of ImageDescription
+    size_t comment;               // characters of UserComment
+    bool thumbnail, maker_note;   // what the block still holds
+    bool description_kept, comment_kept;
+  };
+  const Case cases[] = {
+      {"no room for the thumbnail", true, room - camera_block.size() - 1500, 0, false, true, true, true},
+      {"no room for the description beside the maker note", true, room - camera_block.size() + 100, 0, false, false,
+       true, true},
+      {"a comment larger than a segment", true, 20, 70000, false, false, true, false},
+      {"a new block with a comment larger than a segment", false, 20, 70000, false, false, true, false},
+      {"a new block that fits", false, 20, 20000, true, false, true, true},
+  };
+  bwtest::TempDir dir;
+  const std::string plain = dir.file("plain.jpg");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue " + Quote(plain)).exit_code, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIOParamsVals p;
+    if (c.camera) {
+      std::vector<Byte> framed{'E', 'x', 'i', 'f', 0, 0};
+      framed.insert(framed.end(), camera_block.begin(), camera_block.end());
+      ASSERT_TRUE(DecodeExifBlock(framed.data(), Integer(framed.size()), p));
+      ASSERT_GT(p.EXIF_MakerNote().Data().Size(), 0);
+    } else {
+      p.SetEXIF_HasEXIFData(true);
+      p.SetEXIF_Make("Maker");
+    }
+    p.SetEXIF_Orientation(c.camera ? 1 : 6);
+    const std::string description(c.description, 'd'), comment(c.comment, 'c');
+    p.SetEXIF_ImageDescription(description);
+    if (c.comment) p.SetEXIF_UserComment(comment);
+    const std::string comment_before = p.EXIF_UserComment();
+    p.fEXIF_Bitmap = std::make_unique<TPxBitmap>(tifftest::Picture(px24RGB, 160, 120));
+
+    const std::vector<Byte> block = EncodeExifBlock(p, true);
+    ASSERT_FALSE(block.empty());
+    EXPECT_LE(block.size(), size_t(kMaxJpegExifBlock));
+    TIOParamsVals back;
+    ASSERT_TRUE(DecodeExifBlock(block.data(), Integer(block.size()), back));
+    EXPECT_EQ(back.EXIF_Orientation(), c.camera ? 1 : 6);
+    EXPECT_EQ(back.EXIF_Make(), c.camera ? "Canon" : "Maker");
+    EXPECT_EQ(back.EXIF_Bitmap() && !back.EXIF_Bitmap()->IsEmpty(), c.thumbnail);
+    EXPECT_EQ(back.EXIF_MakerNote().Data().Size() > 0, c.maker_note);
+    // (Compared whole, not printed: the texts are long.)
+    EXPECT_TRUE(back.EXIF_ImageDescription() == (c.description_kept ? description : ""));
+    EXPECT_TRUE(back.EXIF_UserComment() == (c.comment_kept ? comment_before : ""));
+    if (c.camera) {
+      // What no field holds stays too: the lens and the Interop directory.
+      EXPECT_EQ(IsInBlock(block, "Lens Model 35mm F1.4"), true);
+      EXPECT_EQ(IsInBlock(block, "R98"), true);
+    }
+
+    const std::string path = dir.file("large.jpg");
+    bwtest::WriteFileBytes(path, bwtest::JpegWithExif(bwtest::ReadFileBytes(plain),
+                                                      std::vector<uint8_t>(block.begin() + 6, block.end())));
+    const std::string warnings = bwtest::Run("exiftool -validate -warning -a " + Quote(path)).out;
+    EXPECT_EQ(warnings.find("rror"), std::string::npos) << warnings;
+    EXPECT_EQ(bwtest::Run("exiftool -s -s -s -n -Orientation " + Quote(path)).out, c.camera ? "1\n" : "6\n");
+  }
 }
 
 TEST(ExifDates, TextAndDateTimeTurnIntoEachOther) {
