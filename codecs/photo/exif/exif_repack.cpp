@@ -21,14 +21,19 @@ constexpr size_t kDirectoryFrame = 6;  // the entry count and the next-directory
 
 enum TDirectory { dMain, dExif, dInterop, dGps, dCount };
 
+// An entry to carry; its value is copied only when the block is written, so that a damaged
+// block whose entries share one large value costs no more than its own size.
 struct TKept {
-  Word Tag = 0;
-  TExifValue Value;
+  TExifEntry Entry;
+  size_t Bytes = 0;  // what its value takes beyond the entry
   bool Dropped = false;
 };
 
 // Bytes a value takes beyond its entry: out-of-line values start at even offsets.
-size_t ValueBytes(const TExifValue& v) { return v.Bytes.size() > 4 ? (v.Bytes.size() + 1) & ~size_t(1) : 0; }
+size_t ValueBytes(const TExifEntry& e) {
+  const Int64 size = TExifBlockBytes::ValueSize(e);
+  return size > 4 ? size_t(size + 1) & ~size_t(1) : 0;
+}
 
 bool Readable(const TExifEntry& e) { return e.Tag != 0 && e.Type >= ttByte && e.Type <= ttDouble && e.Count > 0; }
 
@@ -41,8 +46,10 @@ bool Carried(TDirectory d, Word tag) {
   return true;
 }
 
-bool Kept(TDirectory d, Word tag) {
-  return d == dMain && (tag == kOrientation || tag == kXResolution || tag == kYResolution || tag == kResolutionUnit);
+bool Kept(TDirectory d, const TExifEntry& e) {
+  const Word tag = e.Tag;
+  return d == dMain && e.Count == 1 &&
+         (tag == kOrientation || tag == kXResolution || tag == kYResolution || tag == kResolutionUnit);
 }
 
 class TLayout {
@@ -51,11 +58,10 @@ class TLayout {
     std::set<Word> seen;
     for (const TExifEntry& e : source.Entries) {
       if (!Readable(e) || !Carried(d, e.Tag) || !seen.insert(e.Tag).second) continue;
-      if (std::optional<TExifValue> v = b.Value(e)) {
-        dirs_[d].push_back({e.Tag, std::move(*v)});
-        ++entries_[d];
-        values_[d] += ValueBytes(dirs_[d].back().Value);
-      }
+      if (TExifBlockBytes::ValueSize(e) > 4 && !b.ValueRange(e)) continue;
+      dirs_[d].push_back({e, ValueBytes(e)});
+      ++entries_[d];
+      values_[d] += dirs_[d].back().Bytes;
     }
   }
 
@@ -88,8 +94,8 @@ class TLayout {
     std::vector<TCandidate> candidates;
     for (int d = 0; d < dCount; ++d)
       for (size_t i = 0; i < dirs_[size_t(d)].size(); ++i)
-        if (!Kept(TDirectory(d), dirs_[size_t(d)][i].Tag))
-          candidates.push_back({d, i, kEntrySize + ValueBytes(dirs_[size_t(d)][i].Value)});
+        if (!Kept(TDirectory(d), dirs_[size_t(d)][i].Entry))
+          candidates.push_back({d, i, kEntrySize + dirs_[size_t(d)][i].Bytes});
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const TCandidate& a, const TCandidate& b) { return a.Bytes > b.Bytes; });
     for (const TCandidate& c : candidates) {
@@ -97,12 +103,13 @@ class TLayout {
       TKept& k = dirs_[size_t(c.Directory)][c.Index];
       k.Dropped = true;
       --entries_[size_t(c.Directory)];
-      values_[size_t(c.Directory)] -= ValueBytes(k.Value);
+      values_[size_t(c.Directory)] -= k.Bytes;
     }
   }
 
-  std::vector<Byte> Write(bool Intel) const {
-    std::vector<Byte> header = Intel ? std::vector<Byte>{'I', 'I', 42, 0, 8, 0, 0, 0}
+  // The block in Source's byte order, its values copied from Source.
+  std::vector<Byte> Write(const TExifBlockBytes& Source) const {
+    std::vector<Byte> header = Source.Intel() ? std::vector<Byte>{'I', 'I', 42, 0, 8, 0, 0, 0}
                                      : std::vector<Byte>{'M', 'M', 0, 42, 0, 0, 0, 8};
     TExifBlockBytes b;
     b.Open(std::move(header));
@@ -116,7 +123,9 @@ class TLayout {
       place.Entries.resize(Entries(d));
       at[size_t(d)] = b.WriteDirectory(place, 0);
       for (const TKept& k : dirs_[size_t(d)])
-        if (!k.Dropped) entries[size_t(d)].push_back(b.Store(k.Tag, k.Value));
+        if (!k.Dropped)
+          if (const std::optional<TExifValue> v = Source.Value(k.Entry))
+            entries[size_t(d)].push_back(b.Store(k.Entry.Tag, *v));
     }
     const auto point = [&](int from, Word tag, int to) {
       if (Present(to)) entries[size_t(from)].push_back(b.Long(tag, at[size_t(to)]));
@@ -155,5 +164,5 @@ std::vector<Byte> RepackExifBlock(const std::vector<Byte>& Tiff, size_t Room) {
   if (interop) layout.Take(dInterop, source, *interop);
   if (gps) layout.Take(dGps, source, *gps);
   layout.FitInto(Room);
-  return layout.Write(source.Intel());
+  return layout.Write(source);
 }

@@ -17,6 +17,6 @@
 // - entries that cannot be read (a value outside the block, type 0 or above 12, tag 0);
 // - then, while the block is still larger than Room, the entries that take the most bytes
 //   (long texts, private blobs), the largest first.
-// The orientation, the resolution and its unit always stay. Empty when Tiff has no
-// readable first directory.
+// The orientation, the resolution and its unit (each of one value) always stay. Empty when
+// Tiff has no readable first directory.
 std::vector<Byte> RepackExifBlock(const std::vector<Byte>& Tiff, size_t Room);
