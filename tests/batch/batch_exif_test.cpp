@@ -81,6 +81,28 @@ TEST_P(EngineExif, JpegOutputsKeepEveryTagOfEachMakerNoteKind) {
   }
 }
 
+// A photo whose EXIF block fills its segment, taken with the camera held upright: the block
+// written with the upright pixels has no room for a thumbnail, but states their
+// orientation, never the one the photo was taken with.
+TEST_P(EngineExif, ABlockThatFillsItsSegmentStatesTheUprightOrientation) {
+  const bool apply = GetParam();
+  const std::string photo = dir_.file("long.jpg"), text = dir_.file("text.txt");
+  const std::string description(64000, 'd');
+  bwtest::WriteFileBytes(text, std::vector<uint8_t>(description.begin(), description.end()));
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue -sampling-factor 2x2 " +
+                        bwtest::Quote(photo) + " && exiftool -q -overwrite_original -Make=Maker -Orientation#=6 " +
+                        bwtest::Quote("-ImageDescription<=" + text) + " " + bwtest::Quote(photo))
+                .exit_code,
+            0);
+  if (apply) Run([&](TSaveEngine& e) { e.SaveFile(photo, {}, true, {}); });
+  else Run([&](TSaveEngine& e) { e.SaveFiles({photo}, ""); });
+  const std::string out = apply ? photo : dir_.file("out/long.jpg");
+  EXPECT_EQ(bwtest::Run("exiftool -s -s -s -n -Orientation -ImageWidth -ImageHeight " + bwtest::Quote(out)).out,
+            "1\n48\n64\n");
+  EXPECT_EQ(bwtest::Run("exiftool -b -ImageDescription " + bwtest::Quote(out)).out, description);
+  EXPECT_EQ(bwtest::Run("exiftool -validate -warning -a " + bwtest::Quote(out)).out.find("rror"), std::string::npos);
+}
+
 // A resized photo's EXIF states the size it is saved at, where its source stated one, and
 // states none where the source did not.
 TEST_F(EngineExif, APixelSizeStatedFollowsTheResize) {

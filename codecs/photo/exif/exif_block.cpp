@@ -1,6 +1,7 @@
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_patch.h"
+#include "codecs/photo/exif/exif_repack.h"
 #include "codecs/photo/exif/exif_thumbnail.h"
 
 #include <cstdint>
@@ -14,14 +15,8 @@ namespace {
 
 const Byte kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 
-}  // namespace
-
-bool IsExifBlock(const void* data, Integer length) {
-  if (!data || length < 5) return false;
-  return std::memcmp(data, "Exif", 5) == 0;
-}
-
-std::vector<Byte> EncodeNewExifBlock(TIOParamsVals& IOParams) {
+// A new block of the fields, with Thumbnail as its second page when there is one.
+std::vector<Byte> NewExifBlock(TIOParamsVals& IOParams, const TPxBitmap* Thumbnail) {
   TMemoryStream stream;
   TAbortFlag aborting{false};
   TProgressRec progress;
@@ -30,19 +25,40 @@ std::vector<Byte> EncodeNewExifBlock(TIOParamsVals& IOParams) {
   if (aborting) return {};
   TExifBlockBytes block;
   block.Open(stream.Release());
-  const TPxBitmap* thumbnail = IOParams.EXIF_Bitmap();
   const auto main = block.ReadDirectory(block.FirstDirectory());
-  if (thumbnail && !thumbnail->IsEmpty() && main)
-    if (const Cardinal page = AppendExifThumbnail(block, *thumbnail)) block.WriteDirectory(*main, page);
+  if (Thumbnail && !Thumbnail->IsEmpty() && main)
+    if (const Cardinal page = AppendExifThumbnail(block, *Thumbnail)) block.WriteDirectory(*main, page);
   return block.Release();
 }
 
+// The block the fields were read with brought up to date, else a new one.
+std::vector<Byte> CurrentExifBlock(TIOParamsVals& IOParams, const TPxBitmap* Thumbnail) {
+  std::vector<Byte> tiff = PatchExifBlock(IOParams, Thumbnail);
+  return tiff.empty() ? NewExifBlock(IOParams, Thumbnail) : tiff;
+}
+
+}  // namespace
+
+bool IsExifBlock(const void* data, Integer length) {
+  if (!data || length < 5) return false;
+  return std::memcmp(data, "Exif", 5) == 0;
+}
+
+std::vector<Byte> EncodeNewExifBlock(TIOParamsVals& IOParams) {
+  return NewExifBlock(IOParams, IOParams.EXIF_Bitmap());
+}
+
 std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader) {
-  // The block brought up to date keeps what it had, so it can outgrow a JPEG segment where
-  // a new one of the fields alone still fits.
   const size_t room = WithHeader ? size_t(kMaxJpegExifBlock) - 6 : SIZE_MAX;
-  std::vector<Byte> tiff = PatchExifBlock(IOParams, IOParams.EXIF_Bitmap());
-  if (tiff.empty() || tiff.size() > room) tiff = EncodeNewExifBlock(IOParams);
+  const TPxBitmap* thumbnail = IOParams.EXIF_Bitmap();
+  std::vector<Byte> tiff = CurrentExifBlock(IOParams, thumbnail);
+  // A block that outgrew its segment still has to be written: the one it replaces states
+  // what the picture was, its orientation among it. What goes first is what matters
+  // least: the thumbnail, which any reader can make again from the picture; then what
+  // only a new layout of the block frees room from (the maker note, then the largest
+  // values).
+  if (tiff.size() > room && thumbnail && !thumbnail->IsEmpty()) tiff = CurrentExifBlock(IOParams, nullptr);
+  if (tiff.size() > room) tiff = RepackExifBlock(tiff, room);
   if (tiff.empty() || tiff.size() > room) return {};
   std::vector<Byte> block;
   if (WithHeader) block.assign(kHeader, kHeader + 6);

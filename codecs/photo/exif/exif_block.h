@@ -21,9 +21,10 @@ bool IsExifBlock(const void* data, Integer length);
 
 // The EXIF block of IOParams. When the fields were read from a block (EXIF_SourceBlock),
 // that block brought up to date: see PatchExifBlock. Otherwise, and when that block cannot
-// be read or no longer fits a JPEG segment, EncodeNewExifBlock's. WithHeader puts "Exif"
-// and two zero bytes first, for a JPEG APP1 segment; such a block over kMaxJpegExifBlock
-// bytes cannot be stored and comes back empty.
+// be read, EncodeNewExifBlock's. WithHeader puts "Exif" and two zero bytes first, for a
+// JPEG APP1 segment, and makes the block fit one (kMaxJpegExifBlock bytes): where it would
+// not, it loses its thumbnail, then is laid out anew without what RepackExifBlock drops.
+// Empty only when no block can be made.
 std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader);
 
 // A new little-endian TIFF of the EXIF and GPS fields, whatever block they were read from:

@@ -18,7 +18,7 @@ bool InjectJpegIptc(TStream& InStream, TStream& OutStream, const TPxIPTCInfoList
 
 // The APP1 "Exif" block becomes the one made from IOParams' EXIF fields, written after the
 // APP0 or APP1 segment that opens the file, or right after the start of image when the file
-// opens with neither. False on a marker that cannot stand in a JPEG datastream, when the
-// block cannot be made or is too long for a segment (then nothing is written) and when the
-// output refuses bytes.
+// opens with neither. False on a marker that cannot stand in a JPEG datastream, when no
+// block can be made (then nothing is written) and when the output refuses bytes. A block
+// too long for a segment loses what EncodeExifBlock drops to fit one.
 bool InjectJpegExif(TStream& InStream, TStream& OutStream, TIOParamsVals& IOParams, TProgressRec& Progress);

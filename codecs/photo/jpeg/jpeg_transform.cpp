@@ -45,7 +45,8 @@ struct TTransformRequest {
 // library (data cut short or damaged, which it would fill with grey) fails the transform:
 // its output would not be the picture. With the EXIF refresh the headers are held back
 // until the new EXIF block is in them; its thumbnail comes from the DC coefficients in
-// memory, or, for colour spaces those cannot give, from decoding the whole output again.
+// memory, or, for colour spaces those cannot give and for pictures whose eighth is
+// smaller than the thumbnail, from decoding the whole output again at a scale that is not.
 void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progress, const TTransformRequest& r) {
   TJpegTranscoding t(Progress);
   jpeg_decompress_struct& source = t.source;
@@ -65,8 +66,11 @@ void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progr
   }
   const TJpegBlockTurn turn = JpegTurnOf(r.Transform);
   TJpegOutputFrame frame;
+  // A photo without an EXIF block gets none: by then it stands as a block-less reader
+  // shows it, and a new block would state values the file never held.
+  const bool refresh = r.UpdateExif && ExifBlockTravels(output, input, size, r.CopyMarkers);
   TMemoryStream held;  // the headers, or all of the output, until the EXIF block is made
-  AttachJpegStreamDest(&output, t.dest, r.UpdateExif ? static_cast<TStream&>(held) : Out, Progress);
+  AttachJpegStreamDest(&output, t.dest, refresh ? static_cast<TStream&>(held) : Out, Progress);
   const bool planned = JpegGuarded(t.errors, [&] {
     jpeg_copy_critical_parameters(&source, &output);
     return PlanJpegOutput(t, turn, r.Transform, r.ForceGrayscale, r.CropRect, frame);
@@ -83,8 +87,9 @@ void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progr
   });
   TJpegExifRefresh exif(r.Transform == jtCrop);
   const Integer width = Integer(output.image_width), height = Integer(output.image_height);
-  const bool from_coefficients =
-      r.UpdateExif && MakeReducedJpegPicture(t, source_arrays, turn, frame, exif.Picture());
+  const TIOJPEGScale thumbnail_scale = ExifThumbnailScale(width, height);
+  const bool from_coefficients = refresh && thumbnail_scale == ioJPEG_EIGHTH &&
+                                 MakeReducedJpegPicture(t, source_arrays, turn, frame, exif.Picture());
   if (from_coefficients) {
     exif.ReadFields(output, input, size, r.CopyMarkers);
     RedirectJpegStreamDest(&output, Out);
@@ -95,8 +100,8 @@ void Transcode(const Byte* input, size_t size, TStream& Out, TProgressRec& Progr
     jpeg_finish_compress(&output);
     jpeg_finish_decompress(&source);
   });
-  if (r.UpdateExif && !from_coefficients && !Progress.Aborted() &&
-      !(exif.DecodeFrom(held) && exif.WriteTo(held, Out, Progress, width, height)))
+  if (refresh && !from_coefficients && !Progress.Aborted() &&
+      !(exif.DecodeFrom(held, thumbnail_scale) && exif.WriteTo(held, Out, Progress, width, height)))
     Progress.Fail(kExifFailure);
 }
 

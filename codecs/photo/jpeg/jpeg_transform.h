@@ -42,8 +42,8 @@ bool WidenJpegCrop(Integer ImageWidth, Integer ImageHeight, Integer McuWidth, In
 // transform would move are cut off, so nothing is ever re-encoded. ForceGrayscale keeps only
 // the luminance (YCbCr or gray input only). CopyMarkers picks the markers copied after the
 // headers the output writes itself. CropRect serves code jtCrop only. UpdateExif refreshes
-// the EXIF block of the output: orientation 1 (except after a crop) and a new thumbnail
-// 160 pixels wide. Failures set the abort flag and raise nothing; the output then holds
-// something undefined.
+// the EXIF block that travels to the output: orientation 1 (except after a crop) and a new
+// thumbnail 160 pixels wide; an output without one gets none. Failures set the abort flag
+// and raise nothing; the output then holds something undefined.
 void TransformJpeg(TStream& InStream, TStream& OutStream, TProgressRec& Progress, Integer Transform,
                    bool ForceGrayscale, Integer CopyMarkers, TRect CropRect, bool UpdateExif);

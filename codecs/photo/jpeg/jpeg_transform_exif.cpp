@@ -1,5 +1,6 @@
 #include "codecs/photo/jpeg/jpeg_transform_exif.h"
 
+#include <utility>
 #include <vector>
 
 #include "codecs/photo/jpeg/jpeg.h"
@@ -7,9 +8,11 @@
 #include "codecs/photo/jpeg/jpeg_inject.h"
 #include "codecs/photo/jpeg/jpeg_reader.h"
 #include "codecs/photo/jpeg/jpeg_travelling_markers.h"
+#include "imagebase/metadata/app_segments.h"
 #include "imagebase/params/params.h"
 #include "imagebase/params/params_owner.h"
 #include "platform/pximage/bitmap.h"
+#include "platform/pximage/resample_size.h"
 
 namespace {
 
@@ -60,6 +63,25 @@ bool MakeReducedJpegPicture(const TJpegTranscoding& T, jvirt_barray_ptr* SourceA
                        Picture);
 }
 
+bool ExifBlockTravels(const jpeg_compress_struct& Output, const Byte* Input, size_t Size, Integer CopyMarkers) {
+  bool found = false;
+  ForEachTravellingMarker(Output, Input, Size, CopyMarkers, [&](Byte marker, const Byte* payload, size_t length) {
+    found = found || (marker == JPEG_APP1 && IsExifPayload(payload, length));
+  });
+  return found;
+}
+
+TIOJPEGScale ExifThumbnailScale(Integer Width, Integer Height) {
+  const TResampleSize thumbnail = ResampleTargetSize(Width, Height, kExifThumbnailWidth, -1, false);
+  constexpr std::pair<TIOJPEGScale, Integer> kScales[] = {{ioJPEG_EIGHTH, 8}, {ioJPEG_QUARTER, 4}, {ioJPEG_HALF, 2}};
+  for (const auto& [scale, divisor] : kScales) {
+    // The library rounds a scaled side up.
+    if ((Width + divisor - 1) / divisor >= thumbnail.Width && (Height + divisor - 1) / divisor >= thumbnail.Height)
+      return scale;
+  }
+  return ioJPEG_FULLSIZE;
+}
+
 TJpegExifRefresh::TJpegExifRefresh(bool KeepOrientation) : state_(std::make_unique<TState>()) {
   state_->KeepOrientation = KeepOrientation;
 }
@@ -77,8 +99,8 @@ void TJpegExifRefresh::ReadFields(const jpeg_compress_struct& Output, const Byte
   ReadJpegMetadata(state_->Owner.Bitmap, state_->Params, false);
 }
 
-bool TJpegExifRefresh::DecodeFrom(TStream& Transformed) {
-  state_->Params.SetJPEG_Scale(ioJPEG_EIGHTH);
+bool TJpegExifRefresh::DecodeFrom(TStream& Transformed, TIOJPEGScale Scale) {
+  state_->Params.SetJPEG_Scale(Scale);
   TAbortFlag aborted{false};
   TProgressRec reading;
   reading.Aborting = &aborted;

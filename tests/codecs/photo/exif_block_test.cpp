@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_repack.h"
 #include "codecs/photo/tiff/tiff.h"
 #include "imageio/io/image_io.h"
 #include "platform/core/datetime.h"
@@ -22,6 +23,10 @@
 namespace {
 
 using bwtest::Quote;
+
+bool IsInBlock(const std::vector<Byte>& block, const std::string& text) {
+  return std::search(block.begin(), block.end(), text.begin(), text.end()) != block.end();
+}
 using exiftest::ExifTool;
 using exiftest::FillExif;
 
@@ -209,16 +214,179 @@ TEST(ExifBlock, TheThumbnailIsASecondPageThatExifToolExtracts) {
   EXPECT_EQ(bwtest::Run("/usr/bin/identify -format '%w %h' " + Quote(dir.file("thumb.jpg"))).out, "160 120");
 }
 
-TEST(ExifBlock, ABlockTooLargeForAJpegSegmentIsRefused) {
-  TIOParamsVals p;
-  p.SetEXIF_HasEXIFData(true);
-  p.SetEXIF_UserComment(std::string(40000, 'x'));  // 80,000 bytes as UTF-16
-  EXPECT_GT(EncodeExifBlock(p, false).size(), size_t(kMaxJpegExifBlock));
-  EXPECT_TRUE(EncodeExifBlock(p, true).empty());
-  p.SetEXIF_UserComment(std::string(30000, 'x'));
-  const std::vector<Byte> fits = EncodeExifBlock(p, true);
-  EXPECT_FALSE(fits.empty());
-  EXPECT_LE(fits.size(), size_t(kMaxJpegExifBlock));
+// A block that no longer fits a JPEG segment is written all the same, losing what matters
+// least first: the thumbnail; then, laid out anew, the maker note; then the largest values.
+// The orientation always stays, and exiftool reads the block without an error.
+TEST(ExifBlock, ABlockTooLargeForAJpegSegmentLosesWhatMattersLeast) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+  bwtest::CameraExif camera;
+  camera.Orientation = 6;
+  camera.Resolution = true;
+  const std::vector<uint8_t> camera_block = bwtest::BuildCameraExif(camera);
+  const size_t room = kMaxJpegExifBlock - 6;
+  struct Case {
+    const char* name;
+    bool camera;                  // the fields were read from a camera's block
+    size_t description;           // bytes of ImageDescription
+    size_t comment;               // characters of UserComment
+    bool thumbnail, maker_note;   // what the block still holds
+    bool description_kept, comment_kept;
+  };
+  const Case cases[] = {
+      {"no room for the thumbnail", true, room - camera_block.size() - 1500, 0, false, true, true, true},
+      {"no room for the description beside the maker note", true, room - camera_block.size() + 100, 0, false, false,
+       true, true},
+      {"a comment larger than a segment", true, 20, 70000, false, false, true, false},
+      {"a new block with a comment larger than a segment", false, 20, 70000, false, false, true, false},
+      {"a new block that fits", false, 20, 20000, true, false, true, true},
+  };
+  bwtest::TempDir dir;
+  const std::string plain = dir.file("plain.jpg");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue " + Quote(plain)).exit_code, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIOParamsVals p;
+    if (c.camera) {
+      std::vector<Byte> framed{'E', 'x', 'i', 'f', 0, 0};
+      framed.insert(framed.end(), camera_block.begin(), camera_block.end());
+      ASSERT_TRUE(DecodeExifBlock(framed.data(), Integer(framed.size()), p));
+      ASSERT_GT(p.EXIF_MakerNote().Data().Size(), 0);
+    } else {
+      p.SetEXIF_HasEXIFData(true);
+      p.SetEXIF_Make("Maker");
+    }
+    p.SetEXIF_Orientation(c.camera ? 1 : 6);
+    const std::string description(c.description, 'd'), comment(c.comment, 'c');
+    p.SetEXIF_ImageDescription(description);
+    if (c.comment) p.SetEXIF_UserComment(comment);
+    const std::string comment_before = p.EXIF_UserComment();
+    p.fEXIF_Bitmap = std::make_unique<TPxBitmap>(tifftest::Picture(px24RGB, 160, 120));
+
+    const std::vector<Byte> block = EncodeExifBlock(p, true);
+    ASSERT_FALSE(block.empty());
+    EXPECT_LE(block.size(), size_t(kMaxJpegExifBlock));
+    TIOParamsVals back;
+    ASSERT_TRUE(DecodeExifBlock(block.data(), Integer(block.size()), back));
+    EXPECT_EQ(back.EXIF_Orientation(), c.camera ? 1 : 6);
+    EXPECT_EQ(back.EXIF_Make(), c.camera ? "Canon" : "Maker");
+    EXPECT_EQ(back.EXIF_Bitmap() && !back.EXIF_Bitmap()->IsEmpty(), c.thumbnail);
+    EXPECT_EQ(back.EXIF_MakerNote().Data().Size() > 0, c.maker_note);
+    // (Compared whole, not printed: the texts are long.)
+    EXPECT_TRUE(back.EXIF_ImageDescription() == (c.description_kept ? description : ""));
+    EXPECT_TRUE(back.EXIF_UserComment() == (c.comment_kept ? comment_before : ""));
+    if (c.camera) {
+      // What no field holds stays too: the lens and the Interop directory.
+      EXPECT_EQ(IsInBlock(block, "Lens Model 35mm F1.4"), true);
+      EXPECT_EQ(IsInBlock(block, "R98"), true);
+    }
+
+    const std::string path = dir.file("large.jpg");
+    bwtest::WriteFileBytes(path, bwtest::JpegWithExif(bwtest::ReadFileBytes(plain),
+                                                      std::vector<uint8_t>(block.begin() + 6, block.end())));
+    const std::string warnings = bwtest::Run("exiftool -validate -warning -a " + Quote(path)).out;
+    EXPECT_EQ(warnings.find("rror"), std::string::npos) << warnings;
+    EXPECT_EQ(bwtest::Run("exiftool -s -s -s -n -Orientation " + Quote(path)).out, c.camera ? "1\n" : "6\n");
+  }
+}
+
+// A little-endian TIFF part laid out by hand, for blocks no writer makes: directories of
+// raw entries, values placed where the test says.
+class RawTiff {
+ public:
+  RawTiff() : bytes_{'I', 'I', 42, 0, 8, 0, 0, 0} {}
+  struct Entry {
+    Word tag, type;
+    Cardinal count, field;
+  };
+  // A directory at the end; answers its offset. Next is 0.
+  Cardinal Directory(const std::vector<Entry>& entries) {
+    const Cardinal at = Cardinal(bytes_.size());
+    Put(2, entries.size());
+    for (const Entry& e : entries) {
+      Put(2, e.tag);
+      Put(2, e.type);
+      Put(4, e.count);
+      Put(4, e.field);
+    }
+    Put(4, 0);
+    return at;
+  }
+  Cardinal Value(const std::string& v) {
+    const Cardinal at = Cardinal(bytes_.size());
+    bytes_.insert(bytes_.end(), v.begin(), v.end());
+    if (bytes_.size() % 2) bytes_.push_back(0);
+    return at;
+  }
+  // The field of the entry at Index of the directory at Directory.
+  void SetField(Cardinal Directory, size_t Index, Cardinal Field) { Set(Directory + 2 + Index * 12 + 8, Field); }
+  void SetFirst(Cardinal Directory) { Set(4, Directory); }
+  const std::vector<Byte>& bytes() const { return bytes_; }
+
+ private:
+  void Put(int n, uint64_t v) {
+    for (int i = 0; i < n; ++i) bytes_.push_back(Byte(v >> (8 * i)));
+  }
+  void Set(size_t at, Cardinal v) {
+    for (int i = 0; i < 4; ++i) bytes_[at + size_t(i)] = Byte(v >> (8 * i));
+  }
+  std::vector<Byte> bytes_;
+};
+
+// A damaged block laid out anew keeps what can be read and fits the room it is given.
+TEST(ExifRepack, DamagedBlocksKeepWhatCanBeRead) {
+  constexpr Word kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
+  constexpr size_t kRoom = kMaxJpegExifBlock - 6;
+  struct Case {
+    const char* name;
+    std::vector<Byte> block;
+    Integer orientation;
+    const char* artist;     // "" where it must be gone
+    double exposure;        // -1 (none) where the EXIF directory must be gone
+    bool gps;
+  };
+  std::vector<Case> cases;
+  {
+    // Entries of no type, of unknown types, of tag 0 and with a value past the block's end.
+    RawTiff t;
+    const Cardinal artist = t.Value(std::string("Artist\0", 7));
+    t.SetFirst(t.Directory({{0, kAscii, 2, 0x41}, {271, 0, 4, 0x41414141}, {272, 99, 4, 0x41414141},
+                            {274, kShort, 1, 6}, {305, kAscii, 10, 60000}, {315, kAscii, 7, artist}}));
+    cases.push_back({"unreadable entries", t.bytes(), 6, "Artist", -1, false});
+  }
+  {
+    // The EXIF pointer points at the first directory, the GPS pointer at the EXIF directory.
+    RawTiff t;
+    const Cardinal exposure = t.Value(std::string("\x01\0\0\0\xFA\0\0\0", 8));
+    const Cardinal exif = t.Directory({{33434, kRational, 1, exposure}});
+    t.SetFirst(t.Directory({{274, kShort, 1, 3}, {34665, kLong, 1, exif}, {34853, kLong, 1, exif}}));
+    cases.push_back({"a directory met twice", t.bytes(), 3, "", 1.0 / 250, false});
+    RawTiff loop;
+    const Cardinal self = loop.Directory({{274, kShort, 1, 8}, {34665, kLong, 1, 0}});
+    loop.SetField(self, 1, self);
+    cases.push_back({"a directory pointing at itself", loop.bytes(), 8, "", -1, false});
+  }
+  {
+    // Two thousand entries share one value of 30,000 bytes: two of them fit.
+    RawTiff t;
+    std::vector<RawTiff::Entry> entries{{274, kShort, 1, 6}};
+    for (Word tag = 1000; tag < 3000; ++tag) entries.push_back({tag, kUndefined, 30000, 0});
+    const Cardinal main = t.Directory(entries);
+    const Cardinal value = t.Value(std::string(30000, 'v'));
+    for (size_t i = 1; i < entries.size(); ++i) t.SetField(main, i, value);
+    cases.push_back({"entries sharing one large value", t.bytes(), 6, "", -1, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Byte> packed = RepackExifBlock(c.block, kRoom);
+    ASSERT_FALSE(packed.empty());
+    EXPECT_LE(packed.size(), kRoom);
+    TIOParamsVals p;
+    DecodeExifFields(packed.data(), packed.size(), p);
+    EXPECT_EQ(p.EXIF_Orientation(), c.orientation);
+    EXPECT_EQ(p.EXIF_Artist(), c.artist);
+    EXPECT_DOUBLE_EQ(p.EXIF_ExposureTime(), c.exposure);
+    EXPECT_EQ(p.EXIF_GPSVersionID().empty(), !c.gps);
+  }
 }
 
 TEST(ExifDates, TextAndDateTimeTurnIntoEachOther) {

@@ -1,6 +1,6 @@
 // Writing IPTC and EXIF blocks into JPEG files without touching their image data: where the
 // block goes, what happens to the old one and to the rest of an APP13, files with fill bytes
-// and without APP0 or APP1, blocks too long for a segment. exiftool reads the results.
+// and without APP0 or APP1, IPTC blocks too long for a segment. exiftool reads the results.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -174,7 +174,7 @@ TEST_F(JpegInject, FillBytesBeforeMarkersArePassedOver) {
   EXPECT_EQ(Exiftool("-IPTC:Keywords", out), "new word\n");
 }
 
-TEST_F(JpegInject, AnInvalidMarkerOrAnOversizedBlockAnswersFalse) {
+TEST_F(JpegInject, AnInvalidMarkerOrAnOversizedIptcBlockAnswersFalse) {
   std::vector<uint8_t> broken = WithMarkers({{0xE0, kJfif}});
   broken.insert(broken.begin() + 2, {0xFF, 0x05});
   std::vector<uint8_t> out;
@@ -185,9 +185,10 @@ TEST_F(JpegInject, AnInvalidMarkerOrAnOversizedBlockAnswersFalse) {
   iptc_.AddStringItem(2, 120, std::string(70000, 'x'));
   EXPECT_FALSE(Inject(IptcInjector(), good, out));
   EXPECT_TRUE(out.empty()) << "nothing written";
+  // An EXIF block is written all the same, without what does not fit (see EncodeExifBlock).
   exif_.SetEXIF_UserComment(std::string(70000, 'y'));
-  EXPECT_FALSE(Inject(ExifInjector(), good, out));
-  EXPECT_TRUE(out.empty()) << "nothing written";
+  EXPECT_TRUE(Inject(ExifInjector(), good, out));
+  EXPECT_EQ(Exiftool("-Make -UserComment", out), "NewMaker\n");
 }
 
 }  // namespace

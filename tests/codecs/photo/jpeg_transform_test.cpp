@@ -258,8 +258,8 @@ TEST(JpegTransformExif, TheThumbnailShowsTheTransformedPicture) {
     Integer code;
     double least_psnr;  // against the right picture, in dB
   };
-  // The colour JPEG route's own CMYK conversion and a picture whose eighth is far below
-  // 160 pixels leave the CMYK thumbnail only roughly like ImageMagick's.
+  // The colour JPEG route's own CMYK conversion leaves the CMYK thumbnail only roughly like
+  // ImageMagick's.
   const ThumbCase cases[] = {
       {"4:2:0 turned right", "-sampling-factor 2x2", jtRotate90, 28},
       {"4:2:2 turned left", "-sampling-factor 2x1", jtRotate270, 26},

@@ -1,0 +1,168 @@
+#include "codecs/photo/exif/exif_repack.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+
+#include "codecs/photo/exif/exif_directory.h"
+#include "imagebase/metadata/tiff_directory.h"
+
+namespace {
+
+constexpr Word kOrientation = 274, kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
+constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
+// Offsets into the old layout a first directory may hold (strips, tiles, sub-pages, a
+// thumbnail); what they point at does not come along.
+constexpr Word kOldLayoutOffsets[] = {273, 279, 324, 325, 330, 513, 514};
+
+constexpr size_t kEntrySize = 12;
+constexpr size_t kDirectoryFrame = 6;  // the entry count and the next-directory offset
+
+enum TDirectory { dMain, dExif, dInterop, dGps, dCount };
+
+// An entry to carry; its value is copied only when the block is written, so that a damaged
+// block whose entries share one large value costs no more than its own size.
+struct TKept {
+  TExifEntry Entry;
+  size_t Bytes = 0;  // what its value takes beyond the entry
+  bool Dropped = false;
+};
+
+// Bytes a value takes beyond its entry: out-of-line values start at even offsets.
+size_t ValueBytes(const TExifEntry& e) {
+  const Int64 size = TExifBlockBytes::ValueSize(e);
+  return size > 4 ? size_t(size + 1) & ~size_t(1) : 0;
+}
+
+bool Readable(const TExifEntry& e) { return e.Tag != 0 && e.Type >= ttByte && e.Type <= ttDouble && e.Count > 0; }
+
+bool Carried(TDirectory d, Word tag) {
+  if (tag == kExifPointer || tag == kGpsPointer || tag == kInteropPointer) return false;
+  if (d == dExif && tag == kMakerNote) return false;
+  if (d == dMain && std::find(std::begin(kOldLayoutOffsets), std::end(kOldLayoutOffsets), tag) !=
+                        std::end(kOldLayoutOffsets))
+    return false;
+  return true;
+}
+
+bool Kept(TDirectory d, const TExifEntry& e) {
+  const Word tag = e.Tag;
+  return d == dMain && e.Count == 1 &&
+         (tag == kOrientation || tag == kXResolution || tag == kYResolution || tag == kResolutionUnit);
+}
+
+class TLayout {
+ public:
+  void Take(TDirectory d, const TExifBlockBytes& b, const TExifDirectory& source) {
+    std::set<Word> seen;
+    for (const TExifEntry& e : source.Entries) {
+      if (!Readable(e) || !Carried(d, e.Tag) || !seen.insert(e.Tag).second) continue;
+      if (TExifBlockBytes::ValueSize(e) > 4 && !b.ValueRange(e)) continue;
+      dirs_[d].push_back({e, ValueBytes(e)});
+      ++entries_[d];
+      values_[d] += dirs_[d].back().Bytes;
+    }
+  }
+
+  bool Present(int d) const {
+    if (d == dMain) return true;
+    return entries_[size_t(d)] > 0 || (d == dExif && entries_[dInterop] > 0);
+  }
+
+  size_t Entries(int d) const {
+    size_t n = entries_[size_t(d)];
+    if (d == dMain) n += size_t(Present(dExif)) + size_t(Present(dGps));
+    if (d == dExif) n += size_t(Present(dInterop));
+    return n;
+  }
+
+  // The bytes the block will take: the header, then each directory with its values.
+  size_t Size() const {
+    size_t size = 8;
+    for (int d = 0; d < dCount; ++d)
+      if (Present(d)) size += kDirectoryFrame + kEntrySize * Entries(d) + values_[size_t(d)];
+    return size;
+  }
+
+  // Drops the entries that take the most bytes until the block fits in Room.
+  void FitInto(size_t Room) {
+    struct TCandidate {
+      int Directory;
+      size_t Index, Bytes;
+    };
+    std::vector<TCandidate> candidates;
+    for (int d = 0; d < dCount; ++d)
+      for (size_t i = 0; i < dirs_[size_t(d)].size(); ++i)
+        if (!Kept(TDirectory(d), dirs_[size_t(d)][i].Entry))
+          candidates.push_back({d, i, kEntrySize + dirs_[size_t(d)][i].Bytes});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const TCandidate& a, const TCandidate& b) { return a.Bytes > b.Bytes; });
+    for (const TCandidate& c : candidates) {
+      if (Size() <= Room) return;
+      TKept& k = dirs_[size_t(c.Directory)][c.Index];
+      k.Dropped = true;
+      --entries_[size_t(c.Directory)];
+      values_[size_t(c.Directory)] -= k.Bytes;
+    }
+  }
+
+  // The block in Source's byte order, its values copied from Source.
+  std::vector<Byte> Write(const TExifBlockBytes& Source) const {
+    std::vector<Byte> header = Source.Intel() ? std::vector<Byte>{'I', 'I', 42, 0, 8, 0, 0, 0}
+                                     : std::vector<Byte>{'M', 'M', 0, 42, 0, 0, 0, 8};
+    TExifBlockBytes b;
+    b.Open(std::move(header));
+    // Each directory is placed before its values, the first at offset 8 as cameras have
+    // it, and filled in once the directories it points at have their places.
+    std::array<Cardinal, dCount> at{};
+    std::array<std::vector<TExifEntry>, dCount> entries;
+    for (int d : {dMain, dExif, dInterop, dGps}) {
+      if (!Present(d)) continue;
+      TExifDirectory place;
+      place.Entries.resize(Entries(d));
+      at[size_t(d)] = b.WriteDirectory(place, 0);
+      for (const TKept& k : dirs_[size_t(d)])
+        if (!k.Dropped)
+          if (const std::optional<TExifValue> v = Source.Value(k.Entry))
+            entries[size_t(d)].push_back(b.Store(k.Entry.Tag, *v));
+    }
+    const auto point = [&](int from, Word tag, int to) {
+      if (Present(to)) entries[size_t(from)].push_back(b.Long(tag, at[size_t(to)]));
+    };
+    point(dExif, kInteropPointer, dInterop);
+    point(dMain, kExifPointer, dExif);
+    point(dMain, kGpsPointer, dGps);
+    for (int d = 0; d < dCount; ++d)
+      if (Present(d)) b.WriteDirectory({at[size_t(d)], entries[size_t(d)], 0}, 0);
+    return b.Release();
+  }
+
+ private:
+  std::array<std::vector<TKept>, dCount> dirs_;
+  std::array<size_t, dCount> entries_{}, values_{};
+};
+
+}  // namespace
+
+std::vector<Byte> RepackExifBlock(const std::vector<Byte>& Tiff, size_t Room) {
+  TExifBlockBytes source;
+  if (!source.Open(Tiff)) return {};
+  const std::optional<TExifDirectory> main = source.ReadDirectory(source.FirstDirectory());
+  if (!main) return {};
+  std::optional<TExifDirectory> exif = source.ReadPointed(*main, kExifPointer);
+  std::optional<TExifDirectory> gps = source.ReadPointed(*main, kGpsPointer);
+  std::optional<TExifDirectory> interop = exif ? source.ReadPointed(*exif, kInteropPointer) : std::nullopt;
+  // A directory met twice is taken once.
+  std::set<Cardinal> taken{main->Offset};
+  for (std::optional<TExifDirectory>* d : {&exif, &interop, &gps})
+    if (*d && !taken.insert((*d)->Offset).second) d->reset();
+
+  TLayout layout;
+  layout.Take(dMain, source, *main);
+  if (exif) layout.Take(dExif, source, *exif);
+  if (interop) layout.Take(dInterop, source, *interop);
+  if (gps) layout.Take(dGps, source, *gps);
+  layout.FitInto(Room);
+  return layout.Write(source);
+}
