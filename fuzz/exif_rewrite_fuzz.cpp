@@ -6,7 +6,8 @@
 // reader refuses a page or loses a directory over what we wrote.
 // The seeds are blocks laid out as cameras write them (tests/support/camera_exif: maker
 // notes of five dialects, both byte orders, GPS, Interop and thumbnail pages). With
-// BW_EXIF_REWRITE_OUT naming a folder, the outputs are kept there for the reference tools.
+// BW_EXIF_REWRITE_OUT naming a folder, the photo and the outputs are kept there for the
+// reference tools.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -77,12 +78,16 @@ std::vector<Byte> BytesOf(TMemoryStream& Stream) {
   return {Stream.Memory(), Stream.Memory() + Stream.Size()};
 }
 
-void Keep(TMemoryStream& Written, const uint8_t* Data, size_t Size, const char* Suffix) {
+void Keep(const Byte* Bytes, size_t Length, const uint8_t* Data, size_t Size, const char* Suffix) {
   const char* folder = std::getenv("BW_EXIF_REWRITE_OUT");
   if (!folder) return;
   const size_t id = std::hash<std::string>{}(std::string(reinterpret_cast<const char*>(Data), Size));
   std::ofstream(std::string(folder) + "/" + std::to_string(id) + Suffix, std::ios::binary)
-      .write(reinterpret_cast<const char*>(Written.Memory()), std::streamsize(Written.Size()));
+      .write(reinterpret_cast<const char*>(Bytes), std::streamsize(Length));
+}
+
+void Keep(TMemoryStream& Written, const uint8_t* Data, size_t Size, const char* Suffix) {
+  Keep(Written.Memory(), size_t(Written.Size()), Data, Size, Suffix);
 }
 
 // Reads a written photo back; its EXIF block must be sound.
@@ -103,6 +108,7 @@ void ReadBack(TMemoryStream& Written, bool Tiff) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size = std::min(size, kMaxTiff);
   const std::vector<Byte> photo = PhotoWith(data, size);
+  Keep(photo.data(), photo.size(), data, size, ".source.jpg");
   {
     TPxMemStream in(photo.data(), Int64(photo.size()));
     TMemoryStream out;

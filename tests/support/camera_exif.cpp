@@ -263,6 +263,8 @@ std::string CameraExifName(const CameraExif& Exif) {
   return MakerNoteKindName(Exif.Kind) + (Exif.BigEndian ? "BigEndian" : "LittleEndian");
 }
 
+void PrintTo(const CameraExif& Exif, std::ostream* Out) { *Out << CameraExifName(Exif); }
+
 bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif) {
   return WriteCameraPhoto(Path, Exif, [](std::vector<uint8_t>&) {});
 }

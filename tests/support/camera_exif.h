@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <set>
 #include <string>
@@ -48,6 +49,8 @@ std::vector<uint8_t> BuildCameraExif(const CameraExif& Exif, const std::vector<u
 std::string MakerNoteKindName(MakerNoteKind Kind);
 // A test name part: the kind and the byte order.
 std::string CameraExifName(const CameraExif& Exif);
+// What a failing test shows of the block.
+void PrintTo(const CameraExif& Exif, std::ostream* Out);
 // A 64 x 48 JPEG (2 x 2 chroma, so that a turn cuts nothing) that ImageMagick makes, with
 // the block in its APP1 segment. False when the tools fail.
 bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif);

@@ -10,7 +10,7 @@ namespace {
 
 enum class TKind { Main, Exif, Gps, Interop, Thumbnail };
 
-constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965;
+constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965, kSubDirectories = 330;
 constexpr Word kOrientation = 274, kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
 constexpr Int64 kHeaderSize = 8;
 
@@ -31,6 +31,13 @@ bool IsPointer(TKind kind, Word tag) {
          (kind == TKind::Exif && tag == kInteropPointer);
 }
 
+// Readers follow these wherever they stand, to whatever bytes they point at; only the
+// pointers this reading follows are kept.
+bool IsStrayPointer(TKind kind, Word tag) {
+  return !IsPointer(kind, tag) &&
+         (tag == kExifPointer || tag == kGpsPointer || tag == kInteropPointer || tag == kSubDirectories);
+}
+
 // One BYTE, SHORT or LONG.
 std::optional<Cardinal> SmallNumber(const TExifBlockBytes& b, const TExifEntry& e) {
   if (e.Count != 1) return std::nullopt;
@@ -46,7 +53,7 @@ bool InRange(const std::optional<Cardinal>& v, Cardinal low, Cardinal high) { re
 
 // What an entry needs to be read on its own, wherever the others stand.
 bool Readable(const TExifBlockBytes& b, TKind kind, const TExifEntry& e) {
-  if (e.Count == 0 || (e.Tag == 0 && kind != TKind::Gps)) return false;
+  if (e.Count == 0 || (e.Tag == 0 && kind != TKind::Gps) || IsStrayPointer(kind, e.Tag)) return false;
   if (IsPointer(kind, e.Tag)) {
     if ((e.Type != ttLong && e.Type != ttLongOffset) || e.Count != 1) return false;
   } else if (e.Type < ttByte || e.Type > ttDouble) {
@@ -138,35 +145,44 @@ std::vector<const TExifDirectory*> TExifLayout::All() const {
   return all;
 }
 
-TExifLayout ReadExifLayout(const TExifBlockBytes& Block) {
+namespace {
+
+constexpr Word kThumbnailPage = 0;
+
+// One reading, leaving out the directories that Refused names (by the pointer that leads to
+// each, kThumbnailPage for the thumbnail page).
+TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused) {
   TExifLayout l;
   TLayoutReader r(Block);
   l.Main = r.Read(Block.FirstDirectory(), TKind::Main);
   if (!l.Main) return l;
-  l.Exif = r.Follow(*l.Main, kExifPointer, TKind::Exif);
-  if (l.Exif) l.Interop = r.Follow(*l.Exif, kInteropPointer, TKind::Interop);
-  l.Gps = r.Follow(*l.Main, kGpsPointer, TKind::Gps);
-  if (l.Main->Next) l.Thumbnail = r.Read(l.Main->Next, TKind::Thumbnail);
+  const auto follow = [&](TExifDirectory& parent, Word tag, TKind kind) -> std::optional<TExifDirectory> {
+    if (!Refused.count(tag)) return r.Follow(parent, tag, kind);
+    TLayoutReader::Remove(parent, tag);
+    return std::nullopt;
+  };
+  l.Exif = follow(*l.Main, kExifPointer, TKind::Exif);
+  if (l.Exif) l.Interop = follow(*l.Exif, kInteropPointer, TKind::Interop);
+  l.Gps = follow(*l.Main, kGpsPointer, TKind::Gps);
+  if (l.Main->Next && !Refused.count(kThumbnailPage)) l.Thumbnail = r.Read(l.Main->Next, TKind::Thumbnail);
   if (!l.Thumbnail) l.Main->Next = 0;
-
   for (TExifDirectory* d : l.All()) r.ClearValues(*d);
-  // A directory left with nothing readable is gone, and the pointer to it.
-  if (l.Interop && l.Interop->Entries.empty()) {
-    l.Interop.reset();
-    TLayoutReader::Remove(*l.Exif, kInteropPointer);
-  }
-  if (l.Exif && l.Exif->Entries.empty()) {
-    l.Exif.reset();
-    l.Interop.reset();
-    TLayoutReader::Remove(*l.Main, kExifPointer);
-  }
-  if (l.Gps && l.Gps->Entries.empty()) {
-    l.Gps.reset();
-    TLayoutReader::Remove(*l.Main, kGpsPointer);
-  }
-  if (l.Thumbnail && l.Thumbnail->Entries.empty()) {
-    l.Thumbnail.reset();
-    l.Main->Next = 0;
-  }
   return l;
+}
+
+}  // namespace
+
+TExifLayout ReadExifLayout(const TExifBlockBytes& Block) {
+  // A directory whose values all lay over others' places has nothing to keep; read again
+  // without it, so that its place does not cost the others their values.
+  std::set<Word> refused;
+  for (;;) {
+    TExifLayout l = ReadOnce(Block, refused);
+    const size_t before = refused.size();
+    if (l.Exif && l.Exif->Entries.empty()) refused.insert(kExifPointer);
+    if (l.Interop && l.Interop->Entries.empty()) refused.insert(kInteropPointer);
+    if (l.Gps && l.Gps->Entries.empty()) refused.insert(kGpsPointer);
+    if (l.Thumbnail && l.Thumbnail->Entries.empty()) refused.insert(kThumbnailPage);
+    if (refused.size() == before) return l;
+  }
 }

@@ -30,7 +30,9 @@ struct TExifLayout {
 // - in the main directory and the thumbnail page, an orientation from 1 to 8, a
 //   resolution unit from 1 to 3 and resolutions of unsigned numbers, the only values
 //   these have (libtiff refuses a page with any other);
-// - a pointer to a directory of its own with something sound in it.
+// - a pointer to a directory of its own with something sound in it, in the directory that
+//   holds such pointers (an EXIF, GPS, Interop or sub-image pointer elsewhere is not
+//   followed here, and readers would follow it to whatever bytes it names).
 // A pointer that leads nowhere is gone with its directory; the main directory's next
 // offset is 0 unless it leads to a thumbnail page, and the others' is 0. Main is absent
 // when the block has no readable main directory.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct Damage {
   // the maker note's group): the damaged entries, and what only they led to.
   std::set<std::string> gone;
 };
+
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
 
 void SetType(ExifBytes& b, uint16_t directory, uint16_t tag, uint16_t type) {
   b.Put16(b.Entry(b.Directory(directory), tag) + 2, type);
@@ -87,6 +90,14 @@ const Damage kStaleDamages[] = {
     {"ExifPointerOutside", [](ExifBytes& b) { SetField(b, 0, kExif, uint32_t(b.size() + 64)); },
      {"[ExifIFD]", "[InteropIFD]", "{maker}"}},
     {"MakerNoteOutside", [](ExifBytes& b) { SetField(b, kExif, 0x927C, uint32_t(b.size() + 2)); }, {"{maker}"}},
+    // A GPS pointer where none belongs, which readers follow all the same.
+    {"StrayGpsPointerOutside",
+     [](ExifBytes& b) {
+       const size_t entry = b.Entry(b.Directory(kExif), 0xA003);
+       b.Put16(entry, kGps);
+       b.Put32(entry + 8, uint32_t(b.size() + 100));
+     },
+     {}},
 };
 
 // Entries that cannot be read, among good ones.
