@@ -269,8 +269,9 @@ bool CarrySourceBlock(TTiffTagList& List, TIOParamsVals& IOParams) {
   if (!resolution) {
     List.AddTiffTagRational(282, IOParams.DpiX());
     List.AddTiffTagRational(283, IOParams.DpiY());
-    List.AddTiffTagShort(296, 2);
   }
+  // Without a unit the resolution is per inch, as EXIF has it; the page says so.
+  if (!resolution || !main.Find(296)) List.AddTiffTagShort(296, 2);
   return true;
 }
 

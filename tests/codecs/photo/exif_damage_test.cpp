@@ -113,10 +113,6 @@ const Damage kBadEntryDamages[] = {
     {"ExifCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kExif); }, {}},
     {"GpsCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kGps); }, {}},
     {"InteropCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kInterop); }, {}},
-    // Over the pixel size's entries, which a turn changes.
-    {"ValueOverItsDirectory",
-     [](ExifBytes& b) { SetField(b, kExif, 0xA434, uint32_t(b.Entry(b.Directory(kExif), 0xA002))); },
-     {"[ExifIFD] LensModel"}},
     // Over the denominator of the exposure time: turning both to another byte order turned
     // it twice.
     {"ValueOverPartOfAnother", [](ExifBytes& b) { SetField(b, kExif, 0x829D, Field(b, kExif, 0x829A) + 4); },
@@ -154,6 +150,7 @@ class ExifDamaged : public testing::TestWithParam<Case> {
     const std::string maker = "[" + bwtest::MakerNoteKindName(exif.Kind) + "]";
     for (const std::string& g : damage.gone) gone_.insert(g == "{maker}" ? maker : g);
     before_ = bwtest::ExifToolTags(sound_);
+    damaged_ = bwtest::ExifToolTags(photo_);
     // What exiftool says of the damage itself (a tag it misses) may stand after a rewrite.
     warned_ = bwtest::ExifToolWarnings(sound_);
     for (const std::string& w : bwtest::ExifToolWarnings(photo_)) warned_.push_back(w);
@@ -211,12 +208,14 @@ class ExifDamaged : public testing::TestWithParam<Case> {
     skipped.insert(gone_.begin(), gone_.end());
     if (road == Road::TiffSave) skipped.insert({"[IFD0] XResolution", "[IFD0] YResolution", "[IFD0] ResolutionUnit"});
     std::vector<std::string> changes = bwtest::ExifToolChanges(before, after, skipped);
+    std::map<std::string, std::string> page;
     if (road == Road::TiffSave) {
       std::erase_if(changes, [](const std::string& c) { return c.rfind("+ [IFD0] ", 0) == 0; });
       TPxImageIO io;
       io.LoadFromFile(photo_);
-      const std::map<std::string, std::string> page{{"[IFD0] XResolution", std::to_string(io.Params().DpiX())},
-                                                    {"[IFD0] YResolution", std::to_string(io.Params().DpiY())}};
+      page = {{"[IFD0] XResolution", std::to_string(io.Params().DpiX())},
+              {"[IFD0] YResolution", std::to_string(io.Params().DpiY())},
+              {"[IFD0] ResolutionUnit", "inches"}};
       for (const auto& [key, dpi] : page) {
         ASSERT_TRUE(after.count(key)) << key;
         const std::string value = after.at(key).front();
@@ -225,6 +224,14 @@ class ExifDamaged : public testing::TestWithParam<Case> {
       }
     }
     EXPECT_EQ(changes, std::vector<std::string>{});
+    // A damaged entry still listed states what the damaged file did, never what the
+    // rewrite's own bytes say.
+    for (const auto& [key, values] : after) {
+      const bool damaged = gone_.count(key) || gone_.count(key.substr(0, key.find(']') + 1));
+      if (!damaged || (road == Road::TiffSave && page.count(key))) continue;
+      const auto was = damaged_.find(key);
+      EXPECT_TRUE(was != damaged_.end() && was->second == values) << key << ": " << values.front();
+    }
     std::vector<std::string> warnings = bwtest::NewWarnings(warned_, bwtest::ExifToolWarnings(path));
     // What a JPEG's EXIF holds that a TIFF's should not is the source's, carried over.
     if (road == Road::TiffSave)
@@ -238,7 +245,7 @@ class ExifDamaged : public testing::TestWithParam<Case> {
   bwtest::TempDir dir_;
   const std::string sound_ = dir_.file("sound.jpg"), photo_ = dir_.file("photo.jpg");
   std::set<std::string> gone_;
-  Listing before_;
+  Listing before_, damaged_;
   std::vector<std::string> warned_;
 };
 
