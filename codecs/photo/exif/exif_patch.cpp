@@ -147,11 +147,21 @@ std::optional<size_t> ThumbnailTail(const TExifBlockBytes& b, const TExifDirecto
   return size_t(tail.First);
 }
 
+// Readers take a block whose version number (42) is damaged for the TIFF structure its byte
+// order mark begins, ours among them: the copy written says 42 again.
+std::vector<Byte> WithTiffVersion(std::vector<Byte> Bytes) {
+  if (Bytes.size() < 8 || Bytes[0] != Bytes[1] || (Bytes[0] != 'I' && Bytes[0] != 'M')) return Bytes;
+  const bool intel = Bytes[0] == 'I';
+  Bytes[2] = intel ? 42 : 0;
+  Bytes[3] = intel ? 0 : 42;
+  return Bytes;
+}
+
 }  // namespace
 
 std::vector<Byte> PatchExifBlock(TIOParamsVals& Params, const TPxBitmap* Thumbnail) {
-  const std::vector<Byte>& source_bytes = Params.EXIF_SourceBlock();
-  if (source_bytes.empty() || !Params.EXIF_HasEXIFData()) return {};
+  if (Params.EXIF_SourceBlock().empty() || !Params.EXIF_HasEXIFData()) return {};
+  const std::vector<Byte> source_bytes = WithTiffVersion(Params.EXIF_SourceBlock());
   TExifBlockBytes source;
   if (!source.Open(source_bytes)) return {};
   // Only what can be read is kept: every directory is written back below, whether a field

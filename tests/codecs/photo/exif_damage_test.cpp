@@ -109,6 +109,8 @@ const Damage kBadEntryDamages[] = {
        b.Put16(b.Entry(b.Directory(0), 0x0131), 0x0001);
      },
      {"[IFD0] Software"}},
+    // The header's version number, which no reader needs.
+    {"VersionNumberDamaged", [](ExifBytes& b) { b.Put16(2, 0x2B2A); }, {}},
     {"MainCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, 0); }, {}},
     {"ExifCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kExif); }, {}},
     {"GpsCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kGps); }, {}},
