@@ -263,16 +263,63 @@ std::string CameraExifName(const CameraExif& Exif) {
   return MakerNoteKindName(Exif.Kind) + (Exif.BigEndian ? "BigEndian" : "LittleEndian");
 }
 
+void PrintTo(const CameraExif& Exif, std::ostream* Out) { *Out << CameraExifName(Exif); }
+
 bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif) {
+  return WriteCameraPhoto(Path, Exif, [](std::vector<uint8_t>&) {});
+}
+
+bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif,
+                      const std::function<void(std::vector<uint8_t>&)>& Damage) {
   const std::string base = Path + ".base.jpg", thumb = Path + ".thumb.jpg";
   const bool made = Run(std::string(kConvert) + " -size 64x48 gradient:red-blue -sampling-factor 2x2 " + Quote(base) +
                         " && " + kConvert + " -size 32x24 xc:gray " + Quote(thumb))
                         .exit_code == 0;
-  if (made)
-    WriteFileBytes(Path, JpegWithExif(ReadFileBytes(base), BuildCameraExif(Exif, ReadFileBytes(thumb))));
+  if (made) {
+    Bytes tiff = BuildCameraExif(Exif, ReadFileBytes(thumb));
+    Damage(tiff);
+    WriteFileBytes(Path, JpegWithExif(ReadFileBytes(base), tiff));
+  }
   std::filesystem::remove(base);
   std::filesystem::remove(thumb);
   return made;
+}
+
+uint16_t ExifBytes::Get16(size_t At) const {
+  EXPECT_LE(At + 2, t_.size());
+  if (At + 2 > t_.size()) return 0;
+  return big_ ? uint16_t(t_[At] << 8 | t_[At + 1]) : uint16_t(t_[At + 1] << 8 | t_[At]);
+}
+
+uint32_t ExifBytes::Get32(size_t At) const {
+  return big_ ? uint32_t(Get16(At)) << 16 | Get16(At + 2) : uint32_t(Get16(At + 2)) << 16 | Get16(At);
+}
+
+void ExifBytes::Put16(size_t At, uint16_t Value) {
+  ASSERT_LE(At + 2, t_.size());
+  const Bytes b = Order(big_).U16(Value);
+  std::copy(b.begin(), b.end(), t_.begin() + std::ptrdiff_t(At));
+}
+
+void ExifBytes::Put32(size_t At, uint32_t Value) {
+  ASSERT_LE(At + 4, t_.size());
+  const Bytes b = Order(big_).U32(Value);
+  std::copy(b.begin(), b.end(), t_.begin() + std::ptrdiff_t(At));
+}
+
+size_t ExifBytes::Directory(uint16_t Pointer) const {
+  const size_t main = Get32(4);
+  if (Pointer == 0) return main;
+  if (Pointer == 0xA005) return Get32(Entry(Directory(0x8769), Pointer) + 8);
+  return Get32(Entry(main, Pointer) + 8);
+}
+
+size_t ExifBytes::Entry(size_t At, uint16_t Tag) const {
+  const uint16_t count = Get16(At);
+  for (size_t i = 0; i < count; ++i)
+    if (Get16(At + 2 + 12 * i) == Tag) return At + 2 + 12 * i;
+  ADD_FAILURE() << "no entry " << Tag << " in the directory at " << At;
+  return At;
 }
 
 std::vector<uint8_t> JpegWithExif(const std::vector<uint8_t>& Jpeg, const std::vector<uint8_t>& Tiff) {

@@ -5,7 +5,10 @@
 // maker notes, so the EXIF tests that must show a maker note surviving start from these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <set>
 #include <string>
@@ -46,9 +49,37 @@ std::vector<uint8_t> BuildCameraExif(const CameraExif& Exif, const std::vector<u
 std::string MakerNoteKindName(MakerNoteKind Kind);
 // A test name part: the kind and the byte order.
 std::string CameraExifName(const CameraExif& Exif);
+// What a failing test shows of the block.
+void PrintTo(const CameraExif& Exif, std::ostream* Out);
 // A 64 x 48 JPEG (2 x 2 chroma, so that a turn cuts nothing) that ImageMagick makes, with
 // the block in its APP1 segment. False when the tools fail.
 bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif);
+
+// The same photo with the block changed by Damage before it goes into the file.
+bool WriteCameraPhoto(const std::string& Path, const CameraExif& Exif,
+                      const std::function<void(std::vector<uint8_t>&)>& Damage);
+
+// Reaching into a block built by BuildCameraExif (any TIFF part, in its own byte order), to
+// damage it as files arrive damaged.
+class ExifBytes {
+ public:
+  explicit ExifBytes(std::vector<uint8_t>& Tiff) : t_(Tiff), big_(Tiff.size() > 1 && Tiff[0] == 'M') {}
+  uint16_t Get16(size_t At) const;
+  uint32_t Get32(size_t At) const;
+  void Put16(size_t At, uint16_t Value);
+  void Put32(size_t At, uint32_t Value);
+  // Where the directory stands that the main directory's pointer tag Pointer leads to: 0x8769
+  // the EXIF one, 0x8825 the GPS one, 0xA005 the Interop one (through the EXIF one), 0 the
+  // main directory itself.
+  size_t Directory(uint16_t Pointer) const;
+  // Where the 12 bytes of entry Tag of the directory at At stand; fails the test when it has none.
+  size_t Entry(size_t At, uint16_t Tag) const;
+  size_t size() const { return t_.size(); }
+
+ private:
+  std::vector<uint8_t>& t_;
+  bool big_;
+};
 
 // A copy of the JPEG file Jpeg with an APP1 "Exif" segment holding Tiff right after its start
 // of image, and its own EXIF segments dropped.

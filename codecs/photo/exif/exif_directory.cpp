@@ -54,6 +54,7 @@ std::optional<TExifDirectory> TExifBlockBytes::ReadDirectory(Cardinal Offset) co
     d.Entries.push_back(e);
   }
   d.Next = Get32(size_t(end - 4));
+  d.Room = count;
   return d;
 }
 
@@ -146,46 +147,45 @@ Cardinal TExifBlockBytes::WriteDirectory(const TExifDirectory& Directory, Cardin
     std::memcpy(p + 8, entries[i].Field, 4);
   }
   tiff_bytes::Put32(&d[d.size() - 4], Next, intel_);
-  const std::optional<TExifDirectory> old = Directory.Offset ? ReadDirectory(Directory.Offset) : std::nullopt;
-  if (old && entries.size() <= old->Entries.size()) {
+  if (Directory.Offset && entries.size() <= Directory.Room) {
     std::copy(d.begin(), d.end(), bytes_.begin() + Directory.Offset);
     return Directory.Offset;
   }
   return Append(d.data(), d.size());
 }
 
-bool TExifBlockBytes::TurnLittleEndian(const std::vector<TExifDirectory>& Directories) {
+bool TExifBlockBytes::TurnLittleEndian(const std::vector<TExifDirectory*>& Directories) {
   if (intel_) return true;
-  for (const TExifDirectory& d : Directories)
-    for (const TExifEntry& e : d.Entries)
+  for (const TExifDirectory* d : Directories) {
+    if (d->Offset == 0 || d->Entries.size() > d->Room) return false;
+    for (const TExifEntry& e : d->Entries)
       if (ValueSize(e) > 4 && !ValueRange(e)) return false;
-  std::set<Int64> turned;
-  const auto turn = [&](size_t at, size_t n) { std::reverse(bytes_.begin() + Int64(at), bytes_.begin() + Int64(at + n)); };
-  for (const TExifDirectory& d : Directories) {
-    if (!turned.insert(d.Offset).second) continue;
-    turn(d.Offset, 2);
-    for (size_t i = 0; i < d.Entries.size(); ++i) {
-      const TExifEntry& e = d.Entries[i];
-      const size_t at = d.Offset + 2 + i * kEntrySize;
-      turn(at, 2);
-      turn(at + 2, 2);
-      turn(at + 4, 4);
-      const Int64 size = ValueSize(e);
-      const auto range = ValueRange(e);
-      const size_t value_at = range ? size_t(range->first) : at + 8;
-      if (range) turn(at + 8, 4);
-      // A value two entries share is turned once.
-      if (range && !turned.insert(range->first).second) continue;
-      const std::vector<Byte> value(bytes_.begin() + Int64(value_at), bytes_.begin() + Int64(value_at) + size);
-      const std::vector<Byte> swapped = SwapExifValueOrder(e.Type, value);
-      std::copy(swapped.begin(), swapped.end(), bytes_.begin() + Int64(value_at));
-    }
-    turn(d.Offset + 2 + d.Entries.size() * kEntrySize, 4);
   }
-  bytes_[0] = bytes_[1] = 'I';
-  turn(2, 2);
-  turn(4, 4);
+  const Cardinal first = FirstDirectory();
+  // A value two entries share is turned once.
+  std::set<Int64> turned;
+  for (TExifDirectory* d : Directories) {
+    for (TExifEntry& e : d->Entries) {
+      const auto range = ValueRange(e);
+      if (!range) {
+        const std::vector<Byte> swapped =
+            SwapExifValueOrder(e.Type, std::vector<Byte>(e.Field, e.Field + ValueSize(e)));
+        std::copy(swapped.begin(), swapped.end(), e.Field);
+        continue;
+      }
+      if (turned.insert(range->first).second) {
+        const std::vector<Byte> value(bytes_.begin() + range->first, bytes_.begin() + range->second);
+        const std::vector<Byte> swapped = SwapExifValueOrder(e.Type, value);
+        std::copy(swapped.begin(), swapped.end(), bytes_.begin() + range->first);
+      }
+      std::reverse(e.Field, e.Field + 4);
+    }
+  }
   intel_ = true;
+  bytes_[0] = bytes_[1] = 'I';
+  Put16(2, 42);
+  Put32(4, first);
+  for (const TExifDirectory* d : Directories) WriteDirectory(*d, d->Next);
   return true;
 }
 

@@ -29,6 +29,9 @@ struct TExifDirectory {
   Cardinal Offset = 0;
   std::vector<TExifEntry> Entries;
   Cardinal Next = 0;
+  // How many entries its place in the block has room for (0 for a new directory): it is
+  // written back there while it has no more.
+  Cardinal Room = 0;
 
   const TExifEntry* Find(Word Tag) const;
 };
@@ -68,13 +71,16 @@ class TExifBlockBytes {
   TExifEntry Long(Word Tag, Cardinal Number) const;
   // Appends Size bytes at an even offset and answers it.
   Cardinal Append(const Byte* Data, size_t Size);
-  // Writes Directory's entries (sorted by tag) and Next where it stood when the new one is
-  // no longer, else at the end; answers where it now stands.
+  // Writes Directory's entries (sorted by tag) and Next where it stood when its place has
+  // room for them, else at the end; answers where it now stands.
   Cardinal WriteDirectory(const TExifDirectory& Directory, Cardinal Next);
   // A big-endian block made little-endian where it stands: the header, Directories and
-  // their values turn, element by element; everything else (a maker note, which says its
-  // own byte order or is read in either) stays as it is. False when a value lies outside.
-  bool TurnLittleEndian(const std::vector<TExifDirectory>& Directories);
+  // their values turn, element by element, and Directories' entries with them; everything
+  // else (a maker note, which says its own byte order or is read in either) stays as it
+  // is. Directories must be read soundly (ReadExifLayout): no two of their values may
+  // overlap but whole. False, nothing changed, when a value lies outside the block or a
+  // directory has no place of its own.
+  bool TurnLittleEndian(const std::vector<TExifDirectory*>& Directories);
   // Cuts the block to Size bytes.
   void Truncate(size_t Size) { bytes_.resize(Size); }
 

@@ -6,6 +6,7 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
 #include "codecs/photo/exif/exif_thumbnail.h"
 #include "codecs/photo/tiff/tiff.h"
 #include "imagebase/metadata/tiff_directory.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kMakerNote = 37500;
+constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
 constexpr Word kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
 constexpr Word kStripOffsets = 273, kStripByteCounts = 279;
 constexpr Word kThumbnailStart = 513, kThumbnailLength = 514;
@@ -95,12 +96,14 @@ void ApplyChanges(TExifBlockBytes& b, TExifDirectory& d, const TChanges& Changes
   }
 }
 
-// Applies Changes to the directory (a new one when there is none) and answers where it
-// now stands.
-Cardinal PatchDirectory(TExifBlockBytes& b, const std::optional<TExifDirectory>& Old, const TChanges& Changes) {
+// Applies Changes to the directory (a new one when there is none) and writes it back;
+// answers where it now stands, none when nothing is left in it.
+std::optional<Cardinal> PatchDirectory(TExifBlockBytes& b, const std::optional<TExifDirectory>& Old,
+                                       const TChanges& Changes) {
   TExifDirectory d = Old ? *Old : TExifDirectory{};
   ApplyChanges(b, d, Changes);
-  return b.WriteDirectory(d, Old ? Old->Next : 0);
+  if (d.Entries.empty()) return std::nullopt;
+  return b.WriteDirectory(d, 0);
 }
 
 struct TSpan {
@@ -108,7 +111,7 @@ struct TSpan {
 };
 
 TSpan DirectorySpan(const TExifDirectory& d) {
-  return {Int64(d.Offset), Int64(d.Offset) + 2 + 12 * Int64(d.Entries.size()) + 4};
+  return {Int64(d.Offset), Int64(d.Offset) + 2 + 12 * Int64(std::max<size_t>(d.Room, d.Entries.size())) + 4};
 }
 
 // Where the old thumbnail's directory, values and picture begin, when they come after
@@ -144,19 +147,27 @@ std::optional<size_t> ThumbnailTail(const TExifBlockBytes& b, const TExifDirecto
   return size_t(tail.First);
 }
 
+// Readers take a block whose version number (42) is damaged for the TIFF structure its byte
+// order mark begins, ours among them: the copy written says 42 again.
+std::vector<Byte> WithTiffVersion(std::vector<Byte> Bytes) {
+  if (Bytes.size() < 8 || Bytes[0] != Bytes[1] || (Bytes[0] != 'I' && Bytes[0] != 'M')) return Bytes;
+  const bool intel = Bytes[0] == 'I';
+  Bytes[2] = intel ? 42 : 0;
+  Bytes[3] = intel ? 0 : 42;
+  return Bytes;
+}
+
 }  // namespace
 
 std::vector<Byte> PatchExifBlock(TIOParamsVals& Params, const TPxBitmap* Thumbnail) {
-  const std::vector<Byte>& source_bytes = Params.EXIF_SourceBlock();
-  if (source_bytes.empty() || !Params.EXIF_HasEXIFData()) return {};
+  if (Params.EXIF_SourceBlock().empty() || !Params.EXIF_HasEXIFData()) return {};
+  const std::vector<Byte> source_bytes = WithTiffVersion(Params.EXIF_SourceBlock());
   TExifBlockBytes source;
   if (!source.Open(source_bytes)) return {};
-  const auto main = source.ReadDirectory(source.FirstDirectory());
-  if (!main) return {};
-  const auto exif = source.ReadPointed(*main, kExifPointer);
-  const auto gps = source.ReadPointed(*main, kGpsPointer);
-  const auto old_thumbnail =
-      main->Next && main->Next != main->Offset ? source.ReadDirectory(main->Next) : std::nullopt;
+  // Only what can be read is kept: every directory is written back below, whether a field
+  // changed it or not, so that the entries left out are gone from it.
+  const TExifLayout layout = ReadExifLayout(source);
+  if (!layout.Main) return {};
 
   // What the block itself gives, against what the fields hold now: a tag is only written
   // where the two differ, so that a field nobody changed leaves its tag as the camera
@@ -176,41 +187,32 @@ std::vector<Byte> PatchExifBlock(TIOParamsVals& Params, const TPxBitmap* Thumbna
 
   TExifBlockBytes b;
   b.Open(source_bytes);
-  if (old_thumbnail) {
-    std::vector<const TExifDirectory*> others{&*main};
-    if (exif) others.push_back(&*exif);
-    if (gps) others.push_back(&*gps);
-    const auto interop = exif ? source.ReadPointed(*exif, 40965) : std::nullopt;
-    if (interop) others.push_back(&*interop);
-    if (const auto cut = ThumbnailTail(source, *old_thumbnail, others)) b.Truncate(*cut);
+  if (layout.Thumbnail) {
+    std::vector<const TExifDirectory*> others = layout.All();
+    std::erase(others, &*layout.Thumbnail);
+    if (const auto cut = ThumbnailTail(source, *layout.Thumbnail, others)) b.Truncate(*cut);
   }
 
-  TExifDirectory new_main = *main;
+  TExifDirectory new_main = *layout.Main;
   const auto point = [&](Word tag, std::optional<Cardinal> at) {
-    auto it = std::find_if(new_main.Entries.begin(), new_main.Entries.end(),
-                           [tag](const TExifEntry& e) { return e.Tag == tag; });
-    if (!at) {
-      if (it != new_main.Entries.end()) new_main.Entries.erase(it);
-    } else if (it != new_main.Entries.end()) {
-      *it = b.Long(tag, *at);
-    } else {
-      new_main.Entries.push_back(b.Long(tag, *at));
-    }
+    std::erase_if(new_main.Entries, [tag](const TExifEntry& e) { return e.Tag == tag; });
+    if (at) new_main.Entries.push_back(b.Long(tag, *at));
   };
-  if (!exif_changes.empty()) {
-    const Cardinal at = PatchDirectory(b, exif, exif_changes);
-    if (!exif || at != exif->Offset) point(kExifPointer, at);
+  std::optional<TExifDirectory> exif = layout.Exif;
+  if (exif && layout.Interop) {
+    // Nothing changes in it but what could not be read; it keeps its place.
+    const Cardinal at = b.WriteDirectory(*layout.Interop, 0);
+    std::erase_if(exif->Entries, [](const TExifEntry& e) { return e.Tag == kInteropPointer; });
+    exif->Entries.push_back(b.Long(kInteropPointer, at));
   }
-  if (before.HasGps && !now.HasGps) {
-    point(kGpsPointer, std::nullopt);
-  } else if (!gps_changes.empty()) {
-    const Cardinal at = PatchDirectory(b, gps, gps_changes);
-    if (!gps || at != gps->Offset) point(kGpsPointer, at);
-  }
-  const Cardinal thumbnail =
-      Thumbnail && !Thumbnail->IsEmpty() ? AppendExifThumbnail(b, *Thumbnail, &source, old_thumbnail) : 0;
+  point(kExifPointer, PatchDirectory(b, exif, exif_changes));
+  if (before.HasGps && !now.HasGps) point(kGpsPointer, std::nullopt);
+  else point(kGpsPointer, PatchDirectory(b, layout.Gps, gps_changes));
+  const Cardinal thumbnail = Thumbnail && !Thumbnail->IsEmpty()
+                                 ? AppendExifThumbnail(b, *Thumbnail, &source, layout.Thumbnail)
+                                 : 0;
   ApplyChanges(b, new_main, main_changes);
   const Cardinal at = b.WriteDirectory(new_main, thumbnail);
-  if (at != main->Offset) b.SetFirstDirectory(at);
+  if (at != layout.Main->Offset) b.SetFirstDirectory(at);
   return b.Release();
 }

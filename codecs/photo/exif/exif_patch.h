@@ -14,8 +14,10 @@ class TPxBitmap;
 // The TIFF part of Params.EXIF_SourceBlock with every tag whose field differs from what
 // the block itself gives (the reader's turn to orientation 1, a caller's change) set to
 // the field's value, or removed when the field no longer holds one; the thumbnail directory
-// made from Thumbnail (none when it is null or empty). Every other byte stays where it
-// stood, so the offsets that point into the block (a maker note's own among them) stay
-// right. The old thumbnail's bytes are cut off when they end the block. Empty when there
-// is no source block or it holds no readable TIFF structure.
+// made from Thumbnail (none when it is null or empty). Only the entries that can be read
+// are kept (ReadExifLayout): a damaged one, or one whose value lay outside the block where
+// this appends its own bytes, is left out. Every other byte stays where it stood, so the
+// offsets that point into the block (a maker note's own among them) stay right. The old
+// thumbnail's bytes are cut off when they end the block. Empty when there is no source
+// block or it holds no readable main directory.
 std::vector<Byte> PatchExifBlock(TIOParamsVals& Params, const TPxBitmap* Thumbnail);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
 #include "codecs/photo/exif/exif_patch.h"
 
 #include "imagebase/metadata/tiff_byte_order.h"
@@ -24,7 +25,10 @@ void AddMainTags(TTiffTagList& l, const TIOParamsVals& p) {
   l.AddTiffTagString(270, p.EXIF_ImageDescription());
   if (p.EXIF_XResolution() != 0) l.AddTiffTagRational(282, p.EXIF_XResolution());
   if (p.EXIF_YResolution() != 0) l.AddTiffTagRational(283, p.EXIF_YResolution());
-  l.AddTiffTagShort(274, Word(p.TIFF_Orientation()));
+  // Eight orientations exist; any other number (an unknown one read from a damaged file)
+  // states the pixels as they stand, which is how every reader shows them.
+  const Integer orientation = p.TIFF_Orientation();
+  l.AddTiffTagShort(274, Word(orientation >= 1 && orientation <= 8 ? orientation : 1));
   l.AddTiffTagShort(296, 2);
   l.AddTiffTagString(305, p.EXIF_Software());
   if (p.EXIF_XPRating() >= 0) l.AddTiffTagShort(18246, Word(p.EXIF_XPRating()));
@@ -226,42 +230,48 @@ void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
   l.AddTiffTagString(29, p.EXIF_GPSDateStamp());
 }
 
-// The tags that describe a page's own picture: the writer sets them for the page it writes.
-bool IsPictureTag(Word tag) {
-  static constexpr Word kTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 269, 273, 277, 278,
-                                   279, 280, 281, 284, 285, 286, 287, 290, 291, 292, 293, 297, 317, 320, 322,
-                                   323, 324, 325, 338, 339, 513, 514, 530};
+// The tags that describe a page's own picture: the writer sets them for the page it writes,
+// and libtiff reads several to decode the picture (a depth, a sample format or per-sample
+// values of another picture make it refuse the page). A colour profile or annotations
+// belong to the picture they were made for.
+bool IsPageTag(Word tag) {
+  static constexpr Word kTags[] = {254,   255,   256,   257,   258,   259,   262,   263,   264,   265,   266,
+                                   269,   273,   277,   278,   279,   280,   281,   284,   285,   286,   287,
+                                   290,   291,   292,   293,   297,   301,   317,   320,   321,   322,   323,
+                                   324,   325,   326,   327,   328,   330,   332,   333,   334,   336,   338,
+                                   339,   340,   341,   342,   347,   512,   513,   514,   515,   517,   518,
+                                   519,   520,   521,   530,   32932, 32995, 32996, 32997, 32998, 34675};
   return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
 // A page written from the start of the stream can hold the block the fields were read
 // from at the very offsets it had: the block's bytes follow the header, so every offset in
 // it, the maker note's own among them, stays right, and the page's directory takes the
-// block's main tags. A big-endian block is turned to the writer's byte order first.
+// block's main tags. A big-endian block is turned to the writer's byte order first. The
+// block is read soundly (ReadExifLayout) before anything is written; one that cannot be
+// carried leaves the page to the fields.
 bool CarrySourceBlock(TTiffTagList& List, TIOParamsVals& IOParams) {
   if (IOParams.EXIF_SourceBlock().empty() || List.Stream().Position() != 8) return false;
   TExifBlockBytes block;
   if (!block.Open(PatchExifBlock(IOParams, nullptr))) return false;
-  auto main = block.ReadDirectory(block.FirstDirectory());
-  if (!main) return false;
-  if (!block.Intel()) {
-    std::vector<TExifDirectory> directories{*main};
-    const auto exif = block.ReadPointed(*main, 34665);
-    if (exif) directories.push_back(*exif);
-    if (const auto gps = block.ReadPointed(*main, 34853)) directories.push_back(*gps);
-    if (const auto interop = exif ? block.ReadPointed(*exif, 40965) : std::nullopt) directories.push_back(*interop);
-    if (!block.TurnLittleEndian(directories)) return false;
-    main = block.ReadDirectory(block.FirstDirectory());
-  }
+  TExifLayout layout = ReadExifLayout(block);
+  if (!layout.Main) return false;
+  if (!block.TurnLittleEndian(layout.All())) return false;
+  const TExifDirectory& main = *layout.Main;
   List.WriteData(block.Bytes().data() + 8, block.Bytes().size() - 8);
-  for (const TExifEntry& e : main->Entries)
-    if (!IsPictureTag(e.Tag)) List.Add(e.Tag, e.Type, e.Count, block.FieldNumber(e));
-  // A TIFF page states its resolution, which a camera's block need not.
-  if (!main->Find(282) || !main->Find(283)) {
+  // A TIFF page states its resolution, which a camera's block need not; the unit goes with
+  // the pair, whichever states it.
+  const bool resolution = main.Find(282) && main.Find(283);
+  for (const TExifEntry& e : main.Entries) {
+    if (IsPageTag(e.Tag) || (!resolution && (e.Tag == 282 || e.Tag == 283 || e.Tag == 296))) continue;
+    List.Add(e.Tag, e.Type, e.Count, block.FieldNumber(e));
+  }
+  if (!resolution) {
     List.AddTiffTagRational(282, IOParams.DpiX());
     List.AddTiffTagRational(283, IOParams.DpiY());
-    List.AddTiffTagShort(296, 2);
   }
+  // Without a unit the resolution is per inch, as EXIF has it; the page says so.
+  if (!resolution || !main.Find(296)) List.AddTiffTagShort(296, 2);
   return true;
 }
 

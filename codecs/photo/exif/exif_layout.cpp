@@ -1,0 +1,188 @@
+#include "codecs/photo/exif/exif_layout.h"
+
+#include <algorithm>
+#include <set>
+
+#include "imagebase/metadata/tiff_byte_order.h"
+#include "imagebase/metadata/tiff_directory.h"
+
+namespace {
+
+enum class TKind { Main, Exif, Gps, Interop, Thumbnail };
+
+constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965, kSubDirectories = 330;
+constexpr Word kOrientation = 274, kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
+constexpr Int64 kHeaderSize = 8;
+
+struct TSpan {
+  Int64 First = 0, End = 0;
+  bool Overlaps(const TSpan& o) const { return First < o.End && o.First < End; }
+  bool operator==(const TSpan&) const = default;
+};
+
+// Where a directory is written back: its count, the entries its place has room for and the
+// next offset.
+TSpan PlaceOf(const TExifDirectory& d) {
+  return {Int64(d.Offset), Int64(d.Offset) + 6 + 12 * Int64(d.Room)};
+}
+
+bool IsPointer(TKind kind, Word tag) {
+  return (kind == TKind::Main && (tag == kExifPointer || tag == kGpsPointer)) ||
+         (kind == TKind::Exif && tag == kInteropPointer);
+}
+
+// Readers follow these wherever they stand, to whatever bytes they point at; only the
+// pointers this reading follows are kept.
+bool IsStrayPointer(TKind kind, Word tag) {
+  return !IsPointer(kind, tag) &&
+         (tag == kExifPointer || tag == kGpsPointer || tag == kInteropPointer || tag == kSubDirectories);
+}
+
+// One BYTE, SHORT or LONG.
+std::optional<Cardinal> SmallNumber(const TExifBlockBytes& b, const TExifEntry& e) {
+  if (e.Count != 1) return std::nullopt;
+  switch (e.Type) {
+    case ttByte: return e.Field[0];
+    case ttShort: return tiff_bytes::Get16(e.Field, b.Intel());
+    case ttLong: return b.FieldNumber(e);
+    default: return std::nullopt;
+  }
+}
+
+bool InRange(const std::optional<Cardinal>& v, Cardinal low, Cardinal high) { return v && *v >= low && *v <= high; }
+
+// What an entry needs to be read on its own, wherever the others stand.
+bool Readable(const TExifBlockBytes& b, TKind kind, const TExifEntry& e) {
+  if (e.Count == 0 || (e.Tag == 0 && kind != TKind::Gps) || IsStrayPointer(kind, e.Tag)) return false;
+  if (IsPointer(kind, e.Tag)) {
+    if ((e.Type != ttLong && e.Type != ttLongOffset) || e.Count != 1) return false;
+  } else if (e.Type < ttByte || e.Type > ttDouble) {
+    return false;
+  }
+  if (TExifBlockBytes::ValueSize(e) > 4) {
+    const auto range = b.ValueRange(e);
+    if (!range || range->first < kHeaderSize) return false;
+  }
+  if (kind == TKind::Main || kind == TKind::Thumbnail) {
+    if (e.Tag == kOrientation) return InRange(SmallNumber(b, e), 1, 8);
+    if (e.Tag == kResolutionUnit) return InRange(SmallNumber(b, e), 1, 3);
+    // A resolution below zero is none.
+    if (e.Tag == kXResolution || e.Tag == kYResolution)
+      return e.Type == ttByte || e.Type == ttShort || e.Type == ttLong || e.Type == ttRational;
+  }
+  return true;
+}
+
+class TLayoutReader {
+ public:
+  explicit TLayoutReader(const TExifBlockBytes& b) : b_(b) {}
+
+  // The directory at Offset with the entries readable on their own; none when it cannot be
+  // read, lies over the header or another directory, or (but for the main one) holds
+  // nothing readable.
+  std::optional<TExifDirectory> Read(Cardinal Offset, TKind kind) {
+    std::optional<TExifDirectory> d = b_.ReadDirectory(Offset);
+    if (!d) return std::nullopt;
+    std::set<Word> tags;
+    std::erase_if(d->Entries, [&](const TExifEntry& e) { return !Readable(b_, kind, e) || !tags.insert(e.Tag).second; });
+    if (d->Entries.empty() && kind != TKind::Main) return std::nullopt;
+    // Only the readable entries are written back, so only their place must stay clear.
+    d->Room = Cardinal(d->Entries.size());
+    const TSpan place = PlaceOf(*d);
+    if (std::any_of(places_.begin(), places_.end(), [&](const TSpan& p) { return p.Overlaps(place); })) return std::nullopt;
+    places_.push_back(place);
+    if (kind != TKind::Main && kind != TKind::Thumbnail) d->Next = 0;
+    return d;
+  }
+
+  // The directory Parent's pointer Tag leads to; a pointer that leads nowhere is removed.
+  std::optional<TExifDirectory> Follow(TExifDirectory& Parent, Word Tag, TKind kind) {
+    const TExifEntry* e = Parent.Find(Tag);
+    if (!e) return std::nullopt;
+    std::optional<TExifDirectory> d = Read(b_.FieldNumber(*e), kind);
+    if (!d) Remove(Parent, Tag);
+    return d;
+  }
+
+  // Drops the values that lie over a directory or over part of another value.
+  void ClearValues(TExifDirectory& d) {
+    std::erase_if(d.Entries, [&](const TExifEntry& e) {
+      const auto range = b_.ValueRange(e);
+      if (!range) return false;
+      const TSpan value{range->first, range->second};
+      const auto over = [&](const TSpan& s) { return s.Overlaps(value); };
+      const auto over_part = [&](const TSpan& s) { return s.Overlaps(value) && !(s == value); };
+      if (std::any_of(places_.begin(), places_.end(), over) || std::any_of(values_.begin(), values_.end(), over_part))
+        return true;
+      values_.push_back(value);
+      return false;
+    });
+  }
+
+  static void Remove(TExifDirectory& d, Word Tag) {
+    std::erase_if(d.Entries, [Tag](const TExifEntry& e) { return e.Tag == Tag; });
+  }
+
+ private:
+  const TExifBlockBytes& b_;
+  std::vector<TSpan> places_{{0, kHeaderSize}};
+  std::vector<TSpan> values_;
+};
+
+}  // namespace
+
+std::vector<TExifDirectory*> TExifLayout::All() {
+  std::vector<TExifDirectory*> all;
+  for (std::optional<TExifDirectory>* d : {&Main, &Exif, &Gps, &Interop, &Thumbnail})
+    if (*d) all.push_back(&**d);
+  return all;
+}
+
+std::vector<const TExifDirectory*> TExifLayout::All() const {
+  std::vector<const TExifDirectory*> all;
+  for (const std::optional<TExifDirectory>* d : {&Main, &Exif, &Gps, &Interop, &Thumbnail})
+    if (*d) all.push_back(&**d);
+  return all;
+}
+
+namespace {
+
+constexpr Word kThumbnailPage = 0;
+
+// One reading, leaving out the directories that Refused names (by the pointer that leads to
+// each, kThumbnailPage for the thumbnail page).
+TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused) {
+  TExifLayout l;
+  TLayoutReader r(Block);
+  l.Main = r.Read(Block.FirstDirectory(), TKind::Main);
+  if (!l.Main) return l;
+  const auto follow = [&](TExifDirectory& parent, Word tag, TKind kind) -> std::optional<TExifDirectory> {
+    if (!Refused.count(tag)) return r.Follow(parent, tag, kind);
+    TLayoutReader::Remove(parent, tag);
+    return std::nullopt;
+  };
+  l.Exif = follow(*l.Main, kExifPointer, TKind::Exif);
+  if (l.Exif) l.Interop = follow(*l.Exif, kInteropPointer, TKind::Interop);
+  l.Gps = follow(*l.Main, kGpsPointer, TKind::Gps);
+  if (l.Main->Next && !Refused.count(kThumbnailPage)) l.Thumbnail = r.Read(l.Main->Next, TKind::Thumbnail);
+  if (!l.Thumbnail) l.Main->Next = 0;
+  for (TExifDirectory* d : l.All()) r.ClearValues(*d);
+  return l;
+}
+
+}  // namespace
+
+TExifLayout ReadExifLayout(const TExifBlockBytes& Block) {
+  // A directory whose values all lay over others' places has nothing to keep; read again
+  // without it, so that its place does not cost the others their values.
+  std::set<Word> refused;
+  for (;;) {
+    TExifLayout l = ReadOnce(Block, refused);
+    const size_t before = refused.size();
+    if (l.Exif && l.Exif->Entries.empty()) refused.insert(kExifPointer);
+    if (l.Interop && l.Interop->Entries.empty()) refused.insert(kInteropPointer);
+    if (l.Gps && l.Gps->Entries.empty()) refused.insert(kGpsPointer);
+    if (l.Thumbnail && l.Thumbnail->Entries.empty()) refused.insert(kThumbnailPage);
+    if (refused.size() == before) return l;
+  }
+}

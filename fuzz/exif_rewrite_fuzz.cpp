@@ -1,0 +1,135 @@
+// Any bytes as the TIFF part of a photo's EXIF block, through every road that rewrites the
+// block: the lossless turn with its EXIF refresh, a JPEG save and a TIFF save with the
+// parameters the photo was read with. None may crash, hang or raise, each output is read
+// back by our reader, and the EXIF block each writes is sound: every entry of its
+// directories is one a rewrite would keep (ReadExifLayout drops nothing), so that no
+// reader refuses a page or loses a directory over what we wrote.
+// The seeds are blocks laid out as cameras write them (tests/support/camera_exif: maker
+// notes of five dialects, both byte orders, GPS, Interop and thumbnail pages). With
+// BW_EXIF_REWRITE_OUT naming a folder, the photo and the outputs are kept there for the
+// reference tools.
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
+#include "imageio/formats/jpeg_lossless.h"
+#include "imageio/io/image_io.h"
+#include "imagebase/params/params.h"
+#include "platform/pximage/bitmap.h"
+
+namespace {
+
+constexpr size_t kMaxTiff = 65533 - 6;
+
+// A small photo without metadata, made once.
+const std::vector<Byte>& PlainJpeg() {
+  static const std::vector<Byte> jpeg = [] {
+    TPxBitmap bitmap;
+    bitmap.Allocate(48, 32, px24RGB);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      Byte* row = bitmap.GetScanLine(y);
+      for (int x = 0; x < bitmap.Width() * 3; ++x) row[x] = Byte(x * 5 + y * 7);
+    }
+    auto io = TPxImageIO::CreateFromBitmap(&bitmap);
+    TMemoryStream out;
+    io->SaveToStreamJpeg(out);
+    return out.Release();
+  }();
+  return jpeg;
+}
+
+// The photo with Tiff as its EXIF block, right after the start of image.
+std::vector<Byte> PhotoWith(const uint8_t* Tiff, size_t Size) {
+  const std::vector<Byte>& plain = PlainJpeg();
+  std::vector<Byte> photo{0xFF, 0xD8, 0xFF, 0xE1};
+  const size_t length = Size + 6 + 2;
+  photo.push_back(Byte(length >> 8));
+  photo.push_back(Byte(length));
+  for (char c : {'E', 'x', 'i', 'f', '\0', '\0'}) photo.push_back(Byte(c));
+  photo.insert(photo.end(), Tiff, Tiff + Size);
+  photo.insert(photo.end(), plain.begin() + 2, plain.end());
+  return photo;
+}
+
+// Every entry of the block's directories is one a rewrite keeps.
+void ExpectSound(const std::vector<Byte>& Tiff) {
+  TExifBlockBytes b;
+  if (!b.Open(Tiff)) return;
+  const auto main = b.ReadDirectory(b.FirstDirectory());
+  if (!main) return;
+  const TExifLayout layout = ReadExifLayout(b);
+  const auto same = [&](const std::optional<TExifDirectory>& raw, const std::optional<TExifDirectory>& sound) {
+    if (raw.has_value() != sound.has_value() || (raw && raw->Entries.size() != sound->Entries.size())) std::abort();
+  };
+  same(main, layout.Main);
+  const auto exif = b.ReadPointed(*main, 34665);
+  same(exif, layout.Exif);
+  same(b.ReadPointed(*main, 34853), layout.Gps);
+  if (exif) same(b.ReadPointed(*exif, 40965), layout.Interop);
+}
+
+std::vector<Byte> BytesOf(TMemoryStream& Stream) {
+  return {Stream.Memory(), Stream.Memory() + Stream.Size()};
+}
+
+void Keep(const Byte* Bytes, size_t Length, const uint8_t* Data, size_t Size, const char* Suffix) {
+  const char* folder = std::getenv("BW_EXIF_REWRITE_OUT");
+  if (!folder) return;
+  const size_t id = std::hash<std::string>{}(std::string(reinterpret_cast<const char*>(Data), Size));
+  std::ofstream(std::string(folder) + "/" + std::to_string(id) + Suffix, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Bytes), std::streamsize(Length));
+}
+
+void Keep(TMemoryStream& Written, const uint8_t* Data, size_t Size, const char* Suffix) {
+  Keep(Written.Memory(), size_t(Written.Size()), Data, Size, Suffix);
+}
+
+// Reads a written photo back; its EXIF block must be sound.
+void ReadBack(TMemoryStream& Written, bool Tiff) {
+  TPxImageIO io;
+  Written.SetPosition(0);
+  if (Tiff) {
+    io.LoadFromStreamTIFF(Written);
+    if (io.Params().EXIF_HasEXIFData()) ExpectSound(BytesOf(Written));
+  } else {
+    io.LoadFromStreamJpeg(Written);
+    ExpectSound(io.Params().EXIF_SourceBlock());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  size = std::min(size, kMaxTiff);
+  const std::vector<Byte> photo = PhotoWith(data, size);
+  Keep(photo.data(), photo.size(), data, size, ".source.jpg");
+  {
+    TPxMemStream in(photo.data(), Int64(photo.size()));
+    TMemoryStream out;
+    if (TransformJpegStreamLossless(in, out, jtRotate90, false, jmCopyAll, TRect{}, true)) {
+      Keep(out, data, size, ".turned.jpg");
+      ReadBack(out, false);
+    }
+  }
+  TPxImageIO io;
+  {
+    TPxMemStream in(photo.data(), Int64(photo.size()));
+    io.LoadFromStreamJpeg(in);
+  }
+  if (io.Aborting()) return 0;
+  for (bool tiff : {false, true}) {
+    TMemoryStream out;
+    if (tiff) io.SaveToStreamTIFF(out);
+    else io.SaveToStreamJpeg(out);
+    if (io.Aborting()) std::abort();
+    Keep(out, data, size, tiff ? ".saved.tif" : ".saved.jpg");
+    ReadBack(out, tiff);
+  }
+  return 0;
+}
