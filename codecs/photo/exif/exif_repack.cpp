@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <set>
 
 #include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
 #include "imagebase/metadata/tiff_directory.h"
 
 namespace {
@@ -35,8 +35,6 @@ size_t ValueBytes(const TExifEntry& e) {
   return size > 4 ? size_t(size + 1) & ~size_t(1) : 0;
 }
 
-bool Readable(const TExifEntry& e) { return e.Tag != 0 && e.Type >= ttByte && e.Type <= ttDouble && e.Count > 0; }
-
 bool Carried(TDirectory d, Word tag) {
   if (tag == kExifPointer || tag == kGpsPointer || tag == kInteropPointer) return false;
   if (d == dExif && tag == kMakerNote) return false;
@@ -54,11 +52,10 @@ bool Kept(TDirectory d, const TExifEntry& e) {
 
 class TLayout {
  public:
-  void Take(TDirectory d, const TExifBlockBytes& b, const TExifDirectory& source) {
-    std::set<Word> seen;
+  // Source holds only sound entries (ReadExifLayout), each tag once.
+  void Take(TDirectory d, const TExifDirectory& source) {
     for (const TExifEntry& e : source.Entries) {
-      if (!Readable(e) || !Carried(d, e.Tag) || !seen.insert(e.Tag).second) continue;
-      if (TExifBlockBytes::ValueSize(e) > 4 && !b.ValueRange(e)) continue;
+      if (!Carried(d, e.Tag)) continue;
       dirs_[d].push_back({e, ValueBytes(e)});
       ++entries_[d];
       values_[d] += dirs_[d].back().Bytes;
@@ -134,7 +131,7 @@ class TLayout {
     point(dMain, kExifPointer, dExif);
     point(dMain, kGpsPointer, dGps);
     for (int d = 0; d < dCount; ++d)
-      if (Present(d)) b.WriteDirectory({at[size_t(d)], entries[size_t(d)], 0}, 0);
+      if (Present(d)) b.WriteDirectory({at[size_t(d)], entries[size_t(d)], 0, Cardinal(Entries(d))}, 0);
     return b.Release();
   }
 
@@ -148,21 +145,13 @@ class TLayout {
 std::vector<Byte> RepackExifBlock(const std::vector<Byte>& Tiff, size_t Room) {
   TExifBlockBytes source;
   if (!source.Open(Tiff)) return {};
-  const std::optional<TExifDirectory> main = source.ReadDirectory(source.FirstDirectory());
-  if (!main) return {};
-  std::optional<TExifDirectory> exif = source.ReadPointed(*main, kExifPointer);
-  std::optional<TExifDirectory> gps = source.ReadPointed(*main, kGpsPointer);
-  std::optional<TExifDirectory> interop = exif ? source.ReadPointed(*exif, kInteropPointer) : std::nullopt;
-  // A directory met twice is taken once.
-  std::set<Cardinal> taken{main->Offset};
-  for (std::optional<TExifDirectory>* d : {&exif, &interop, &gps})
-    if (*d && !taken.insert((*d)->Offset).second) d->reset();
-
+  const TExifLayout read = ReadExifLayout(source);
+  if (!read.Main) return {};
   TLayout layout;
-  layout.Take(dMain, source, *main);
-  if (exif) layout.Take(dExif, source, *exif);
-  if (interop) layout.Take(dInterop, source, *interop);
-  if (gps) layout.Take(dGps, source, *gps);
+  layout.Take(dMain, *read.Main);
+  if (read.Exif) layout.Take(dExif, *read.Exif);
+  if (read.Interop) layout.Take(dInterop, *read.Interop);
+  if (read.Gps) layout.Take(dGps, *read.Gps);
   layout.FitInto(Room);
   return layout.Write(source);
 }

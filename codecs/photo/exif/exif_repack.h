@@ -14,7 +14,7 @@
 // What goes:
 // - the thumbnail page, and the first directory's offsets into the old layout;
 // - the maker note: its offsets may count from the block's start, and it cannot move;
-// - entries that cannot be read (a value outside the block, type 0 or above 12, tag 0);
+// - entries that cannot be read, as ReadExifLayout leaves them out;
 // - then, while the block is still larger than Room, the entries that take the most bytes
 //   (long texts, private blobs), the largest first.
 // The orientation, the resolution and its unit (each of one value) always stay. Empty when
