@@ -28,8 +28,6 @@ class TMainForm : public QMainWindow {
   void WorkParameters(const std::string& Param1, const std::string& Param2);
   // A hand-over text from a second start; the sender has already been answered.
   void GetMessage(const std::u16string& text);
-  // The browser's caption stays as it is.
-  void UpdateCaption() {}
   // Sets the caption while the viewer shows (it passes the image's description).
   void UpdateCaption(const std::string& caption);
 
