@@ -34,11 +34,14 @@
 #include "ui/imagemview.h"
 #include "ui/imageview.h"
 #include "tests/app/config_folder.h"
+#include "tests/app/xvfb_rerun.h"
 #include "tests/batch/batch_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kShotsVariable = "BW_SINGLE_EDIT_SHOTS";
 using bwtest::Quote;
 
 using bwtest::PumpUntil;
@@ -100,6 +103,7 @@ class SingleEditTest : public ::testing::Test {
     form_ = std::make_unique<TMainForm>(std::vector<std::string>{});
     form_->resize(1100, 760);
     form_->show();
+    form_->activateWindow();  // no window manager activates it under Xvfb
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     form_->StartupTimer->stop();
     SaveForm = new TSaveForm(form_.get());
@@ -487,6 +491,7 @@ TEST_F(SingleEditTest, ReplaceRememberedOffersNoOtherFormatOnAnyRoad) {
          browser_->ImagesMView->DeselectAll();
          browser_->ReAssignSelection({Album("a.jpg"), Album("b.png"), Album("c.tif")});
          ASSERT_EQ(browser_->SelectedFiles().size(), 3u);
+         bwtest::Screenshot(form_.get(), "replace-remembered-three-selected", kShotsVariable);
          QTest::mouseClick(browser_->ExportButton, Qt::LeftButton);
        },
        true},
@@ -502,14 +507,19 @@ TEST_F(SingleEditTest, ReplaceRememberedOffersNoOtherFormatOnAnyRoad) {
     const bool opened = DialogOpened(r.open, [&](TSaveForm& dialog) {
       live = live_controls(dialog);
       replace_shown = dialog.ReplaceOriginalBox->isChecked();
-      if (r.start) QTest::mouseClick(dialog.StartButton, Qt::LeftButton);
-      else dialog.reject();
+      if (r.start) {
+        bwtest::Screenshot(&dialog, "replace-remembered-export-dialog", kShotsVariable);
+        QTest::mouseClick(dialog.StartButton, Qt::LeftButton);
+      } else {
+        dialog.reject();
+      }
     });
     ASSERT_TRUE(opened);
     EXPECT_TRUE(replace_shown);
     EXPECT_EQ(live.join(", ").toStdString(), "") << "controls offering another format or folder";
     if (r.start) {
       ASSERT_TRUE(PumpUntil([&] { return !TSaveEngine::GetSave()->Running() && !browser_->IsBusy(); }));
+      bwtest::Screenshot(form_.get(), "replace-remembered-after-start", kShotsVariable);
     } else {
       viewer_->RevertChanges(true);
       ASSERT_TRUE(WaitIdle());
@@ -523,6 +533,18 @@ TEST_F(SingleEditTest, ReplaceRememberedOffersNoOtherFormatOnAnyRoad) {
     EXPECT_TRUE(fs::is_empty(out_));
   }
   EXPECT_EQ(o->SavingFormat(), ifPNG);
+}
+
+// The same on a real X server, with screenshots of the selection, the dialog and the folder after Start.
+TEST(SingleEditUnderXvfb, ReplaceRememberedExport) {
+  const char* shots[] = {"replace-remembered-three-selected-xvfb.png", "replace-remembered-export-dialog-xvfb.png",
+                         "replace-remembered-after-start-xvfb.png"};
+  fs::create_directories(bwtest::kArtifacts);
+  for (const char* shot : shots) fs::remove(fs::path(bwtest::kArtifacts) / shot);
+  const bwtest::CommandResult run =
+      bwtest::RunTestUnderXvfb("SingleEditTest.ReplaceRememberedOffersNoOtherFormatOnAnyRoad", kShotsVariable);
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  for (const char* shot : shots) EXPECT_TRUE(fs::exists(fs::path(bwtest::kArtifacts) / shot)) << shot << "\n" << run.out;
 }
 
 // A photo that cannot be written back stays as it was, and the user is told which and why.

@@ -40,11 +40,14 @@
 #include "ui/imageview.h"
 #include "platform/widgets/rollpanel.h"
 #include "tests/app/config_folder.h"
+#include "tests/app/xvfb_rerun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bwtest::Quote;
+
+constexpr const char* kShotsVariable = "BW_SINGLE_FRAME_SHOTS";
 
 bool SpinUntil(const std::function<bool()>& condition, int timeout_ms = 20000) {
   QElapsedTimer waited;
@@ -104,6 +107,7 @@ class SingleFrameTest : public ::testing::Test {
     form_ = std::make_unique<TMainForm>(std::vector<std::string>{});
     form_->resize(1000, 700);
     form_->show();
+    form_->activateWindow();  // no window manager activates it under Xvfb
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     form_->StartupTimer->stop();
     browser_ = form_->MultiFrame;
@@ -129,6 +133,15 @@ class SingleFrameTest : public ::testing::Test {
     ASSERT_EQ(viewer_->ViewFileName(), Album(name));
   }
   QString ZoomText() const { return viewer_->ZoomSize->currentText(); }
+  // The EXIF table's rows by their key: "caption=value".
+  std::map<QString, QString> ExifRows() const {
+    std::map<QString, QString> rows;
+    for (int i = 0; i < viewer_->ExifTable->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = viewer_->ExifTable->topLevelItem(i);
+      if (!item->text(0).isEmpty()) rows[item->text(0)] = item->text(1) + "=" + item->text(2);
+    }
+    return rows;
+  }
   // The picture fills the view along one side and fits within it along the other.
   void ExpectFitted() const {
     const QSize room = viewer_->SingleView->viewport()->size();
@@ -309,11 +322,7 @@ TEST_F(SingleFrameTest, TheExifSummaryOfATaggedPhoto) {
   QStringList captions;
   for (int i = 0; i < 5; ++i) captions << viewer_->ExifView->headerItem()->text(i);
   EXPECT_EQ(captions, (QStringList{"ISO 200", "35 mm", "0.33ev", "f/2.8", "1/125"}));
-  std::map<QString, QString> rows;
-  for (int i = 0; i < viewer_->ExifTable->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = viewer_->ExifTable->topLevelItem(i);
-    if (!item->text(0).isEmpty()) rows[item->text(0)] = item->text(1) + "=" + item->text(2);
-  }
+  std::map<QString, QString> rows = ExifRows();
   EXPECT_EQ(rows["IName"], "Image name=a.jpg");
   EXPECT_EQ(rows["Pixel Size"], "Pixel Size=80 X 60");
   EXPECT_EQ(rows["Date"], "Date=2015:07:05 10:20:30");
@@ -374,6 +383,40 @@ TEST_F(SingleFrameTest, EveryTextOfTheExifSummaryIsReadable) {
     EXPECT_TRUE(value.startsWith(kept) && (kept.isEmpty() || value[kept.size()] == ',' || value[kept.size()] == ' '))
         << shown.toStdString() << " of " << value.toStdString();
   }
+}
+
+// A photo whose GPS block states the altitude's reference without an altitude, a western
+// longitude, a flash value outside the common few and a focal length with a decimal: the panel
+// shows what the file holds and nothing it does not.
+TEST_F(SingleFrameTest, TheExifPanelShowsOnlyWhatThePhotoHolds) {
+  ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original -GPSAltitude= -GPSAltitudeRef#=0 -GPSLongitude=3.724753 "
+                        "-GPSLongitudeRef=W -ExifIFD:Flash#=9 -FocalLength=4.2 " +
+                        Quote(Album("a.jpg")))
+                .exit_code,
+            0);
+  Open("a.jpg");
+  viewer_->PageControl->setCurrentIndex(2);
+  QStringList captions;
+  for (int i = 0; i < 5; ++i) captions << viewer_->ExifView->headerItem()->text(i);
+  EXPECT_EQ(captions, (QStringList{"ISO 200", "4.2 mm", "0.33ev", "f/2.8", "1/125"}));
+  std::map<QString, QString> rows = ExifRows();
+  EXPECT_EQ(rows["Latitude"], "Latitude=48.500000° N");
+  EXPECT_EQ(rows["Longitude"], "Longitude=3.724753° W");
+  EXPECT_EQ(rows["Altitude"], "Altitude=") << "no altitude stated, none shown";
+  EXPECT_EQ(rows["Direction"], "Direction=90.500000° T");
+  EXPECT_EQ(rows["Flash"], "Flash=On, Fired");
+  bwtest::Screenshot(form_.get(), "exif-panel-altituderef-alone-west", kShotsVariable);
+}
+
+// The same on a real X server, with a screenshot of the panel.
+TEST(SingleFrameUnderXvfb, TheExifPanelOfAPhotoWithAnAltitudesReferenceAloneAndAWesternLongitude) {
+  const fs::path shot = fs::path(bwtest::kArtifacts) / "exif-panel-altituderef-alone-west-xvfb.png";
+  fs::create_directories(bwtest::kArtifacts);
+  fs::remove(shot);
+  const bwtest::CommandResult run =
+      bwtest::RunTestUnderXvfb("SingleFrameTest.TheExifPanelShowsOnlyWhatThePhotoHolds", kShotsVariable);
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(fs::exists(shot)) << run.out;
 }
 
 // A picture without EXIF: the label instead, and the caption still tells name and size.
