@@ -1,5 +1,7 @@
 #include "platform/core/stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
 
@@ -7,7 +9,16 @@
 
 namespace {
 constexpr Int64 kCopyChunk = 65536;
+
+// The machine's memory in bytes, 0 where the system does not say.
+Int64 MachineMemory() {
+  static const Int64 bytes = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page > 0 ? Int64(pages) * Int64(page) : Int64(0);
+  }();
+  return bytes;
 }
+}  // namespace
 
 Int64 TStream::Size() {
   const Int64 pos = Seek(0, soCurrent);
@@ -92,6 +103,10 @@ void TMemoryStream::SetSize(Int64 size) {
 }
 
 bool TMemoryStream::Reserve(Int64 bytes) {
+  // Room beyond the machine's memory is never there; it is refused before it is asked for,
+  // as an allocator under a memory checker ends the program instead of failing the request.
+  const Int64 memory = MachineMemory();
+  if (memory > 0 && bytes > memory) return false;
   try {
     if (bytes > 0) data_.reserve(size_t(bytes));
     return true;
