@@ -133,6 +133,12 @@ class SingleFrameTest : public ::testing::Test {
     ASSERT_EQ(viewer_->ViewFileName(), Album(name));
   }
   QString ZoomText() const { return viewer_->ZoomSize->currentText(); }
+  // The five captions of the summary strip.
+  QStringList ExifCaptions() const {
+    QStringList captions;
+    for (int i = 0; i < 5; ++i) captions << viewer_->ExifView->headerItem()->text(i);
+    return captions;
+  }
   // The EXIF table's rows by their key: "caption=value".
   std::map<QString, QString> ExifRows() const {
     std::map<QString, QString> rows;
@@ -319,9 +325,7 @@ TEST_F(SingleFrameTest, TheExifSummaryOfATaggedPhoto) {
   EXPECT_TRUE(viewer_->ExifView->isVisibleTo(sheet));
   EXPECT_TRUE(viewer_->ExifTable->isVisibleTo(sheet));
   EXPECT_FALSE(viewer_->ExifLabel->isVisibleTo(sheet));
-  QStringList captions;
-  for (int i = 0; i < 5; ++i) captions << viewer_->ExifView->headerItem()->text(i);
-  EXPECT_EQ(captions, (QStringList{"ISO 200", "35 mm", "0.33ev", "f/2.8", "1/125"}));
+  EXPECT_EQ(ExifCaptions(), (QStringList{"ISO 200", "35 mm", "0.33ev", "f/2.8", "1/125"}));
   std::map<QString, QString> rows = ExifRows();
   EXPECT_EQ(rows["IName"], "Image name=a.jpg");
   EXPECT_EQ(rows["Pixel Size"], "Pixel Size=80 X 60");
@@ -396,9 +400,7 @@ TEST_F(SingleFrameTest, TheExifPanelShowsOnlyWhatThePhotoHolds) {
             0);
   Open("a.jpg");
   viewer_->PageControl->setCurrentIndex(2);
-  QStringList captions;
-  for (int i = 0; i < 5; ++i) captions << viewer_->ExifView->headerItem()->text(i);
-  EXPECT_EQ(captions, (QStringList{"ISO 200", "4.2 mm", "0.33ev", "f/2.8", "1/125"}));
+  EXPECT_EQ(ExifCaptions(), (QStringList{"ISO 200", "4.2 mm", "0.33ev", "f/2.8", "1/125"}));
   std::map<QString, QString> rows = ExifRows();
   EXPECT_EQ(rows["Latitude"], "Latitude=48.500000° N");
   EXPECT_EQ(rows["Longitude"], "Longitude=3.724753° W");
