@@ -18,6 +18,7 @@
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_layout.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imageio/formats/jpeg_lossless.h"
 #include "imageio/io/image_io.h"
 #include "imagebase/params/params.h"
@@ -68,10 +69,10 @@ void ExpectSound(const std::vector<Byte>& Tiff) {
     if (raw.has_value() != sound.has_value() || (raw && raw->Entries.size() != sound->Entries.size())) std::abort();
   };
   same(main, layout.Main);
-  const auto exif = b.ReadPointed(*main, 34665);
+  const auto exif = b.ReadPointed(*main, tagExifIFD);
   same(exif, layout.Exif);
-  same(b.ReadPointed(*main, 34853), layout.Gps);
-  if (exif) same(b.ReadPointed(*exif, 40965), layout.Interop);
+  same(b.ReadPointed(*main, tagGpsIFD), layout.Gps);
+  if (exif) same(b.ReadPointed(*exif, tagInteropIFD), layout.Interop);
 }
 
 std::vector<Byte> BytesOf(TMemoryStream& Stream) {

@@ -19,6 +19,11 @@ const TExifEntry* TExifDirectory::Find(Word Tag) const {
   return nullptr;
 }
 
+TExifSpan TExifDirectory::Place() const {
+  const Int64 entries = Int64(std::max<size_t>(Room, Entries.size()));
+  return {Int64(Offset), Int64(Offset) + 2 + Int64(kEntrySize) * entries + 4};
+}
+
 bool TExifBlockBytes::Open(std::vector<Byte> Bytes) {
   bytes_ = std::move(Bytes);
   if (bytes_.size() < 8) return false;

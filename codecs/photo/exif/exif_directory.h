@@ -25,6 +25,13 @@ struct TExifValue {
   bool operator==(const TExifValue&) const = default;
 };
 
+// A run of the block's bytes: [First, End).
+struct TExifSpan {
+  Int64 First = 0, End = 0;
+  bool Overlaps(const TExifSpan& o) const { return First < o.End && o.First < End; }
+  bool operator==(const TExifSpan&) const = default;
+};
+
 struct TExifDirectory {
   Cardinal Offset = 0;
   std::vector<TExifEntry> Entries;
@@ -34,6 +41,9 @@ struct TExifDirectory {
   Cardinal Room = 0;
 
   const TExifEntry* Find(Word Tag) const;
+  // The bytes its place takes: the entry count, the entries it has room for (or holds, when
+  // more) and the next offset.
+  TExifSpan Place() const;
 };
 
 class TExifBlockBytes {

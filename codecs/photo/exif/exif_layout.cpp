@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_byte_order.h"
 #include "imagebase/metadata/tiff_directory.h"
 
@@ -10,32 +11,18 @@ namespace {
 
 enum class TKind { Main, Exif, Gps, Interop, Thumbnail };
 
-constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965, kSubDirectories = 330;
-constexpr Word kOrientation = 274, kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
 constexpr Int64 kHeaderSize = 8;
 
-struct TSpan {
-  Int64 First = 0, End = 0;
-  bool Overlaps(const TSpan& o) const { return First < o.End && o.First < End; }
-  bool operator==(const TSpan&) const = default;
-};
-
-// Where a directory is written back: its count, the entries its place has room for and the
-// next offset.
-TSpan PlaceOf(const TExifDirectory& d) {
-  return {Int64(d.Offset), Int64(d.Offset) + 6 + 12 * Int64(d.Room)};
-}
-
 bool IsPointer(TKind kind, Word tag) {
-  return (kind == TKind::Main && (tag == kExifPointer || tag == kGpsPointer)) ||
-         (kind == TKind::Exif && tag == kInteropPointer);
+  return (kind == TKind::Main && (tag == tagExifIFD || tag == tagGpsIFD)) ||
+         (kind == TKind::Exif && tag == tagInteropIFD);
 }
 
 // Readers follow these wherever they stand, to whatever bytes they point at; only the
 // pointers this reading follows are kept.
 bool IsStrayPointer(TKind kind, Word tag) {
   return !IsPointer(kind, tag) &&
-         (tag == kExifPointer || tag == kGpsPointer || tag == kInteropPointer || tag == kSubDirectories);
+         (tag == tagExifIFD || tag == tagGpsIFD || tag == tagInteropIFD || tag == tagSubIFDs);
 }
 
 // One BYTE, SHORT or LONG.
@@ -64,10 +51,10 @@ bool Readable(const TExifBlockBytes& b, TKind kind, const TExifEntry& e) {
     if (!range || range->first < kHeaderSize) return false;
   }
   if (kind == TKind::Main || kind == TKind::Thumbnail) {
-    if (e.Tag == kOrientation) return InRange(SmallNumber(b, e), 1, 8);
-    if (e.Tag == kResolutionUnit) return InRange(SmallNumber(b, e), 1, 3);
+    if (e.Tag == tagOrientation) return InRange(SmallNumber(b, e), 1, 8);
+    if (e.Tag == tagResolutionUnit) return InRange(SmallNumber(b, e), 1, 3);
     // A resolution below zero is none.
-    if (e.Tag == kXResolution || e.Tag == kYResolution)
+    if (e.Tag == tagXResolution || e.Tag == tagYResolution)
       return e.Type == ttByte || e.Type == ttShort || e.Type == ttLong || e.Type == ttRational;
   }
   return true;
@@ -88,8 +75,8 @@ class TLayoutReader {
     if (d->Entries.empty() && kind != TKind::Main) return std::nullopt;
     // Only the readable entries are written back, so only their place must stay clear.
     d->Room = Cardinal(d->Entries.size());
-    const TSpan place = PlaceOf(*d);
-    if (std::any_of(places_.begin(), places_.end(), [&](const TSpan& p) { return p.Overlaps(place); })) return std::nullopt;
+    const TExifSpan place = d->Place();
+    if (std::any_of(places_.begin(), places_.end(), [&](const TExifSpan& p) { return p.Overlaps(place); })) return std::nullopt;
     places_.push_back(place);
     if (kind != TKind::Main && kind != TKind::Thumbnail) d->Next = 0;
     return d;
@@ -109,9 +96,9 @@ class TLayoutReader {
     std::erase_if(d.Entries, [&](const TExifEntry& e) {
       const auto range = b_.ValueRange(e);
       if (!range) return false;
-      const TSpan value{range->first, range->second};
-      const auto over = [&](const TSpan& s) { return s.Overlaps(value); };
-      const auto over_part = [&](const TSpan& s) { return s.Overlaps(value) && !(s == value); };
+      const TExifSpan value{range->first, range->second};
+      const auto over = [&](const TExifSpan& s) { return s.Overlaps(value); };
+      const auto over_part = [&](const TExifSpan& s) { return s.Overlaps(value) && !(s == value); };
       if (std::any_of(places_.begin(), places_.end(), over) || std::any_of(values_.begin(), values_.end(), over_part))
         return true;
       values_.push_back(value);
@@ -125,8 +112,8 @@ class TLayoutReader {
 
  private:
   const TExifBlockBytes& b_;
-  std::vector<TSpan> places_{{0, kHeaderSize}};
-  std::vector<TSpan> values_;
+  std::vector<TExifSpan> places_{{0, kHeaderSize}};
+  std::vector<TExifSpan> values_;
 };
 
 }  // namespace
@@ -161,9 +148,9 @@ TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused
     TLayoutReader::Remove(parent, tag);
     return std::nullopt;
   };
-  l.Exif = follow(*l.Main, kExifPointer, TKind::Exif);
-  if (l.Exif) l.Interop = follow(*l.Exif, kInteropPointer, TKind::Interop);
-  l.Gps = follow(*l.Main, kGpsPointer, TKind::Gps);
+  l.Exif = follow(*l.Main, tagExifIFD, TKind::Exif);
+  if (l.Exif) l.Interop = follow(*l.Exif, tagInteropIFD, TKind::Interop);
+  l.Gps = follow(*l.Main, tagGpsIFD, TKind::Gps);
   if (l.Main->Next && !Refused.count(kThumbnailPage)) l.Thumbnail = r.Read(l.Main->Next, TKind::Thumbnail);
   if (!l.Thumbnail) l.Main->Next = 0;
   for (TExifDirectory* d : l.All()) r.ClearValues(*d);
@@ -179,9 +166,9 @@ TExifLayout ReadExifLayout(const TExifBlockBytes& Block) {
   for (;;) {
     TExifLayout l = ReadOnce(Block, refused);
     const size_t before = refused.size();
-    if (l.Exif && l.Exif->Entries.empty()) refused.insert(kExifPointer);
-    if (l.Interop && l.Interop->Entries.empty()) refused.insert(kInteropPointer);
-    if (l.Gps && l.Gps->Entries.empty()) refused.insert(kGpsPointer);
+    if (l.Exif && l.Exif->Entries.empty()) refused.insert(tagExifIFD);
+    if (l.Interop && l.Interop->Entries.empty()) refused.insert(tagInteropIFD);
+    if (l.Gps && l.Gps->Entries.empty()) refused.insert(tagGpsIFD);
     if (l.Thumbnail && l.Thumbnail->Entries.empty()) refused.insert(kThumbnailPage);
     if (refused.size() == before) return l;
   }

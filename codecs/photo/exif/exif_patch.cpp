@@ -9,15 +9,11 @@
 #include "codecs/photo/exif/exif_layout.h"
 #include "codecs/photo/exif/exif_thumbnail.h"
 #include "codecs/photo/tiff/tiff.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_directory.h"
 #include "imagebase/params/params.h"
 
 namespace {
-
-constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
-constexpr Word kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
-constexpr Word kStripOffsets = 273, kStripByteCounts = 279;
-constexpr Word kThumbnailStart = 513, kThumbnailLength = 514;
 
 // Values by tag, in the byte order of the block they were read from.
 using TValues = std::map<Word, TExifValue>;
@@ -33,7 +29,7 @@ struct TFieldTags {
 TValues ValuesOf(const TExifBlockBytes& b, const TExifDirectory& d) {
   TValues values;
   for (const TExifEntry& e : d.Entries) {
-    if (e.Tag == kExifPointer || e.Tag == kGpsPointer) continue;
+    if (e.Tag == tagExifIFD || e.Tag == tagGpsIFD) continue;
     if (const auto v = b.Value(e)) values[e.Tag] = *v;
   }
   return values;
@@ -51,8 +47,8 @@ TFieldTags FieldTags(TIOParamsVals& Params) {
   const auto main = b.ReadDirectory(b.FirstDirectory());
   if (!main) return tags;
   tags.Main = ValuesOf(b, *main);
-  if (const auto exif = b.ReadPointed(*main, kExifPointer)) tags.Exif = ValuesOf(b, *exif);
-  if (const auto gps = b.ReadPointed(*main, kGpsPointer)) {
+  if (const auto exif = b.ReadPointed(*main, tagExifIFD)) tags.Exif = ValuesOf(b, *exif);
+  if (const auto gps = b.ReadPointed(*main, tagGpsIFD)) {
     tags.Gps = ValuesOf(b, *gps);
     tags.HasGps = true;
   }
@@ -74,8 +70,8 @@ TChanges Differences(const TValues& Now, const TValues& Before) {
 // The writer's resolution is per inch: a changed resolution takes the writer's unit with
 // it, and the other axis is written in that unit too.
 void ResolutionTogether(TChanges& Changes, const TValues& Now) {
-  if (!Changes.count(kXResolution) && !Changes.count(kYResolution)) return;
-  for (Word tag : {kXResolution, kYResolution, kResolutionUnit}) {
+  if (!Changes.count(tagXResolution) && !Changes.count(tagYResolution)) return;
+  for (Word tag : {tagXResolution, tagYResolution, tagResolutionUnit}) {
     const auto v = Now.find(tag);
     Changes[tag] = v == Now.end() ? std::nullopt : std::optional<TExifValue>(v->second);
   }
@@ -106,21 +102,13 @@ std::optional<Cardinal> PatchDirectory(TExifBlockBytes& b, const std::optional<T
   return b.WriteDirectory(d, 0);
 }
 
-struct TSpan {
-  Int64 First = 0, End = 0;
-};
-
-TSpan DirectorySpan(const TExifDirectory& d) {
-  return {Int64(d.Offset), Int64(d.Offset) + 2 + 12 * Int64(std::max<size_t>(d.Room, d.Entries.size())) + 4};
-}
-
 // Where the old thumbnail's directory, values and picture begin, when they come after
 // everything else the block is known to hold and run to its end; none otherwise (their
 // bytes then stay, unused).
 std::optional<size_t> ThumbnailTail(const TExifBlockBytes& b, const TExifDirectory& Thumbnail,
                                     const std::vector<const TExifDirectory*>& Others) {
   if (Thumbnail.Next != 0) return std::nullopt;
-  TSpan tail = DirectorySpan(Thumbnail);
+  TExifSpan tail = Thumbnail.Place();
   const auto take = [&tail](Int64 first, Int64 end) {
     tail.First = std::min(tail.First, first);
     tail.End = std::max(tail.End, end);
@@ -133,12 +121,12 @@ std::optional<size_t> ThumbnailTail(const TExifBlockBytes& b, const TExifDirecto
     if (s && n && s->Count == 1 && n->Count == 1)
       take(Int64(b.FieldNumber(*s)), Int64(b.FieldNumber(*s)) + Int64(b.FieldNumber(*n)));
   };
-  picture(kThumbnailStart, kThumbnailLength);
-  picture(kStripOffsets, kStripByteCounts);
+  picture(tagJPEGInterchangeFormat, tagJPEGInterchangeFormatLength);
+  picture(tagStripOffsets, tagStripByteCounts);
   // Values of four bytes or fewer stand in their entries, which the directories' spans hold.
   Int64 others_end = 8;
   for (const TExifDirectory* d : Others) {
-    others_end = std::max(others_end, DirectorySpan(*d).End);
+    others_end = std::max(others_end, d->Place().End);
     for (const TExifEntry& e : d->Entries)
       if (const auto range = b.ValueRange(e)) others_end = std::max(others_end, range->second);
   }
@@ -180,9 +168,9 @@ std::vector<Byte> PatchExifBlock(TIOParamsVals& Params, const TPxBitmap* Thumbna
   TChanges exif_changes = Differences(now.Exif, before.Exif);
   // The writer would move the maker note and make its offsets wrong: it stays where it
   // is, unless it was taken away.
-  exif_changes.erase(kMakerNote);
+  exif_changes.erase(tagMakerNote);
   if (Params.EXIF_MakerNote().Data().Size() == 0 && as_read.EXIF_MakerNote().Data().Size() > 0)
-    exif_changes[kMakerNote] = std::nullopt;
+    exif_changes[tagMakerNote] = std::nullopt;
   const TChanges gps_changes = Differences(now.Gps, before.Gps);
 
   TExifBlockBytes b;
@@ -202,12 +190,12 @@ std::vector<Byte> PatchExifBlock(TIOParamsVals& Params, const TPxBitmap* Thumbna
   if (exif && layout.Interop) {
     // Nothing changes in it but what could not be read; it keeps its place.
     const Cardinal at = b.WriteDirectory(*layout.Interop, 0);
-    std::erase_if(exif->Entries, [](const TExifEntry& e) { return e.Tag == kInteropPointer; });
-    exif->Entries.push_back(b.Long(kInteropPointer, at));
+    std::erase_if(exif->Entries, [](const TExifEntry& e) { return e.Tag == tagInteropIFD; });
+    exif->Entries.push_back(b.Long(tagInteropIFD, at));
   }
-  point(kExifPointer, PatchDirectory(b, exif, exif_changes));
-  if (before.HasGps && !now.HasGps) point(kGpsPointer, std::nullopt);
-  else point(kGpsPointer, PatchDirectory(b, layout.Gps, gps_changes));
+  point(tagExifIFD, PatchDirectory(b, exif, exif_changes));
+  if (before.HasGps && !now.HasGps) point(tagGpsIFD, std::nullopt);
+  else point(tagGpsIFD, PatchDirectory(b, layout.Gps, gps_changes));
   const Cardinal thumbnail = Thumbnail && !Thumbnail->IsEmpty()
                                  ? AppendExifThumbnail(b, *Thumbnail, &source, layout.Thumbnail)
                                  : 0;

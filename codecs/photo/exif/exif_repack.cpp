@@ -6,15 +6,16 @@
 
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_layout.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_directory.h"
 
 namespace {
 
-constexpr Word kOrientation = 274, kXResolution = 282, kYResolution = 283, kResolutionUnit = 296;
-constexpr Word kExifPointer = 34665, kGpsPointer = 34853, kInteropPointer = 40965, kMakerNote = 37500;
 // Offsets into the old layout a first directory may hold (strips, tiles, sub-pages, a
 // thumbnail); what they point at does not come along.
-constexpr Word kOldLayoutOffsets[] = {273, 279, 324, 325, 330, 513, 514};
+constexpr Word kOldLayoutOffsets[] = {tagStripOffsets, tagStripByteCounts, tagTileOffsets,
+                                       tagTileByteCounts, tagSubIFDs, tagJPEGInterchangeFormat,
+                                       tagJPEGInterchangeFormatLength};
 
 constexpr size_t kEntrySize = 12;
 constexpr size_t kDirectoryFrame = 6;  // the entry count and the next-directory offset
@@ -36,8 +37,8 @@ size_t ValueBytes(const TExifEntry& e) {
 }
 
 bool Carried(TDirectory d, Word tag) {
-  if (tag == kExifPointer || tag == kGpsPointer || tag == kInteropPointer) return false;
-  if (d == dExif && tag == kMakerNote) return false;
+  if (tag == tagExifIFD || tag == tagGpsIFD || tag == tagInteropIFD) return false;
+  if (d == dExif && tag == tagMakerNote) return false;
   if (d == dMain && std::find(std::begin(kOldLayoutOffsets), std::end(kOldLayoutOffsets), tag) !=
                         std::end(kOldLayoutOffsets))
     return false;
@@ -47,7 +48,7 @@ bool Carried(TDirectory d, Word tag) {
 bool Kept(TDirectory d, const TExifEntry& e) {
   const Word tag = e.Tag;
   return d == dMain && e.Count == 1 &&
-         (tag == kOrientation || tag == kXResolution || tag == kYResolution || tag == kResolutionUnit);
+         (tag == tagOrientation || tag == tagXResolution || tag == tagYResolution || tag == tagResolutionUnit);
 }
 
 class TLayout {
@@ -127,9 +128,9 @@ class TLayout {
     const auto point = [&](int from, Word tag, int to) {
       if (Present(to)) entries[size_t(from)].push_back(b.Long(tag, at[size_t(to)]));
     };
-    point(dExif, kInteropPointer, dInterop);
-    point(dMain, kExifPointer, dExif);
-    point(dMain, kGpsPointer, dGps);
+    point(dExif, tagInteropIFD, dInterop);
+    point(dMain, tagExifIFD, dExif);
+    point(dMain, tagGpsIFD, dGps);
     for (int d = 0; d < dCount; ++d)
       if (Present(d)) b.WriteDirectory({at[size_t(d)], entries[size_t(d)], 0, Cardinal(Entries(d))}, 0);
     return b.Release();

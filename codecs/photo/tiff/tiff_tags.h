@@ -76,6 +76,7 @@ enum : Word {
   tagXPAuthor = 40093,
   tagXPKeywords = 40094,
   tagXPSubject = 40095,
+  tagInteropIFD = 40965,
 };
 
 // Values of the Compression tag.

@@ -244,6 +244,15 @@ class ExifDamaged : public testing::TestWithParam<Case> {
     EXPECT_EQ(warnings, std::vector<std::string>{});
   }
 
+  // The turn, the JPEG save and the TIFF save each write what every reader opens and lists.
+  void ExpectEveryRoadOpensAndLists() {
+    for (Road road : kRoads) {
+      const std::string out = Rewrite(road);
+      ExpectOpens(out, road);
+      ExpectListed(out, road);
+    }
+  }
+
   bwtest::TempDir dir_;
   const std::string sound_ = dir_.file("sound.jpg"), photo_ = dir_.file("photo.jpg");
   std::set<std::string> gone_;
@@ -271,11 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, ExifDamagedTiffOpens,
 class ExifStaleOffsets : public ExifDamaged {};
 
 TEST_P(ExifStaleOffsets, NeverReadTheRewritesOwnBytes) {
-  for (Road road : kRoads) {
-    const std::string out = Rewrite(road);
-    ExpectOpens(out, road);
-    ExpectListed(out, road);
-  }
+  ExpectEveryRoadOpensAndLists();
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, ExifStaleOffsets,
@@ -286,11 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Damages, ExifStaleOffsets,
 class ExifBadEntries : public ExifDamaged {};
 
 TEST_P(ExifBadEntries, LeaveEveryGoodTagListed) {
-  for (Road road : kRoads) {
-    const std::string out = Rewrite(road);
-    ExpectOpens(out, road);
-    ExpectListed(out, road);
-  }
+  ExpectEveryRoadOpensAndLists();
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, ExifBadEntries,
