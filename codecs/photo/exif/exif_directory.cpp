@@ -63,6 +63,25 @@ std::optional<TExifDirectory> TExifBlockBytes::ReadDirectory(Cardinal Offset) co
   return d;
 }
 
+std::optional<TExifDirectory> TExifBlockBytes::ReadDirectoryCut(Cardinal Offset) const {
+  if (Offset < 8 || Int64(Offset) + 2 > Int64(bytes_.size())) return std::nullopt;
+  const Int64 whole = Int64(Offset) + 2 + Int64(Get16(Offset)) * Int64(kEntrySize) + 4;
+  if (whole <= Int64(bytes_.size())) return std::nullopt;
+  TExifDirectory d;
+  d.Offset = Offset;
+  for (size_t at = Offset + 2; at + kEntrySize <= bytes_.size(); at += kEntrySize) {
+    TExifEntry e;
+    e.Tag = Get16(at);
+    if (!d.Entries.empty() && e.Tag <= d.Entries.back().Tag) break;
+    e.Type = Get16(at + 2);
+    e.Count = Get32(at + 4);
+    std::memcpy(e.Field, &bytes_[at + 8], 4);
+    d.Entries.push_back(e);
+  }
+  d.Room = Cardinal(d.Entries.size());
+  return d;
+}
+
 std::optional<TExifDirectory> TExifBlockBytes::ReadPointed(const TExifDirectory& Parent, Word Tag) const {
   const TExifEntry* e = Parent.Find(Tag);
   if (!e || e->Count != 1 || (e->Type != ttLong && e->Type != ttLongOffset)) return std::nullopt;

@@ -59,6 +59,11 @@ class TExifBlockBytes {
 
   // The directory at Offset; none when it does not lie whole inside the block.
   std::optional<TExifDirectory> ReadDirectory(Cardinal Offset) const;
+  // A directory whose count runs past the block's end: the entries that lie inside the
+  // block and come in the ascending order of their tags, as directories are written (past
+  // them the count read values as entries). Its room is those entries, its next offset 0.
+  // None when the directory lies whole inside the block, or not even its count does.
+  std::optional<TExifDirectory> ReadDirectoryCut(Cardinal Offset) const;
   // The directory a LONG (or IFD) entry of Parent points at.
   std::optional<TExifDirectory> ReadPointed(const TExifDirectory& Parent, Word Tag) const;
   // Bytes a value takes; above 4 they stand at the offset the field holds.

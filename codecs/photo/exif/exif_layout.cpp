@@ -69,6 +69,7 @@ class TLayoutReader {
   // nothing readable.
   std::optional<TExifDirectory> Read(Cardinal Offset, TKind kind) {
     std::optional<TExifDirectory> d = b_.ReadDirectory(Offset);
+    if (!d) d = b_.ReadDirectoryCut(Offset);
     if (!d) return std::nullopt;
     std::set<Word> tags;
     std::erase_if(d->Entries, [&](const TExifEntry& e) { return !Readable(b_, kind, e) || !tags.insert(e.Tag).second; });
@@ -89,6 +90,16 @@ class TLayoutReader {
     std::optional<TExifDirectory> d = Read(b_.FieldNumber(*e), kind);
     if (!d) Remove(Parent, Tag);
     return d;
+  }
+
+  // Claims Entry's value before any other: a value that lies over part of it is the one
+  // dropped.
+  void Reserve(const TExifEntry& Entry) {
+    const auto range = b_.ValueRange(Entry);
+    if (!range) return;
+    const TExifSpan value{range->first, range->second};
+    if (std::none_of(places_.begin(), places_.end(), [&](const TExifSpan& p) { return p.Overlaps(value); }))
+      values_.push_back(value);
   }
 
   // Drops the values that lie over a directory or over part of another value.
@@ -153,6 +164,10 @@ TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused
   l.Gps = follow(*l.Main, tagGpsIFD, TKind::Gps);
   if (l.Main->Next && !Refused.count(kThumbnailPage)) l.Thumbnail = r.Read(l.Main->Next, TKind::Thumbnail);
   if (!l.Thumbnail) l.Main->Next = 0;
+  // A maker note is the camera's whole record, kilobytes that no other tag holds: a damaged
+  // offset that points into it loses its own value, not the note.
+  if (l.Exif)
+    if (const TExifEntry* note = l.Exif->Find(tagMakerNote)) r.Reserve(*note);
   for (TExifDirectory* d : l.All()) r.ClearValues(*d);
   return l;
 }

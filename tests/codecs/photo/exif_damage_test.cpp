@@ -6,6 +6,7 @@
 // bytes the rewrite itself wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -119,6 +120,12 @@ const Damage kBadEntryDamages[] = {
     // it twice.
     {"ValueOverPartOfAnother", [](ExifBytes& b) { SetField(b, kExif, 0x829D, Field(b, kExif, 0x829A) + 4); },
      {"[ExifIFD] FNumber"}},
+    // Into the maker note: the note, kilobytes of the camera's own record, stays.
+    {"XResolutionIntoTheMakerNote",
+     [](ExifBytes& b) { SetField(b, 0, 0x011A, Field(b, kExif, 0x927C) + 100); },
+     {"[IFD0] XResolution"}},
+    // Past the good entries the count reads values as entries: only the good ones are kept.
+    {"MainCountRunsPastTheBlock", [](ExifBytes& b) { b.Put16(b.Directory(0), 0xFFFF); }, {}},
     {"InteropPointerAtTheMainDirectory", [](ExifBytes& b) { SetField(b, kExif, kInterop, uint32_t(b.Directory(0))); },
      {"[InteropIFD]"}},
 };
@@ -235,6 +242,14 @@ class ExifDamaged : public testing::TestWithParam<Case> {
       EXPECT_TRUE(was != damaged_.end() && was->second == values) << key << ": " << values.front();
     }
     std::vector<std::string> warnings = bwtest::NewWarnings(warned_, bwtest::ExifToolWarnings(path));
+    // A required tag that was damaged is missed once it is gone.
+    std::erase_if(warnings, [&](const std::string& w) {
+      return w.find("Missing required") != std::string::npos &&
+             std::any_of(gone_.begin(), gone_.end(), [&](const std::string& g) {
+               const size_t name = g.find("] ");
+               return name != std::string::npos && w.ends_with(" " + g.substr(name + 2));
+             });
+    });
     // What a JPEG's EXIF holds that a TIFF's should not is the source's, carried over.
     if (road == Road::TiffSave)
       std::erase_if(warnings, [](const std::string& w) {
