@@ -15,7 +15,7 @@ constexpr int kTiffBuffer = 8192;
 void DecodeTiffPage(TStream& S, TPxBitmap& B, TIOParamsVals& params, TProgressRec& R,
                     std::unique_ptr<TPxMask>& mask, bool relative_offsets, Integer& pages) {
   TPxBufferedReadStream buffered(S, kTiffBuffer, PxGlobalSettings().UseRelativeStreams);
-  DecodeTiff(&B, buffered, pages, &params, R, mask, {.RelativeOffsets = relative_offsets});
+  DecodeTiff(&B, buffered, pages, &params, R, mask, {.RelativeOffsets = relative_offsets, .KeepExifBlock = true});
 }
 
 TPxLoadStep TiffLoad(TIOParamsVals& params, Integer& pages, bool framed) {

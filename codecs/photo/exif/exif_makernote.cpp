@@ -1,5 +1,6 @@
 #include "codecs/photo/exif/exif_makernote.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -43,8 +44,11 @@ constexpr Word kMostEntries = 1024;
 
 // Where the offsets of a directory's out-of-line values stand, and the values' extents.
 struct TOffsets {
-  std::vector<size_t> Fields;  // positions of the offset fields in the note
-  std::vector<std::pair<Int64, Int64>> Values;  // [offset, offset + size) as written
+  struct TValue {
+    size_t Entry;  // position of the entry in the note
+    Int64 First, End;  // [offset, offset + size) as written
+  };
+  std::vector<TValue> Values;
 };
 
 // The directory at At, read in the byte order intel; none when the bytes are no directory.
@@ -54,29 +58,35 @@ std::optional<TOffsets> ReadOffsets(const std::vector<Byte>& note, size_t at, bo
   if (count == 0 || count > kMostEntries || at + 2 + count * kEntrySize > note.size()) return std::nullopt;
   TOffsets o;
   for (size_t i = 0; i < count; ++i) {
-    const Byte* e = &note[at + 2 + i * kEntrySize];
+    const size_t entry = at + 2 + i * kEntrySize;
+    const Byte* e = &note[entry];
     const Word type = tiff_bytes::Get16(e + 2, intel);
     if (type < ttByte || type > ttLongOffset) return std::nullopt;
     const Int64 size = Int64(TiffTagTypeSize(type)) * Int64(tiff_bytes::Get32(e + 4, intel));
     if (size <= 4) continue;
     const Int64 offset = tiff_bytes::Get32(e + 8, intel);
-    o.Fields.push_back(at + 2 + i * kEntrySize + 8);
-    o.Values.push_back({offset, offset + size});
+    o.Values.push_back({entry, offset, offset + size});
   }
   return o;
 }
 
-// Every value lies inside the note when offsets count from Base (the note's place).
-bool AllInside(const TOffsets& o, Int64 base, size_t size) {
-  for (const auto& [first, end] : o.Values)
-    if (first < base || end > base + Int64(size)) return false;
-  return true;
+bool Inside(const TOffsets::TValue& v, Int64 base, size_t size) { return v.First >= base && v.End <= base + Int64(size); }
+
+// How many values lie inside the note when offsets count from Base (the note's place).
+size_t CountInside(const TOffsets& o, Int64 base, size_t size) {
+  return size_t(std::count_if(o.Values.begin(), o.Values.end(), [&](const auto& v) { return Inside(v, base, size); }));
 }
 
+// The note with the offsets of its values moved by To - From. A value that lay outside
+// the note (a preview the camera stored further on in its file) does not come along: its
+// entry keeps no value rather than point at whatever will stand there.
 std::vector<Byte> Shifted(std::vector<Byte> note, const TOffsets& o, bool intel, Cardinal from, Cardinal to) {
   const Cardinal delta = to - from;  // wraps for a move towards the start, as the sums do
-  for (size_t field : o.Fields)
-    tiff_bytes::Put32(&note[field], tiff_bytes::Get32(&note[field], intel) + delta, intel);
+  for (const TOffsets::TValue& v : o.Values) {
+    Byte* e = &note[v.Entry];
+    if (Inside(v, from, note.size())) tiff_bytes::Put32(e + 8, tiff_bytes::Get32(e + 8, intel) + delta, intel);
+    else tiff_bytes::Put32(e + 4, 0, intel);
+  }
   // Some makers end their note with a TIFF byte-order mark and the place the note had, so
   // that a reader can find its offsets again after a move: it follows the note.
   if (note.size() >= 8) {
@@ -106,17 +116,26 @@ std::optional<std::vector<Byte>> MoveMakerNote(const std::vector<Byte>& Note, bo
       if (Note[4] == 'I' && Note[5] == 'I') intel = true;
       else if (Note[4] == 'M' && Note[5] == 'M') intel = false;
     }
-    const auto offsets = ReadOffsets(Note, d.Directory, intel);
-    if (!offsets || !AllInside(*offsets, From, Note.size())) return std::nullopt;
+    // A note keeps the byte order its camera wrote it in, whatever order the structure
+    // around it was turned to since.
+    auto offsets = ReadOffsets(Note, d.Directory, intel);
+    if (!offsets && d.Order == TOrder::Exif) offsets = ReadOffsets(Note, d.Directory, intel = !intel);
+    // Values of which none lies inside the note tell that it is not laid out this way.
+    if (!offsets || (!offsets->Values.empty() && CountInside(*offsets, From, Note.size()) == 0)) return std::nullopt;
     return Shifted(Note, *offsets, intel, From, To);
   }
 
   // No signature: a directory right at the start, in the EXIF byte order. Its offsets count
   // from the TIFF structure's start, as makers without a signature count them, unless they
-  // only make sense from the note's own start.
-  const auto offsets = ReadOffsets(Note, 0, Intel);
+  // make more sense from the note's own start; the reading taken leaves at most half of its
+  // values outside the note.
+  bool intel = Intel;
+  auto offsets = ReadOffsets(Note, 0, intel);
+  if (!offsets) offsets = ReadOffsets(Note, 0, intel = !intel);
   if (!offsets) return std::nullopt;
-  if (AllInside(*offsets, From, Note.size())) return Shifted(Note, *offsets, Intel, From, To);
-  if (AllInside(*offsets, 0, Note.size())) return Note;
+  const size_t values = offsets->Values.size();
+  const size_t absolute = CountInside(*offsets, From, Note.size()), relative = CountInside(*offsets, 0, Note.size());
+  if (absolute == values || (absolute > relative && 2 * absolute >= values)) return Shifted(Note, *offsets, intel, From, To);
+  if (relative == values) return Note;
   return std::nullopt;
 }

@@ -31,6 +31,10 @@ struct TTiffDecodeOptions {
   // The 8 header bytes when the caller has already read them (the stream then stands just
   // after them), else nullptr.
   const Byte* Header = nullptr;
+  // The page's EXIF is also kept whole, as the block a JPEG carries (EXIF_SourceBlock), and
+  // a page that states what a camera states (its make, a GPS directory...) holds EXIF data
+  // even without an EXIF directory: for the reads of a file's page, whose saves carry it.
+  bool KeepExifBlock = false;
 };
 
 // Reads page IOParams->TIFF_ImageIndex of the TIFF at the stream's position. IOParams

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "codecs/photo/tiff/tiff.h"
+#include "codecs/photo/exif/exif_tiff_page.h"
 #include "imagebase/metadata/tiff_directory.h"
 #include "codecs/photo/tiff/tiff_params.h"
 #include "codecs/photo/tiff/tiff_pixels.h"
@@ -118,6 +119,7 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   const Int64 exif_base = Options.ExifOffsetsFromBase ? main.StreamBase : 0;
   TTIFFEnv exif, gps;
   const TTIFFEnv* exif_env = LoadPointedDirectory(main, tagExifIFD, exif_base, exif);
+  const TTIFFEnv* exif_directory = exif_env;
   if (exif_env)
     params.SetEXIF_HasEXIFData(true);
   else if (Options.ExifOffsetsFromBase)
@@ -135,6 +137,10 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   StoreTiffGpsParams(gps_env, params);
   StoreTiffMetadata(main, vars, params);
   StoreTiffResolution(vars, params, settings.DefaultDPIX, settings.DefaultDPIY);
+  if (Options.KeepExifBlock) {
+    params.fEXIF_SourceBlock = ExifBlockOfTiffPage(main, exif_directory, gps_env);
+    if (!params.fEXIF_SourceBlock.empty()) params.SetEXIF_HasEXIFData(true);
+  }
 
   if ((params.Width() == 0 || params.Height() == 0) && !Options.IsThumbnail) {
     Progress.Fail("TIFF: the page has no width or no height");

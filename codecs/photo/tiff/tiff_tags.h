@@ -97,3 +97,10 @@ enum : Word {
 inline bool IsTiffFaxCompression(Word Compression) {
   return Compression >= cmpModifiedHuffman && Compression <= cmpGroup4;
 }
+
+// The tags that describe a page's own picture: a writer sets them for the page it writes,
+// and libtiff reads several to decode the picture (a depth, a sample format or per-sample
+// values of another picture make it refuse the page). A colour profile or annotations
+// belong to the picture they were made for. Metadata of the photo (EXIF, GPS, the camera's
+// texts) is everything else.
+bool IsTiffPageTag(Word Tag);

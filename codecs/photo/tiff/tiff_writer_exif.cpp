@@ -6,6 +6,7 @@
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_layout.h"
 #include "codecs/photo/exif/exif_patch.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 
 #include "imagebase/metadata/tiff_byte_order.h"
 #include "imagebase/metadata/tags_handler.h"
@@ -230,20 +231,6 @@ void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
   l.AddTiffTagString(29, p.EXIF_GPSDateStamp());
 }
 
-// The tags that describe a page's own picture: the writer sets them for the page it writes,
-// and libtiff reads several to decode the picture (a depth, a sample format or per-sample
-// values of another picture make it refuse the page). A colour profile or annotations
-// belong to the picture they were made for.
-bool IsPageTag(Word tag) {
-  static constexpr Word kTags[] = {254,   255,   256,   257,   258,   259,   262,   263,   264,   265,   266,
-                                   269,   273,   277,   278,   279,   280,   281,   284,   285,   286,   287,
-                                   290,   291,   292,   293,   297,   301,   317,   320,   321,   322,   323,
-                                   324,   325,   326,   327,   328,   330,   332,   333,   334,   336,   338,
-                                   339,   340,   341,   342,   347,   512,   513,   514,   515,   517,   518,
-                                   519,   520,   521,   530,   32932, 32995, 32996, 32997, 32998, 34675};
-  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
-}
-
 // A page written from the start of the stream can hold the block the fields were read
 // from at the very offsets it had: the block's bytes follow the header, so every offset in
 // it, the maker note's own among them, stays right, and the page's directory takes the
@@ -263,7 +250,7 @@ bool CarrySourceBlock(TTiffTagList& List, TIOParamsVals& IOParams) {
   // the pair, whichever states it.
   const bool resolution = main.Find(282) && main.Find(283);
   for (const TExifEntry& e : main.Entries) {
-    if (IsPageTag(e.Tag) || (!resolution && (e.Tag == 282 || e.Tag == 283 || e.Tag == 296))) continue;
+    if (IsTiffPageTag(e.Tag) || (!resolution && (e.Tag == 282 || e.Tag == 283 || e.Tag == 296))) continue;
     List.Add(e.Tag, e.Type, e.Count, block.FieldNumber(e));
   }
   if (!resolution) {

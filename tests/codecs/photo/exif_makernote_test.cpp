@@ -96,6 +96,20 @@ TEST(MakerNoteMove, TheTrailerThatKeepsItsPlaceFollows) {
   EXPECT_EQ(moved_trailer, (std::vector<Byte>{'I', 'I', 42, 0, 0xA0, 0x0F, 0, 0}));
 }
 
+// A preview the camera stored further on in its file does not come with the note: its
+// entry keeps no value instead of pointing at whatever stands there after the move.
+TEST(MakerNoteMove, AValueOutsideTheNoteIsLeftBehind) {
+  std::vector<Byte> n = OneTextNote(1000 + 30, 60);
+  n[0] = 3;
+  const Byte preview[12] = {3, 0x20, 7, 0, 0x00, 0x10, 0, 0, 0x00, 0x00, 0x10, 0};  // 4096 bytes at 1 MB
+  std::copy(preview, preview + 12, n.begin() + 26);
+  const auto m = MoveMakerNote(n, true, 1000, 4000);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(TextOffset(*m), 4030u);
+  const std::vector<Byte> entry(m->begin() + 26, m->begin() + 38);
+  EXPECT_EQ(entry, (std::vector<Byte>{3, 0x20, 7, 0, 0, 0, 0, 0, 0x00, 0x00, 0x10, 0}));
+}
+
 struct Refused {
   const char* name;
   std::vector<Byte> note;

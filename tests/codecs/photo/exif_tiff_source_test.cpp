@@ -1,0 +1,166 @@
+// Photos whose source is a TIFF keep their camera's EXIF as a JPEG does: a camera photo
+// made into a TIFF by this program, or by ImageMagick with exiftool copying the camera's
+// metadata over (in the camera's byte order), saved as JPEG and as TIFF, lists in exiftool
+// every tag of the TIFF's EXIF, GPS, Interop and maker-note directories and the camera's
+// own texts, with their values. Each used to keep only what the parameter fields name.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "imageio/io/image_io.h"
+#include "tests/support/camera_exif.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tiff_builder.h"
+
+namespace {
+
+using bwtest::CameraExif;
+using Listing = std::map<std::string, std::vector<std::string>>;
+
+enum class Maker { ThisProgram, ImageMagickAndExifTool };
+
+std::string MakerName(Maker m) { return m == Maker::ThisProgram ? "Ours" : "Magick"; }
+void PrintTo(Maker m, std::ostream* out) { *out << MakerName(m); }
+
+// The metadata a photo's owner keeps; the rest of a TIFF's main directory is its picture's.
+Listing Metadata(const Listing& all, const std::string& maker_group) {
+  static const std::set<std::string> kCameraTexts{"[IFD0] Make", "[IFD0] Model", "[IFD0] Software", "[IFD0] ModifyDate",
+                                                  "[IFD0] Artist", "[IFD0] Copyright", "[IFD0] ExposureTime"};
+  Listing kept;
+  for (const auto& [key, values] : all) {
+    const std::string group = key.substr(0, key.find(']') + 1);
+    if (group == "[ExifIFD]" || group == "[GPS]" || group == "[InteropIFD]" || group == maker_group ||
+        kCameraTexts.count(key))
+      kept[key] = values;
+  }
+  return kept;
+}
+
+// Tags a save changes on purpose: the picture's size that a JPEG states.
+const std::set<std::string> kOnPurpose{"[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight"};
+
+void Saved(const std::string& source, const std::string& out) {
+  TPxImageIO io;
+  io.LoadFromFile(source);
+  EXPECT_FALSE(io.Aborting()) << source;
+  io.SaveToFile(out);
+  EXPECT_FALSE(io.Aborting()) << out;
+}
+
+class TiffSource : public testing::TestWithParam<std::tuple<CameraExif, Maker>> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+    const auto& [exif, maker] = GetParam();
+    const std::string camera = dir_.file("camera.jpg");
+    ASSERT_TRUE(bwtest::WriteCameraPhoto(camera, exif));
+    if (maker == Maker::ThisProgram) {
+      Saved(camera, source_);
+    } else {
+      const std::string endian = exif.BigEndian ? " -endian MSB " : " -endian LSB ";
+      const bwtest::CommandResult made =
+          bwtest::Run(std::string(bwtest::kConvert) + " " + bwtest::Quote(camera) + endian + bwtest::Quote(source_) +
+                          " && exiftool -q -q -overwrite_original -tagsfromfile " + bwtest::Quote(camera) + " -all:all " +
+                          bwtest::Quote(source_),
+                      true);
+      ASSERT_EQ(made.exit_code, 0) << made.out;
+    }
+    maker_group_ = "[" + bwtest::MakerNoteKindName(exif.Kind) + "]";
+    before_ = Metadata(bwtest::ExifToolTags(source_), maker_group_);
+    ASSERT_FALSE(bwtest::ExifToolGroup(before_, maker_group_).empty()) << "the TIFF holds no maker note to keep";
+    ASSERT_FALSE(bwtest::ExifToolGroup(before_, "[GPS]").empty());
+    // What exiftool misses in the camera's own JPEG (a resolution, a YCbCr positioning) it
+    // misses in a JPEG made of the TIFF too.
+    warned_ = bwtest::ExifToolWarnings(source_);
+    for (const std::string& w : bwtest::ExifToolWarnings(camera)) warned_.push_back(w);
+  }
+
+  void ExpectKeeps(const std::string& out) {
+    SCOPED_TRACE(out);
+    const Listing after = Metadata(bwtest::ExifToolTags(out), maker_group_);
+    EXPECT_EQ(bwtest::ExifToolChanges(before_, after, kOnPurpose), std::vector<std::string>{});
+    std::vector<std::string> warnings = bwtest::NewWarnings(warned_, bwtest::ExifToolWarnings(out));
+    // What a camera's EXIF holds that a TIFF's should not is the camera's, carried over.
+    std::erase_if(warnings, [](const std::string& w) { return w.find("is not allowed in TIFF") != std::string::npos; });
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+  }
+
+  bwtest::TempDir dir_;
+  const std::string source_ = dir_.file("source.tif");
+  std::string maker_group_;
+  Listing before_;
+  std::vector<std::string> warned_;
+};
+
+TEST_P(TiffSource, SavedAsJpegKeepsTheCamerasExif) {
+  const std::string out = dir_.file("out.jpg");
+  Saved(source_, out);
+  ExpectKeeps(out);
+}
+
+TEST_P(TiffSource, SavedAsTiffKeepsTheCamerasExif) {
+  const std::string out = dir_.file("out.tif");
+  Saved(source_, out);
+  ExpectKeeps(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, TiffSource,
+                         testing::Combine(testing::ValuesIn(bwtest::CameraExifCases()),
+                                          testing::Values(Maker::ThisProgram, Maker::ImageMagickAndExifTool)),
+                         [](const auto& info) {
+                           return bwtest::CameraExifName(std::get<0>(info.param)) + MakerName(std::get<1>(info.param)) +
+                                  std::to_string(info.index);
+                         });
+
+// A 4 x 2 gray page stating a camera's make and model, an exposure time in its own
+// directory (as some cameras put EXIF tags there) and a GPS directory without a version,
+// but no EXIF directory: once its EXIF was only looked for in an EXIF directory.
+std::vector<uint8_t> CameraPageWithoutExifDirectory(bool BigEndian) {
+  bwtest::TiffBuilder b(BigEndian);
+  const uint32_t pixels = b.AddData({0, 40, 80, 120, 160, 200, 240, 255});
+  auto& page = b.Page();
+  auto& gps = b.Dir();
+  gps.Ascii(1, "S").Rationals(2, {{33, 1}, {51, 1}, {54, 1}}).Ascii(3, "E").Rationals(4, {{151, 1}, {12, 1}, {36, 1}});
+  page.Long(256, 4).Long(257, 2).Short(258, 8).Short(259, 1).Short(262, 1).Ascii(271, "Pentax").Ascii(272, "K-1")
+      .Long(273, pixels).Short(277, 1).Long(278, 2).Long(279, 8).Rational(33434, 1, 125).Pointer(0x8825, b.IndexOf(gps));
+  return b.Build();
+}
+
+TEST(TiffSourceWithoutExifDirectory, KeepsTheCameraAndTheLocation) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    bwtest::TempDir dir;
+    const std::string source = dir.file("source.tif");
+    bwtest::WriteFileBytes(source, CameraPageWithoutExifDirectory(big));
+    const Listing before = Metadata(bwtest::ExifToolTags(source), "");
+    ASSERT_EQ(before.count("[IFD0] ExposureTime"), 1u);
+    ASSERT_EQ(bwtest::ExifToolGroup(before, "[GPS]").size(), 4u);
+    for (const std::string ext : {"jpg", "tif"}) {
+      const std::string out = dir.file("out." + ext);
+      Saved(source, out);
+      EXPECT_EQ(bwtest::ExifToolChanges(before, Metadata(bwtest::ExifToolTags(out), ""), {}), std::vector<std::string>{})
+          << ext;
+    }
+  }
+}
+
+// A TIFF that states only what every writer states (a resolution, the colorimetry) holds
+// no EXIF: its JPEG gets no EXIF segment.
+TEST(TiffSourceWithoutExifDirectory, OfNoCameraGivesAJpegNoExif) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+  bwtest::TempDir dir;
+  const std::string source = dir.file("plain.tif"), out = dir.file("plain.jpg");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 16x8 gradient: " + bwtest::Quote(source)).exit_code, 0);
+  ASSERT_FALSE(bwtest::ExifToolGroup(bwtest::ExifToolTags(source), "[IFD0]").empty());
+  Saved(source, out);
+  const Listing after = bwtest::ExifToolTags(out);
+  EXPECT_TRUE(bwtest::ExifToolGroup(after, "[IFD0]").empty());
+  EXPECT_TRUE(bwtest::ExifToolGroup(after, "[ExifIFD]").empty());
+}
+
+}  // namespace
