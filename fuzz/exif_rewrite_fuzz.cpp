@@ -1,6 +1,7 @@
 // Any bytes as the TIFF part of a photo's EXIF block, through every road that rewrites the
 // block: the lossless turn with its EXIF refresh, a JPEG save and a TIFF save with the
-// parameters the photo was read with. None may crash, hang or raise, each output is read
+// parameters the photo was read with; and the same bytes as a camera's TIFF holding its
+// EXIF in its page, saved both ways. None may crash, hang or raise, each output is read
 // back by our reader, and the EXIF block each writes is sound: every entry of its
 // directories is one a rewrite would keep (ReadExifLayout drops nothing), so that no
 // reader refuses a page or loses a directory over what we wrote.
@@ -8,10 +9,12 @@
 // notes of five dialects, both byte orders, GPS, Interop and thumbnail pages). With
 // BW_EXIF_REWRITE_OUT naming a folder, the photo and the outputs are kept there for the
 // reference tools.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,28 @@ void ReadBack(TMemoryStream& Written, bool Tiff) {
   }
 }
 
+// The block as a TIFF file of its own, the way a camera's TIFF holds its EXIF: the block's
+// bytes where they stood, and after them the page's directory with the block's main
+// entries and those of a 2 x 2 gray picture. Empty when the bytes are no TIFF structure.
+std::vector<Byte> TiffOf(const uint8_t* Tiff, size_t Size) {
+  TExifBlockBytes b;
+  if (!b.Open(std::vector<Byte>(Tiff, Tiff + Size))) return {};
+  std::optional<TExifDirectory> main = b.ReadDirectory(b.FirstDirectory());
+  if (!main) main = b.ReadDirectoryCut(b.FirstDirectory());
+  if (!main) return {};
+  const Byte pixels[4] = {0, 85, 170, 255};
+  const Cardinal at = b.Append(pixels, 4);
+  const std::pair<Word, Cardinal> picture[] = {{256, 2}, {257, 2}, {258, 8}, {259, 1}, {262, 1},
+                                               {273, at}, {277, 1}, {278, 2}, {279, 4}};
+  TExifDirectory page;
+  for (const TExifEntry& e : main->Entries)
+    if (std::none_of(std::begin(picture), std::end(picture), [&](const auto& p) { return p.first == e.Tag; }))
+      page.Entries.push_back(e);
+  for (const auto& [tag, value] : picture) page.Entries.push_back(b.Long(tag, value));
+  b.SetFirstDirectory(b.WriteDirectory(page, 0));
+  return b.Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,19 +143,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadBack(out, false);
     }
   }
-  TPxImageIO io;
-  {
-    TPxMemStream in(photo.data(), Int64(photo.size()));
-    io.LoadFromStreamJpeg(in);
-  }
-  if (io.Aborting()) return 0;
-  for (bool tiff : {false, true}) {
-    TMemoryStream out;
-    if (tiff) io.SaveToStreamTIFF(out);
-    else io.SaveToStreamJpeg(out);
-    if (io.Aborting()) std::abort();
-    Keep(out, data, size, tiff ? ".saved.tif" : ".saved.jpg");
-    ReadBack(out, tiff);
+  // The photo as a JPEG, then the block as a camera's TIFF, each saved both ways.
+  const std::vector<Byte> tiff_photo = TiffOf(data, size);
+  Keep(tiff_photo.data(), tiff_photo.size(), data, size, ".source.tif");
+  for (const bool from_tiff : {false, true}) {
+    TPxImageIO io;
+    const std::vector<Byte>& source = from_tiff ? tiff_photo : photo;
+    if (source.empty()) continue;
+    TPxMemStream in(source.data(), Int64(source.size()));
+    if (from_tiff) io.LoadFromStreamTIFF(in);
+    else io.LoadFromStreamJpeg(in);
+    if (io.Aborting()) continue;
+    for (const bool tiff : {false, true}) {
+      TMemoryStream out;
+      if (tiff) io.SaveToStreamTIFF(out);
+      else io.SaveToStreamJpeg(out);
+      if (io.Aborting()) std::abort();
+      Keep(out, data, size, from_tiff ? (tiff ? ".tif.saved.tif" : ".tif.saved.jpg") : (tiff ? ".saved.tif" : ".saved.jpg"));
+      ReadBack(out, tiff);
+    }
   }
   return 0;
 }
