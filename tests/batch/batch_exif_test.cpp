@@ -13,6 +13,7 @@
 
 #include "app/options.h"
 #include "batch/saveengine.h"
+#include "imageio/io/image_io.h"
 #include "tests/app/config_folder.h"
 #include "tests/batch/batch_test_support.h"
 #include "tests/support/camera_exif.h"
@@ -50,6 +51,10 @@ class EngineExif : public testing::TestWithParam<bool> {
     ASSERT_TRUE(bwtest::PumpUntil([&] { return !engine->Running(); }, 120000));
     ASSERT_TRUE(engine->Failures().empty()) << engine->Failures().front().Reason;
     TSaveEngine::FreeSave();
+  }
+
+  static std::string MakerGroup(size_t i) {
+    return "[" + bwtest::MakerNoteKindName(bwtest::CameraExifCases()[i].Kind) + "]";
   }
 
   bwtest::ConfigFolder config_;
@@ -127,6 +132,38 @@ TEST_F(EngineExif, APixelSizeStatedFollowsTheResize) {
     ASSERT_EQ(bwtest::Run("exiftool -q -overwrite_original " + std::string(c.tags) + " " + bwtest::Quote(photo)).exit_code, 0);
     Run([&](TSaveEngine& e) { e.SaveFiles({photo}, ""); });
     EXPECT_EQ(bwtest::ExifToolPixelSize(dir.file("out/photo.jpg")), c.size);
+  }
+}
+
+// A photo whose source is a TIFF (one this program made of a camera's JPEG) keeps its
+// camera's EXIF as a JPEG does: converted to JPEG by the batch, or written over itself as a
+// TIFF by the viewer's Apply.
+TEST_P(EngineExif, TiffSourcesKeepTheCamerasExif) {
+  const bool apply = GetParam();
+  std::vector<std::string> tiffs, outputs;
+  std::vector<Listing> before;
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    tiffs.push_back(dir_.file(bwtest::CameraExifName(bwtest::CameraExifCases()[i]) + ".tif"));
+    TPxImageIO io;
+    io.LoadFromFile(sources_[i]);
+    io.SaveToFile(tiffs.back());
+    ASSERT_FALSE(io.Aborting());
+    before.push_back(bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(tiffs.back()), MakerGroup(i)));
+    ASSERT_FALSE(bwtest::ExifToolGroup(before.back(), MakerGroup(i)).empty());
+  }
+  if (apply) {
+    for (const std::string& tiff : tiffs) Run([&](TSaveEngine& e) { e.SaveFile(tiff, {}, true, {}); });
+    outputs = tiffs;
+  } else {
+    Run([&](TSaveEngine& e) { e.SaveFiles(tiffs, ""); });
+    for (const bwtest::CameraExif& c : bwtest::CameraExifCases())
+      outputs.push_back(dir_.file("out/" + bwtest::CameraExifName(c) + ".jpg"));
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    SCOPED_TRACE(outputs[i]);
+    const Listing after = bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(outputs[i]), MakerGroup(i));
+    EXPECT_EQ(bwtest::ExifToolChanges(before[i], after, {"[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight"}),
+              std::vector<std::string>{});
   }
 }
 

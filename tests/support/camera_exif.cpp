@@ -359,6 +359,21 @@ std::map<std::string, std::vector<std::string>> ExifToolTags(const std::string& 
   return tags;
 }
 
+std::map<std::string, std::vector<std::string>> ExifToolCameraMetadata(
+    const std::map<std::string, std::vector<std::string>>& Tags, const std::string& MakerGroup) {
+  static const std::set<std::string> kCameraTexts{"[IFD0] Make",   "[IFD0] Model",     "[IFD0] Software",
+                                                  "[IFD0] ModifyDate", "[IFD0] Artist", "[IFD0] Copyright",
+                                                  "[IFD0] ExposureTime"};
+  std::map<std::string, std::vector<std::string>> kept;
+  for (const auto& [key, values] : Tags) {
+    const std::string group = key.substr(0, key.find(']') + 1);
+    if (group == "[ExifIFD]" || group == "[GPS]" || group == "[InteropIFD]" || (!MakerGroup.empty() && group == MakerGroup) ||
+        kCameraTexts.count(key))
+      kept[key] = values;
+  }
+  return kept;
+}
+
 std::string ExifToolPixelSize(const std::string& Path) {
   const CommandResult r = Run("exiftool -s3 -ExifIFD:ExifImageWidth -ExifIFD:ExifImageHeight " + Quote(Path));
   std::string size;

@@ -103,6 +103,12 @@ std::map<std::string, std::vector<std::string>> ExifToolGroup(const std::map<std
 std::vector<std::string> ExifToolChanges(const std::map<std::string, std::vector<std::string>>& Before,
                                          const std::map<std::string, std::vector<std::string>>& After,
                                          const std::set<std::string>& OnPurpose);
+// The part of a listing a photo's owner keeps whatever file holds it: the EXIF, GPS and
+// Interop directories, the maker note's group (MakerGroup, "[Canon]"; "" for none) and the
+// camera's texts of the main directory; the rest of a TIFF's main directory describes its
+// picture.
+std::map<std::string, std::vector<std::string>> ExifToolCameraMetadata(
+    const std::map<std::string, std::vector<std::string>>& Tags, const std::string& MakerGroup);
 // The warnings of After that Before did not have.
 std::vector<std::string> NewWarnings(const std::vector<std::string>& Before, const std::vector<std::string>& After);
 

@@ -26,20 +26,6 @@ enum class Maker { ThisProgram, ImageMagickAndExifTool };
 std::string MakerName(Maker m) { return m == Maker::ThisProgram ? "Ours" : "Magick"; }
 void PrintTo(Maker m, std::ostream* out) { *out << MakerName(m); }
 
-// The metadata a photo's owner keeps; the rest of a TIFF's main directory is its picture's.
-Listing Metadata(const Listing& all, const std::string& maker_group) {
-  static const std::set<std::string> kCameraTexts{"[IFD0] Make", "[IFD0] Model", "[IFD0] Software", "[IFD0] ModifyDate",
-                                                  "[IFD0] Artist", "[IFD0] Copyright", "[IFD0] ExposureTime"};
-  Listing kept;
-  for (const auto& [key, values] : all) {
-    const std::string group = key.substr(0, key.find(']') + 1);
-    if (group == "[ExifIFD]" || group == "[GPS]" || group == "[InteropIFD]" || group == maker_group ||
-        kCameraTexts.count(key))
-      kept[key] = values;
-  }
-  return kept;
-}
-
 // Tags a save changes on purpose: the picture's size that a JPEG states.
 const std::set<std::string> kOnPurpose{"[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight"};
 
@@ -70,7 +56,7 @@ class TiffSource : public testing::TestWithParam<std::tuple<CameraExif, Maker>> 
       ASSERT_EQ(made.exit_code, 0) << made.out;
     }
     maker_group_ = "[" + bwtest::MakerNoteKindName(exif.Kind) + "]";
-    before_ = Metadata(bwtest::ExifToolTags(source_), maker_group_);
+    before_ = bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(source_), maker_group_);
     ASSERT_FALSE(bwtest::ExifToolGroup(before_, maker_group_).empty()) << "the TIFF holds no maker note to keep";
     ASSERT_FALSE(bwtest::ExifToolGroup(before_, "[GPS]").empty());
     // What exiftool misses in the camera's own JPEG (a resolution, a YCbCr positioning) it
@@ -81,7 +67,7 @@ class TiffSource : public testing::TestWithParam<std::tuple<CameraExif, Maker>> 
 
   void ExpectKeeps(const std::string& out) {
     SCOPED_TRACE(out);
-    const Listing after = Metadata(bwtest::ExifToolTags(out), maker_group_);
+    const Listing after = bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(out), maker_group_);
     EXPECT_EQ(bwtest::ExifToolChanges(before_, after, kOnPurpose), std::vector<std::string>{});
     std::vector<std::string> warnings = bwtest::NewWarnings(warned_, bwtest::ExifToolWarnings(out));
     // What a camera's EXIF holds that a TIFF's should not is the camera's, carried over.
@@ -137,13 +123,13 @@ TEST(TiffSourceWithoutExifDirectory, KeepsTheCameraAndTheLocation) {
     bwtest::TempDir dir;
     const std::string source = dir.file("source.tif");
     bwtest::WriteFileBytes(source, CameraPageWithoutExifDirectory(big));
-    const Listing before = Metadata(bwtest::ExifToolTags(source), "");
+    const Listing before = bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(source), "");
     ASSERT_EQ(before.count("[IFD0] ExposureTime"), 1u);
     ASSERT_EQ(bwtest::ExifToolGroup(before, "[GPS]").size(), 4u);
     for (const std::string ext : {"jpg", "tif"}) {
       const std::string out = dir.file("out." + ext);
       Saved(source, out);
-      EXPECT_EQ(bwtest::ExifToolChanges(before, Metadata(bwtest::ExifToolTags(out), ""), {}), std::vector<std::string>{})
+      EXPECT_EQ(bwtest::ExifToolChanges(before, bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(out), ""), {}), std::vector<std::string>{})
           << ext;
     }
   }
