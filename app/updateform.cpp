@@ -92,7 +92,10 @@ void TUpdateForm::LoadUpdate(const std::string& url) {
     pending_ = nullptr;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-      ShowUnreachableText(reply->errorString());
+      // The server answered the version check already: a newer version without its page
+      // is news all the same, and the server was reached.
+      if (NewerVersionFound()) ShowPage(QString());
+      else ShowUnreachableText(reply->errorString());
       return;
     }
     ShowPage(QString::fromUtf8(reply->readAll()));
@@ -108,11 +111,12 @@ void TUpdateForm::ShowPage(const QString& html) {
   Browser->setHtml(html);
   if (Browser->toPlainText().trimmed().isEmpty()) {
     // A blank window would look like a check that never ended.
-    const bool newer = current_url_ == UpdateUrl(kFullUpdatePage);
-    Browser->setHtml(QString("<p>%1</p>").arg(newer ? kEmptyUpdatePageText : kEmptyPageText));
+    Browser->setHtml(QString("<p>%1</p>").arg(NewerVersionFound() ? kEmptyUpdatePageText : kEmptyPageText));
   }
   BrowserNavigateComplete2();
 }
+
+bool TUpdateForm::NewerVersionFound() const { return current_url_ == UpdateUrl(kFullUpdatePage); }
 
 void TUpdateForm::BrowserNavigateComplete2() {
   SearchLabel->hide();

@@ -20,7 +20,8 @@ class TUpdateForm : public QDialog {
 
   // Starts fetching the page; it appears when it has arrived. A page that does not come
   // within PageTimeoutMs, or that the server refuses, gives way to a text saying that the
-  // server could not be reached and why, so the window never waits on an empty page.
+  // server could not be reached and why, so the window never waits on an empty page; the
+  // page of a newer version gives way to the text saying that one is available.
   void LoadUpdate(const std::string& url);
   const std::string& CurrentURL() const { return current_url_; }
 
@@ -40,6 +41,8 @@ class TUpdateForm : public QDialog {
   void ShowUnreachableText(const QString& reason);
   // The server's page, or, where it shows nothing, what the check found.
   void ShowPage(const QString& html);
+  // Whether the page asked for is the one the check names when the server's version is newer.
+  bool NewerVersionFound() const;
 
   QNetworkAccessManager* network_;
   QNetworkReply* pending_ = nullptr;

@@ -135,7 +135,7 @@ void TSaveThread::WriteOutput(const TSaveJob& Job) {
   const Integer file_type = OutputFileType(Job.Output, settings, batch_->ApplyAll);
   if (file_type == 0) throw Exception("No image format writes \"" + Job.Output + "\".");
   TIOParamsVals& params = IO->Params();
-  params.UpdateEXIFThumbnail(160, -1, rfTriangle);
+  params.UpdateEXIFThumbnail(ExifThumbnailWidth(Image.Width()), -1, rfTriangle);
   params.MatchEXIFPixelSize(Image.Width(), Image.Height());
   SetOutputParams(params, settings, batch_->ApplyAll);
   // Written over itself, a file of several pages keeps those it did not show.

@@ -22,6 +22,9 @@ std::vector<Byte> Latin1Bytes(const std::string& utf8) {
 // Smallest stored dataset: its three 32-bit numbers.
 constexpr Int64 kMinStoredItem = 12;
 
+constexpr Byte kApplicationRecord = 2, kRecordVersion = 0;
+constexpr Byte kDefaultRecordVersion[2] = {0, 2};
+
 }  // namespace
 
 TPxIPTCInfoList::TPxIPTCInfoList() = default;
@@ -166,8 +169,18 @@ void TPxIPTCInfoList::LoadFromStream(TStream& Stream) {
 std::vector<Byte> TPxIPTCInfoList::SaveToStandardBuffer(bool WriteHeader) const {
   if (fInfo.empty()) return {};
   TIptcBufferWriter writer(WriteHeader);
+  // The record version read with the datasets is theirs and goes where it stood: a version 4
+  // record stated as 2, or left without its version, is no longer the record the file held.
+  // A bare buffer stands alone in a TIFF tag or a PSD resource, where the application
+  // record states its version first: a list without one gets version 2 there.
+  bool has_version = false;
+  for (size_t i = 0; i < fInfo.size(); ++i)
+    has_version = has_version || (fInfo[i].RecordNumber == kApplicationRecord &&
+                                  fInfo[i].DataSet == kRecordVersion && !fBuffer[i].empty());
+  if (!WriteHeader && !has_version)
+    writer.AddDataset(kApplicationRecord, kRecordVersion, kDefaultRecordVersion, sizeof kDefaultRecordVersion);
   for (size_t i = 0; i < fInfo.size(); ++i) {
-    if ((fInfo[i].RecordNumber == 2 && fInfo[i].DataSet == 0) || fBuffer[i].empty()) continue;
+    if (fBuffer[i].empty()) continue;
     writer.AddDataset(Byte(fInfo[i].RecordNumber), Byte(fInfo[i].DataSet), fBuffer[i].data(), fBuffer[i].size());
   }
   return writer.Finish();

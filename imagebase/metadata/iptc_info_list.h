@@ -59,7 +59,9 @@ class TPxIPTCInfoList {
   void LoadFromStream(TStream& Stream);
 
   // The standard buffer: with WriteHeader the "Photoshop 3.0" image-resource header of an
-  // APP13 segment, else a record-version dataset first. Empty for an empty list.
+  // APP13 segment, else the datasets bare. Every dataset with data is written in list
+  // order, the record version (2:0) among them; a bare buffer of a list without one opens
+  // with version 2. Empty for an empty list.
   std::vector<Byte> SaveToStandardBuffer(bool WriteHeader) const;
   // Replaces the list by the datasets found (bare, or inside a Photoshop resource block);
   // a malformed buffer ends the parse keeping what was read. True when any was read.

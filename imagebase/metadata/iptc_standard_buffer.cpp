@@ -6,7 +6,6 @@
 namespace {
 
 constexpr Byte kIptcResourceId[6] = {'8', 'B', 'I', 'M', 0x04, 0x04};
-constexpr Byte kRecordVersion[7] = {kIptcTagMarker, 2, 0, 0, 2, 0, 2};
 constexpr size_t kDatasetHeaderSize = 5;
 constexpr size_t kLongLengthLimit = 0x8000;
 
@@ -73,8 +72,6 @@ TIptcBufferWriter::TIptcBufferWriter(bool with_header) : with_header_(with_heade
     out_.assign(kPhotoshopHeaderSize, 0);
     std::memcpy(out_.data(), kPhotoshopSignature, sizeof kPhotoshopSignature);
     std::memcpy(out_.data() + sizeof kPhotoshopSignature, kIptcResourceId, sizeof kIptcResourceId);
-  } else {
-    out_.assign(std::begin(kRecordVersion), std::end(kRecordVersion));
   }
 }
 

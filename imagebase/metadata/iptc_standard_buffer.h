@@ -29,7 +29,7 @@ void ForEachIptcDataset(const Byte* buffer, size_t length,
 class TIptcBufferWriter {
  public:
   // With the header the datasets form the IPTC resource of a Photoshop block; without
-  // it a record-version dataset (2:0, version 2) comes first.
+  // it they stand bare.
   explicit TIptcBufferWriter(bool with_header);
   void AddDataset(Byte record, Byte dataset, const Byte* data, size_t length);
   // The buffer; with the header, padded to an even length and the resource size set.

@@ -140,6 +140,11 @@ void TIOEXIFParams::MatchEXIFPixelSize(Integer Width, Integer Height) {
   if (EXIF_ExifImageHeight() != EXIF_ExifImageHeight_Absent) SetEXIF_ExifImageHeight(Height);
 }
 
+Integer ExifThumbnailWidth(Integer PictureWidth) {
+  constexpr Integer kThumbnailWidth = 160;
+  return std::clamp(PictureWidth, 1, kThumbnailWidth);
+}
+
 void TIOEXIFParams::ResetEXIFFields() {
   fEXIF_Tags.clear();
   fEXIF_HasEXIFData = false;

@@ -219,3 +219,8 @@ class TIOEXIFParams {
   // Keeps EXIF_Tags in step after a write of a tagged property.
   void KeepEXIFTag(Word tag, bool absent);
 };
+
+// How wide the EXIF thumbnail made for a picture PictureWidth pixels wide is: 160 pixels,
+// or the picture's own width where that is less. An enlarged picture shows nothing more than
+// the picture itself and only makes the file larger.
+Integer ExifThumbnailWidth(Integer PictureWidth);

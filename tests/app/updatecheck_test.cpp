@@ -210,6 +210,45 @@ TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerSaysOnlyThatItCouldNotBeReached)
   }
 }
 
+// A server that announces a newer version but keeps no page about it was reached all the
+// same: the window tells of the newer version the check found, not of a server out of reach.
+TEST_F(UpdateCheckTest, AMenuCheckFindingANewerVersionWithoutItsPageSaysThatOneIsAvailable) {
+  InstallQtSyncDispatcher();
+  TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
+  TOptions::GetOptions()->SetFirstStart(false);
+  server_.Route(kVersionInfoPage, {200, "2099.1", ""});
+  const struct {
+    const char* what;
+    bwtest::HttpRoute full_update_page;
+  } cases[] = {
+      {"no such page", {404, "not found", ""}},
+      {"a server error", {500, "broken", ""}},
+      {"moved to a page that is missing", {302, "", "/gone.htm"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.Route(kFullUpdatePage, c.full_update_page);
+    TUpdateForm form;
+    UpdateForm = &form;
+    QString shown;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      if (!form.isVisible() || !form.BrowserPanel->isVisible()) return;
+      shown = form.Browser->toPlainText();
+      form.reject();
+    });
+    watcher.start();
+    QElapsedTimer waited;
+    waited.start();
+    new TCheckUpdates(false);
+    while (shown.isEmpty() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(form.CurrentURL(), Page(kFullUpdatePage));
+    EXPECT_EQ(shown.trimmed().toStdString(), kEmptyUpdatePageText);
+    UpdateForm = nullptr;
+  }
+}
+
 // The window never stands as an empty box: while it waits it says so, a page that shows
 // nothing gives way to what the check found, and a button closes it in every state.
 TEST_F(UpdateCheckTest, TheWindowShowsItsStateAndAButtonToCloseIt) {

@@ -108,6 +108,31 @@ TEST_P(EngineExif, ABlockThatFillsItsSegmentStatesTheUprightOrientation) {
   EXPECT_EQ(bwtest::Run("exiftool -validate -warning -a " + bwtest::Quote(out)).out.find("rror"), std::string::npos);
 }
 
+// The thumbnail made for the saved picture is 160 pixels wide, or the picture's own size
+// where it is narrower: never larger than its picture.
+TEST_P(EngineExif, TheThumbnailIsNeverLargerThanThePicture) {
+  const bool apply = GetParam();
+  const struct {
+    const char* size;
+    const char* thumbnail;
+  } cases[] = {{"100x68", "100 68"}, {"40x300", "40 300"}, {"320x240", "160 120"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    bwtest::TempDir dir;
+    TOptions::GetOptions()->SetSaveImagesFolder(dir.file("out"));
+    const std::string photo = dir.file("photo.jpg"), thumb = dir.file("thumb.jpg");
+    ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size " + c.size + " gradient:red-blue " +
+                          bwtest::Quote(photo) + " && exiftool -q -overwrite_original -Make=Maker " + bwtest::Quote(photo))
+                  .exit_code,
+              0);
+    if (apply) Run([&](TSaveEngine& e) { e.SaveFile(photo, {}, true, {}); });
+    else Run([&](TSaveEngine& e) { e.SaveFiles({photo}, ""); });
+    const std::string out = apply ? photo : dir.file("out/photo.jpg");
+    ASSERT_EQ(bwtest::Run("exiftool -q -b -ThumbnailImage " + bwtest::Quote(out) + " > " + bwtest::Quote(thumb)).exit_code, 0);
+    EXPECT_EQ(bwtest::Run("/usr/bin/identify -format '%w %h' " + bwtest::Quote(thumb)).out, c.thumbnail);
+  }
+}
+
 // A resized photo's EXIF states the size it is saved at, where its source stated one, and
 // states none where the source did not.
 TEST_F(EngineExif, APixelSizeStatedFollowsTheResize) {

@@ -89,13 +89,14 @@ TEST_P(ExifRewrite, TheLosslessTurnRefreshesTheBlockItHas) {
   ASSERT_TRUE(TransformJpegFileInPlace(photo_, jtRotate90, false, jmCopyAll, TRect{}, true));
   ExpectKept(photo_);
   EXPECT_EQ(bwtest::ExifToolTags(photo_, "-n -Orientation").at("[IFD0] Orientation"), std::vector<std::string>{"1"});
-  // The new thumbnail page is one the reader takes, turned like the picture (48 x 64).
+  // The new thumbnail page is one the reader takes, turned like the picture (48 x 64) and,
+  // the picture being narrower than a thumbnail, of its size.
   TPxImageIO io;
   io.LoadFromFile(photo_);
   ASSERT_FALSE(io.Aborting());
   ASSERT_NE(io.Params().EXIF_Bitmap(), nullptr);
-  EXPECT_EQ(io.Params().EXIF_Bitmap()->Width(), 160);
-  EXPECT_EQ(io.Params().EXIF_Bitmap()->Height(), 213);
+  EXPECT_EQ(io.Params().EXIF_Bitmap()->Width(), 48);
+  EXPECT_EQ(io.Params().EXIF_Bitmap()->Height(), 64);
 }
 
 TEST_P(ExifRewrite, ASaveWithTheParametersReadCarriesTheBlockThrough) { ExpectKept(Applied("applied.jpg")); }

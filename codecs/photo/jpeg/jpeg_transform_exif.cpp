@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr Integer kExifThumbnailWidth = 160;
-
 // Gives the parameters' thumbnail rebuild the reduced picture to work from.
 class TReducedPicture final : public TIOParamsOwner {
  public:
@@ -72,7 +70,7 @@ bool ExifBlockTravels(const jpeg_compress_struct& Output, const Byte* Input, siz
 }
 
 TIOJPEGScale ExifThumbnailScale(Integer Width, Integer Height) {
-  const TResampleSize thumbnail = ResampleTargetSize(Width, Height, kExifThumbnailWidth, -1, false);
+  const TResampleSize thumbnail = ResampleTargetSize(Width, Height, ExifThumbnailWidth(Width), -1, false);
   constexpr std::pair<TIOJPEGScale, Integer> kScales[] = {{ioJPEG_EIGHTH, 8}, {ioJPEG_QUARTER, 4}, {ioJPEG_HALF, 2}};
   for (const auto& [scale, divisor] : kScales) {
     // The library rounds a scaled side up.
@@ -114,7 +112,9 @@ bool TJpegExifRefresh::WriteTo(TStream& Source, TStream& Out, TProgressRec& Prog
   TIOParamsVals& params = state_->Params;
   if (!state_->KeepOrientation) params.SetEXIF_Orientation(1);
   params.MatchEXIFPixelSize(Width, Height);
-  params.UpdateEXIFThumbnail(kExifThumbnailWidth, -1, rfTriangle);
+  // A picture narrower than the thumbnail is decoded whole (ExifThumbnailScale), so the
+  // height following the width gives the picture's own size.
+  params.UpdateEXIFThumbnail(ExifThumbnailWidth(Width), -1, rfTriangle);
   Source.Seek(0, soBeginning);
   TProgressRec writing;
   writing.Aborting = Progress.Aborting;

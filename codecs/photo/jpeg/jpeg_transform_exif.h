@@ -1,6 +1,6 @@
 // Bringing the EXIF block of a transformed JPEG in line with its new picture: upright (the
-// pixels now are, unless it was only cropped) and with a thumbnail 160 pixels wide of the
-// new picture.
+// pixels now are, unless it was only cropped) and with a thumbnail of the new picture, 160
+// pixels wide or as wide as a narrower picture.
 #pragma once
 
 #include <memory>

@@ -2,6 +2,7 @@
 // and exchange with exiftool through the APP13 segment of real JPEG files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,16 +24,64 @@ bool Load(TPxIPTCInfoList& list, const std::vector<Byte>& b) {
   return list.LoadFromStandardBuffer(b.data(), Integer(b.size()));
 }
 
-TEST(IptcInfoList, RecordVersionAloneGivesTheBareHeaderOrTheVersionDataset) {
-  TPxIPTCInfoList list;
-  EXPECT_TRUE(Standard(list, true).empty());
-  list.AddBufferItem(2, 0, "\0\2", 2);
-  const auto with_header = Standard(list, true);
-  ASSERT_EQ(with_header.size(), 26u);
-  EXPECT_EQ(std::string(with_header.begin(), with_header.begin() + 14), std::string("Photoshop 3.0\0", 14));
-  EXPECT_EQ(std::vector<Byte>(with_header.begin() + 14, with_header.end()),
-            (std::vector<Byte>{'8', 'B', 'I', 'M', 4, 4, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(Standard(list, false), (std::vector<Byte>{0x1C, 2, 0, 0, 2, 0, 2}));
+TEST(IptcInfoList, TheRecordVersionIsWrittenAsTheListHoldsIt) {
+  TPxIPTCInfoList empty;
+  EXPECT_TRUE(Standard(empty, true).empty());
+  EXPECT_TRUE(Standard(empty, false).empty());
+  struct Item {
+    Integer record, dataset;
+    std::string data;
+  };
+  const std::vector<Byte> version2 = {0x1C, 2, 0, 0, 2, 0, 2}, version4 = {0x1C, 2, 0, 0, 2, 0, 4},
+                          caption = {0x1C, 2, 120, 0, 1, 'c'}, charset = {0x1C, 1, 90, 0, 3, 0x1B, '%', 'G'};
+  const auto join = [](std::initializer_list<std::vector<Byte>> parts) {
+    std::vector<Byte> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const struct {
+    const char* what;
+    std::vector<Item> items;
+    bool header;
+    std::vector<Byte> datasets;  // after the header, without the pad byte
+  } cases[] = {
+      {"version 4, with header", {{2, 0, std::string("\0\4", 2)}, {2, 120, "c"}}, true, join({version4, caption})},
+      {"version 4, bare", {{2, 0, std::string("\0\4", 2)}, {2, 120, "c"}}, false, join({version4, caption})},
+      {"version 2 alone, with header", {{2, 0, std::string("\0\2", 2)}}, true, version2},
+      {"version 2 alone, bare", {{2, 0, std::string("\0\2", 2)}}, false, version2},
+      {"after the envelope, with header",
+       {{1, 90, "\x1B%G"}, {2, 0, std::string("\0\4", 2)}, {2, 120, "c"}},
+       true,
+       join({charset, version4, caption})},
+      {"after the envelope, bare",
+       {{1, 90, "\x1B%G"}, {2, 0, std::string("\0\4", 2)}, {2, 120, "c"}},
+       false,
+       join({charset, version4, caption})},
+      {"no version, with header", {{2, 120, "c"}}, true, caption},
+      {"no version, bare", {{2, 120, "c"}}, false, join({version2, caption})},
+      {"an empty version counts as none, bare", {{2, 0, ""}, {2, 120, "c"}}, false, join({version2, caption})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPxIPTCInfoList list;
+    for (const Item& item : c.items)
+      list.AddBufferItem(item.record, item.dataset, item.data.data(), Integer(item.data.size()));
+    const std::vector<Byte> b = Standard(list, c.header);
+    const size_t start = c.header ? 26 : 0;
+    ASSERT_GE(b.size(), start);
+    if (c.header) {
+      EXPECT_EQ(std::string(b.begin(), b.begin() + 14), std::string("Photoshop 3.0\0", 14));
+      EXPECT_EQ(std::vector<Byte>(b.begin() + 14, b.begin() + 22), (std::vector<Byte>{'8', 'B', 'I', 'M', 4, 4, 0, 0}));
+      const size_t size = c.datasets.size();
+      EXPECT_EQ(std::vector<Byte>(b.begin() + 22, b.begin() + 26),
+                (std::vector<Byte>{Byte(size >> 24), Byte(size >> 16), Byte(size >> 8), Byte(size)}));
+      EXPECT_EQ(b.size(), start + size + size % 2);
+    } else {
+      EXPECT_EQ(b.size(), c.datasets.size());
+    }
+    EXPECT_EQ(std::vector<Byte>(b.begin() + long(start), b.begin() + long(std::min(b.size(), start + c.datasets.size()))),
+              c.datasets);
+  }
 }
 
 TEST(IptcInfoList, OddDatasetBytesArePaddedButTheResourceSizeIsNot) {

@@ -139,7 +139,8 @@ TEST_F(JpegTransformExifRefresh, APhotoWithoutAnExifBlockGetsNoneAndKeepsItsReso
 
 // ---- The thumbnail of a small photo -----------------------------------------------------
 
-// The new thumbnail against ImageMagick's 160-pixel-wide picture of the turned photo: the
+// The new thumbnail against ImageMagick's 160-pixel-wide picture of the turned photo (the
+// picture itself where it is narrower): the
 // mean error, 0 to 1, of the luminance. A thumbnail enlarged from an eighth of a photo
 // whose eighth is smaller than the thumbnail is blurred and errs by about twice as much
 // or more (0.013 to 0.054 on these).
@@ -169,7 +170,7 @@ TEST_F(JpegTransformExifRefresh, TheThumbnailOfASmallPhotoIsAsSharpAsItsPicture)
     Turn(photo, out, c.code);
     MustRun("exiftool -q -b -ThumbnailImage " + Quote(out) + " > " + Quote(thumb));
     const std::string compare =
-        std::string(bwtest::kConvert) + " " + Quote(out) + " -filter triangle -resize 160x -colorspace gray " +
+        std::string(bwtest::kConvert) + " " + Quote(out) + " -filter triangle -resize '160x>' -colorspace gray " +
         Quote(dir_.file("ref.png")) + " && " + bwtest::kConvert + " " + Quote(thumb) + " -colorspace gray " +
         Quote(dir_.file("thumb.png")) + " && /usr/bin/compare -metric MAE " + Quote(dir_.file("ref.png")) + " " +
         Quote(dir_.file("thumb.png")) + " null: 2>&1";
@@ -178,6 +179,34 @@ TEST_F(JpegTransformExifRefresh, TheThumbnailOfASmallPhotoIsAsSharpAsItsPicture)
     const size_t open = r.out.find('(');
     ASSERT_NE(open, std::string::npos) << r.out;
     EXPECT_LT(std::stod(r.out.substr(open + 1)), c.most_error) << r.out;
+  }
+}
+
+// A thumbnail is never larger than its picture: a picture narrower than 160 pixels is its
+// thumbnail's size. (The turn drops the partial blocks at the edges it moves, so the
+// pictures are a little smaller than their sources.)
+TEST_F(JpegTransformExifRefresh, APhotoNarrowerThanTheThumbnailGetsOneOfItsOwnSize) {
+  struct Case {
+    int width, height;
+    Integer code;
+    const char* picture;    // the turned picture's width and height
+    const char* thumbnail;  // its thumbnail's
+  };
+  const Case cases[] = {
+      {100, 68, jtRotate90, "64 100", "64 100"},    {100, 68, jtRotate180, "96 64", "96 64"},
+      {300, 120, jtRotate270, "120 296", "120 296"}, {120, 300, jtRotate90, "296 120", "160 65"},
+      {8, 8, jtRotate90, "8 8", "8 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " code " + std::to_string(c.code));
+    const std::string photo = dir_.file("small.jpg"), out = dir_.file("out.jpg"), thumb = dir_.file("thumb.jpg");
+    MustRun(std::string(bwtest::kConvert) + " logo: -resize " + std::to_string(c.width) + "x" +
+            std::to_string(c.height) + "! -quality 92 " + Quote(photo));
+    MustRun("exiftool -q -overwrite_original -Make=Maker " + Quote(photo));
+    Turn(photo, out, c.code);
+    MustRun("exiftool -q -b -ThumbnailImage " + Quote(out) + " > " + Quote(thumb));
+    EXPECT_EQ(bwtest::Run("/usr/bin/identify -format '%w %h' " + Quote(out)).out, c.picture);
+    EXPECT_EQ(bwtest::Run("/usr/bin/identify -format '%w %h' " + Quote(thumb)).out, c.thumbnail);
   }
 }
 
@@ -194,6 +223,8 @@ TEST(JpegExifThumbnailScale, IsTheSmallestThatHoldsTheThumbnail) {
       {320, 240, ioJPEG_HALF},       {318, 240, ioJPEG_FULLSIZE}, {100, 75, ioJPEG_FULLSIZE},
       // An eighth 160 pixels wide but 1,592 high, for a thumbnail of 160 x 1,600.
       {1273, 12730, ioJPEG_QUARTER}, {1280, 12800, ioJPEG_EIGHTH},
+      // Narrower than the thumbnail: the thumbnail is the picture's own size.
+      {68, 100, ioJPEG_FULLSIZE},    {1, 1, ioJPEG_EIGHTH},         {1, 9, ioJPEG_FULLSIZE},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ExifThumbnailScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
