@@ -69,7 +69,8 @@ std::optional<TExifDirectory> TExifBlockBytes::ReadDirectoryCut(Cardinal Offset)
   if (whole <= Int64(bytes_.size())) return std::nullopt;
   TExifDirectory d;
   d.Offset = Offset;
-  for (size_t at = Offset + 2; at + kEntrySize <= bytes_.size(); at += kEntrySize) {
+  // The entries kept and the next offset written back after them stay inside the block.
+  for (size_t at = Offset + 2; at + kEntrySize + 4 <= bytes_.size(); at += kEntrySize) {
     TExifEntry e;
     e.Tag = Get16(at);
     if (!d.Entries.empty() && e.Tag <= d.Entries.back().Tag) break;
@@ -171,7 +172,7 @@ Cardinal TExifBlockBytes::WriteDirectory(const TExifDirectory& Directory, Cardin
     std::memcpy(p + 8, entries[i].Field, 4);
   }
   tiff_bytes::Put32(&d[d.size() - 4], Next, intel_);
-  if (Directory.Offset && entries.size() <= Directory.Room) {
+  if (Directory.Offset && entries.size() <= Directory.Room && Directory.Offset + d.size() <= bytes_.size()) {
     std::copy(d.begin(), d.end(), bytes_.begin() + Directory.Offset);
     return Directory.Offset;
   }
