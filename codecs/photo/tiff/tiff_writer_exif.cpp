@@ -194,7 +194,8 @@ void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
   auto number = [&](Word tag, Double v, const std::string& reference = {}) {
     if (v != 0 || !reference.empty()) l.AddTiffTagRational(tag, v);
   };
-  l.AddTiffTagMiniBytes(0, GpsVersionBytes(p.EXIF_GPSVersionID()));
+  // Many cameras write no version; none is made up for them.
+  if (!p.EXIF_GPSVersionID().empty()) l.AddTiffTagMiniBytes(0, GpsVersionBytes(p.EXIF_GPSVersionID()));
   ref(1, p.EXIF_GPSLatitudeRef());
   three(2, p.EXIF_GPSLatitudeDegrees(), p.EXIF_GPSLatitudeMinutes(), p.EXIF_GPSLatitudeSeconds(),
         p.EXIF_GPSLatitudeRef());
@@ -285,9 +286,8 @@ void WriteTiffExifTags(TTiffTagList& List, TIOParamsVals& IOParams, bool WholePa
   AddExifDirectoryTags(exif, IOParams);
   List.AddTiffTagLong(34665, exif.WriteDirectory(0));
 
-  if (!IOParams.EXIF_GPSVersionID().empty()) {
-    TTiffTagList gps(List.Stream(), List.Progress());
-    AddGpsDirectoryTags(gps, IOParams);
-    List.AddTiffTagLong(34853, gps.WriteDirectory(0));
-  }
+  // The directory stands wherever the photo states any GPS tag, with or without a version.
+  TTiffTagList gps(List.Stream(), List.Progress());
+  AddGpsDirectoryTags(gps, IOParams);
+  if (!gps.Tags().empty()) List.AddTiffTagLong(34853, gps.WriteDirectory(0));
 }

@@ -148,9 +148,17 @@ TEST(ExifBlock, OneDirectoryWithoutThumbnailAndTheHeaderWhenAsked) {
   EXPECT_EQ(GetTiffTagMiniString(d.env, 0, false), std::string("\x02\x02\0\0", 4));
 }
 
+void GpsPosition(TIOParamsVals& p) {
+  p.SetEXIF_GPSVersionID("2.2.0.0");
+  p.SetEXIF_GPSLatitude(48.5);
+  p.SetEXIF_GPSLongitude(-9.25);
+}
+
 // The GPS fields have no mark of absence but their zero: a block made from the fields
 // writes the numbers that hold a value or whose reference is set, and no zeros in place of
 // the altitude, time, accuracy, speed, track, direction and destination a caller never set.
+// The directory is written without a version where none is set (many cameras write none),
+// and the JPEG segment and the TIFF page carry the same.
 TEST(ExifBlock, OnlyTheGpsFieldsThatHoldAValueAreWritten) {
   ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   struct Case {
@@ -164,33 +172,45 @@ TEST(ExifBlock, OnlyTheGpsFieldsThatHoldAValueAreWritten) {
   at_sea_level.insert(at_sea_level.end(), {"[GPS] GPSAltitudeRef", "[GPS] GPSAltitude", "[GPS] GPSSpeedRef",
                                            "[GPS] GPSSpeed"});
   const Case cases[] = {
-      {"position", [](TIOParamsVals&) {}, position},
+      {"position", GpsPosition, position},
       // A stated reference says the zero beside it is a value.
       {"sea level, standing still",
        [](TIOParamsVals& p) {
+         GpsPosition(p);
          p.SetEXIF_GPSAltitudeRef("0");
          p.SetEXIF_GPSSpeedRef("K");
        },
        at_sea_level},
+      {"a position and an altitude without a version",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSLatitude(48.5);
+         p.SetEXIF_GPSLongitude(-9.25);
+         p.SetEXIF_GPSAltitudeRef("0");
+         p.SetEXIF_GPSAltitude(35);
+       },
+       {"[GPS] GPSLatitudeRef", "[GPS] GPSLatitude", "[GPS] GPSLongitudeRef", "[GPS] GPSLongitude",
+        "[GPS] GPSAltitudeRef", "[GPS] GPSAltitude"}},
+      {"a map datum alone", [](TIOParamsVals& p) { p.SetEXIF_GPSMapDatum("WGS-84"); }, {"[GPS] GPSMapDatum"}},
   };
   bwtest::TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TPxBitmap picture = tifftest::Picture(px24RGB, 32, 24);
-    auto io = TPxImageIO::CreateFromBitmap(&picture);
-    TIOParamsVals& p = io->Params();
-    p.SetEXIF_HasEXIFData(true);
-    p.SetEXIF_GPSVersionID("2.2.0.0");
-    p.SetEXIF_GPSLatitude(48.5);
-    p.SetEXIF_GPSLongitude(-9.25);
-    c.fill(p);
-    const std::string path = dir.file("gps.jpg");
-    io->SaveToFileJpeg(path);
-    std::vector<std::string> written;
-    for (const auto& [tag, values] : bwtest::ExifToolTags(path, "-GPS:all")) written.push_back(tag);
-    std::vector<std::string> want = c.tags;
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(written, want);
+  for (const char* ext : {"jpg", "tif"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + ext);
+      TPxBitmap picture = tifftest::Picture(px24RGB, 32, 24);
+      auto io = TPxImageIO::CreateFromBitmap(&picture);
+      TIOParamsVals& p = io->Params();
+      p.SetEXIF_HasEXIFData(true);
+      c.fill(p);
+      const std::string path = dir.file(std::string("gps.") + ext);
+      if (std::string(ext) == "jpg") io->SaveToFileJpeg(path);
+      else io->SaveToFileTIFF(path);
+      ASSERT_FALSE(io->Aborting());
+      std::vector<std::string> written;
+      for (const auto& [tag, values] : bwtest::ExifToolTags(path, "-GPS:all")) written.push_back(tag);
+      std::vector<std::string> want = c.tags;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(written, want);
+    }
   }
 }
 
