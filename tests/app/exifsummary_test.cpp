@@ -190,7 +190,7 @@ TEST(ExifSummary, FieldValuesGiveTheirTexts) {
       {"below sea level", [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("1"); p.SetEXIF_GPSAltitude(28); },
        "Altitude", "-28.0 m"},
       {"sea level as the file states it",
-       [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("0"); p.fEXIF_GPSAltitudeInDirectory = true; }, "Altitude",
+       [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("0"); p.fEXIF_GPSTagsStated = 1u << 6; }, "Altitude",
        "0.0 m"},
       {"a western longitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(40.416775); p.SetEXIF_GPSLongitude(-3.724753); },
        "Longitude", "3.724753° W"},

@@ -211,6 +211,12 @@ TEST_F(ExifJpeg, AGpsDirectoryTravelsAsThePhotoStatesIt) {
       {"a position and an altitude without a version",
        "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E -GPSAltitude=35 "
        "-GPSAltitudeRef#=0 -GPSVersionID="},
+      {"references alone beside a latitude, without a version",
+       "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitudeRef=E -GPSAltitudeRef#=0 -GPSImgDirectionRef=M "
+       "-GPSSpeedRef#=K -GPSDestBearingRef=T -GPSVersionID="},
+      {"zeros a camera states: the equator, the meridian, sea level, midnight, north, a standstill",
+       "-GPSLatitude=0 -GPSLatitudeRef=N -GPSLongitude=0 -GPSLongitudeRef=E -GPSAltitude=0 -GPSAltitudeRef#=0 "
+       "-GPSTimeStamp=00:00:00 -GPSImgDirection=0 -GPSImgDirectionRef=T -GPSSpeed=0 -GPSSpeedRef#=K"},
   };
   using Listing = std::map<std::string, std::vector<std::string>>;
   const auto gps = [](const std::string& path) { return bwtest::ExifToolGroup(bwtest::ExifToolTags(path), "[GPS]"); };
