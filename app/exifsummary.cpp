@@ -166,21 +166,24 @@ std::vector<TExifRow> ExifTableRows(const TIOParamsVals& p, const std::string& F
       {"Exposure mode", "Exposure mode", Listed(p.EXIF_ExposureMode(), ExposureModeText)},
       {},
   };
-  const double latitude = p.EXIF_GPSLatitude();
-  if (latitude == 0) {
+  // Each value shows only where the photo states it: a reference alone states none, and 0
+  // is a reading where the photo states it (the equator, sea level, north).
+  const bool latitude = p.EXIF_GPSTagStated(2), longitude = p.EXIF_GPSTagStated(4);
+  const bool altitude = p.EXIF_GPSAltitudeStated(), direction = p.EXIF_GPSImgDirectionStated();
+  if (!latitude && !longitude && !altitude && !direction) {
     rows.push_back({"GPS", "GPS info", "None"});
     return rows;
   }
   rows.push_back({"GPS", "GPS info", ""});
-  rows.push_back({"Latitude", "Latitude", CoordinateText(latitude, p.EXIF_GPSLatitudeRef(), locale)});
-  rows.push_back({"Longitude", "Longitude", CoordinateText(p.EXIF_GPSLongitude(), p.EXIF_GPSLongitudeRef(), locale)});
-  // A position alone carries neither an altitude nor a direction: those rows stay empty
-  // rather than read as 0 m or 0°; a reference alone states neither. Reference 1
-  // puts the altitude below sea level.
+  rows.push_back({"Latitude", "Latitude",
+                  latitude ? CoordinateText(p.EXIF_GPSLatitude(), p.EXIF_GPSLatitudeRef(), locale) : QString()});
+  rows.push_back({"Longitude", "Longitude",
+                  longitude ? CoordinateText(p.EXIF_GPSLongitude(), p.EXIF_GPSLongitudeRef(), locale) : QString()});
+  // Reference 1 puts the altitude below sea level.
   const double metres = p.EXIF_GPSAltitudeRef() == "1" ? -p.EXIF_GPSAltitude() : p.EXIF_GPSAltitude();
-  rows.push_back({"Altitude", "Altitude", p.EXIF_GPSAltitudeStated() ? Fixed(metres, 1, locale) + " m" : QString()});
+  rows.push_back({"Altitude", "Altitude", altitude ? Fixed(metres, 1, locale) + " m" : QString()});
   rows.push_back({"Direction", "Direction",
-                  p.EXIF_GPSImgDirectionStated() ? Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())
+                  direction ? Fixed(p.EXIF_GPSImgDirection(), 6, locale) + "° " + s(p.EXIF_GPSImgDirectionRef())
                             : QString()});
   return rows;
 }

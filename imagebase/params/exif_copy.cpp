@@ -99,8 +99,7 @@ void CopyExifParams(const TIOParamsVals& S, TIOParamsVals& D, bool WithBitmap, b
   D.fEXIF_GPSLongitudeSeconds = S.fEXIF_GPSLongitudeSeconds;
   D.fEXIF_GPSAltitudeRef = S.fEXIF_GPSAltitudeRef;
   D.fEXIF_GPSAltitude = S.fEXIF_GPSAltitude;
-  D.fEXIF_GPSAltitudeInDirectory = S.fEXIF_GPSAltitudeInDirectory;
-  D.fEXIF_GPSImgDirectionInDirectory = S.fEXIF_GPSImgDirectionInDirectory;
+  D.fEXIF_GPSTagsStated = S.fEXIF_GPSTagsStated;
   D.fEXIF_GPSTimeStampHour = S.fEXIF_GPSTimeStampHour;
   D.fEXIF_GPSTimeStampMinute = S.fEXIF_GPSTimeStampMinute;
   D.fEXIF_GPSTimeStampSecond = S.fEXIF_GPSTimeStampSecond;

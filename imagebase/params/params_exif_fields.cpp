@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <initializer_list>
 
 #include "imagebase/params/exif_dates.h"
 #include "platform/core/text.h"
@@ -106,6 +107,8 @@ Double TIOEXIFParams::EXIF_GPSLatitude() const {
 void TIOEXIFParams::SetEXIF_GPSLatitude(Double value) {
   FromSignedDegrees(value, "N", "S", fEXIF_GPSLatitudeRef, fEXIF_GPSLatitudeDegrees,
                     fEXIF_GPSLatitudeMinutes, fEXIF_GPSLatitudeSeconds);
+  // The equator is a position too.
+  fEXIF_GPSTagsStated |= 1u << 2;
 }
 
 Double TIOEXIFParams::EXIF_GPSLongitude() const {
@@ -116,6 +119,47 @@ Double TIOEXIFParams::EXIF_GPSLongitude() const {
 void TIOEXIFParams::SetEXIF_GPSLongitude(Double value) {
   FromSignedDegrees(value, "E", "W", fEXIF_GPSLongitudeRef, fEXIF_GPSLongitudeDegrees,
                     fEXIF_GPSLongitudeMinutes, fEXIF_GPSLongitudeSeconds);
+  fEXIF_GPSTagsStated |= 1u << 4;
+}
+
+bool TIOEXIFParams::EXIF_GPSTagStated(Word Tag) const {
+  const bool marked = Tag < 32 && (fEXIF_GPSTagsStated >> Tag & 1) != 0;
+  const auto number = [marked](std::initializer_list<Double> values) {
+    return marked || std::any_of(values.begin(), values.end(), [](Double v) { return v != 0; });
+  };
+  switch (Tag) {
+    case 0: return !fEXIF_GPSVersionID.empty();
+    case 1: return !fEXIF_GPSLatitudeRef.empty();
+    case 2: return number({fEXIF_GPSLatitudeDegrees, fEXIF_GPSLatitudeMinutes, fEXIF_GPSLatitudeSeconds});
+    case 3: return !fEXIF_GPSLongitudeRef.empty();
+    case 4: return number({fEXIF_GPSLongitudeDegrees, fEXIF_GPSLongitudeMinutes, fEXIF_GPSLongitudeSeconds});
+    case 5: return !fEXIF_GPSAltitudeRef.empty();
+    case 6: return number({fEXIF_GPSAltitude});
+    case 7: return number({fEXIF_GPSTimeStampHour, fEXIF_GPSTimeStampMinute, fEXIF_GPSTimeStampSecond});
+    case 8: return !fEXIF_GPSSatellites.empty();
+    case 9: return !fEXIF_GPSStatus.empty();
+    case 10: return !fEXIF_GPSMeasureMode.empty();
+    case 11: return number({fEXIF_GPSDOP});
+    case 12: return !fEXIF_GPSSpeedRef.empty();
+    case 13: return number({fEXIF_GPSSpeed});
+    case 14: return !fEXIF_GPSTrackRef.empty();
+    case 15: return number({fEXIF_GPSTrack});
+    case 16: return !fEXIF_GPSImgDirectionRef.empty();
+    case 17: return number({fEXIF_GPSImgDirection});
+    case 18: return !fEXIF_GPSMapDatum.empty();
+    case 19: return !fEXIF_GPSDestLatitudeRef.empty();
+    case 20:
+      return number({fEXIF_GPSDestLatitudeDegrees, fEXIF_GPSDestLatitudeMinutes, fEXIF_GPSDestLatitudeSeconds});
+    case 21: return !fEXIF_GPSDestLongitudeRef.empty();
+    case 22:
+      return number({fEXIF_GPSDestLongitudeDegrees, fEXIF_GPSDestLongitudeMinutes, fEXIF_GPSDestLongitudeSeconds});
+    case 23: return !fEXIF_GPSDestBearingRef.empty();
+    case 24: return number({fEXIF_GPSDestBearing});
+    case 25: return !fEXIF_GPSDestDistanceRef.empty();
+    case 26: return number({fEXIF_GPSDestDistance});
+    case 29: return !fEXIF_GPSDateStamp.empty();
+    default: return marked;
+  }
 }
 
 std::string TIOEXIFParams::EXIF_GPSLatitude_Str() const {
@@ -236,6 +280,5 @@ void TIOEXIFParams::ResetEXIFFields() {
         &fEXIF_GPSDestLatitudeSeconds, &fEXIF_GPSDestLongitudeDegrees, &fEXIF_GPSDestLongitudeMinutes,
         &fEXIF_GPSDestLongitudeSeconds, &fEXIF_GPSDestBearing, &fEXIF_GPSDestDistance})
     *number = 0;
-  fEXIF_GPSAltitudeInDirectory = false;
-  fEXIF_GPSImgDirectionInDirectory = false;
+  fEXIF_GPSTagsStated = 0;
 }

@@ -152,11 +152,6 @@ class TIOEXIFParams {
   BW_PROPERTY(Double, EXIF_GPSLongitudeSeconds)
   BW_PROPERTY(std::string, EXIF_GPSAltitudeRef)
   BW_PROPERTY(Double, EXIF_GPSAltitude)
-  // Whether the photo states an altitude: the absent value 0 is also sea level, so the value
-  // alone cannot tell. The TIFF reader's GPS reading notes that the directory held one; any
-  // other non-zero altitude was stated by whoever set it.
-  bool EXIF_GPSAltitudeStated() const { return fEXIF_GPSAltitudeInDirectory || fEXIF_GPSAltitude != 0; }
-  Boolean fEXIF_GPSAltitudeInDirectory = false;
   BW_PROPERTY(Double, EXIF_GPSTimeStampHour)
   BW_PROPERTY(Double, EXIF_GPSTimeStampMinute)
   BW_PROPERTY(Double, EXIF_GPSTimeStampSecond)
@@ -170,9 +165,6 @@ class TIOEXIFParams {
   BW_PROPERTY(Double, EXIF_GPSTrack)
   BW_PROPERTY(std::string, EXIF_GPSImgDirectionRef)
   BW_PROPERTY(Double, EXIF_GPSImgDirection)
-  // Whether the photo states a direction, as for the altitude: 0 is also north.
-  bool EXIF_GPSImgDirectionStated() const { return fEXIF_GPSImgDirectionInDirectory || fEXIF_GPSImgDirection != 0; }
-  Boolean fEXIF_GPSImgDirectionInDirectory = false;
   BW_PROPERTY(std::string, EXIF_GPSMapDatum)
   BW_PROPERTY(std::string, EXIF_GPSDestLatitudeRef)
   BW_PROPERTY(Double, EXIF_GPSDestLatitudeDegrees)
@@ -189,6 +181,19 @@ class TIOEXIFParams {
   BW_PROPERTY(std::string, EXIF_GPSDateStamp)
 
  public:
+  // The GPS tags (0 to 31, one bit each) stated even where their fields read 0. A number's
+  // absent value 0 is also a reading (the equator, sea level, north, midnight, a
+  // standstill), so the value alone cannot tell whether the photo states it: the TIFF
+  // reader's GPS reading notes every tag the directory held, and a position set in signed
+  // degrees is stated whatever its value.
+  Cardinal fEXIF_GPSTagsStated = 0;
+  // Whether the photo states GPS tag Tag, so that writers and viewers show it: a text where
+  // it is not empty; a number, or the three of a position or a time, where its bit is set or
+  // it is not 0 (whoever sets a value states it); a tag no field holds where its bit is set.
+  bool EXIF_GPSTagStated(Word Tag) const;
+  bool EXIF_GPSAltitudeStated() const { return EXIF_GPSTagStated(6); }
+  bool EXIF_GPSImgDirectionStated() const { return EXIF_GPSTagStated(17); }
+
   // Signed degrees (south and west negative) over the reference and the degree, minute and
   // second fields.
   Double EXIF_GPSLatitude() const;

@@ -78,7 +78,7 @@ TEST(ExifSummary, ReciprocalExposureAndAbsentValues) {
   EXPECT_EQ(ExifViewCaptions(p, c)[2], "0.00ev");
 }
 
-TEST(ExifSummary, GpsRowsOnlyWithALatitude) {
+TEST(ExifSummary, GpsRowsOnlyWithAStatedValue) {
   TIOParamsVals p;
   auto rows = ExifTableRows(p, "/x/y/photo.jpg", QLocale::c());
   ASSERT_EQ(rows.size(), 15u);
@@ -148,6 +148,18 @@ TEST(ExifSummary, FieldsAPhotoDoesNotCarryShowNoValue) {
        "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSImgDirectionRef=M", "-|-|-|-|-", {{"Direction", ""}}},
       {"a direction of 0 stated", "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSImgDirection=0 -GPSImgDirectionRef=T",
        "-|-|-|-|-", {{"Direction", "0.000000° T"}}},
+      // Each value shows where the photo states it, whichever others it states.
+      {"a longitude reference alone", "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitudeRef=E", "-|-|-|-|-",
+       {{"GPS", ""}, {"Latitude", "48.500000° N"}, {"Longitude", ""}}},
+      {"on the equator", "-GPSLatitude=0 -GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E", "-|-|-|-|-",
+       {{"GPS", ""}, {"Latitude", "0.000000° N"}, {"Longitude", "2.250000° E"}}},
+      {"a longitude and an altitude without a latitude, nor a version",
+       "-GPSLongitude=2.25 -GPSLongitudeRef=E -GPSAltitude=12.5 -GPSAltitudeRef#=0 -GPSVersionID=", "-|-|-|-|-",
+       {{"GPS", ""}, {"Latitude", ""}, {"Longitude", "2.250000° E"}, {"Altitude", "12.5 m"}, {"Direction", ""}}},
+      {"a direction alone", "-GPSImgDirection=270 -GPSImgDirectionRef=M", "-|-|-|-|-",
+       {{"GPS", ""}, {"Latitude", ""}, {"Longitude", ""}, {"Altitude", ""}, {"Direction", "270.000000° M"}}},
+      {"references alone", "-GPSLatitudeRef=N -GPSLongitudeRef=E -GPSAltitudeRef#=0 -GPSImgDirectionRef=T",
+       "-|-|-|-|-", {{"GPS", "None"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,8 +202,28 @@ TEST(ExifSummary, FieldValuesGiveTheirTexts) {
       {"below sea level", [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("1"); p.SetEXIF_GPSAltitude(28); },
        "Altitude", "-28.0 m"},
       {"sea level as the file states it",
-       [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("0"); p.fEXIF_GPSAltitudeInDirectory = true; }, "Altitude",
+       [&](TIOParamsVals& p) { gps(p); p.SetEXIF_GPSAltitudeRef("0"); p.fEXIF_GPSTagsStated = 1u << 6; }, "Altitude",
        "0.0 m"},
+      // Each GPS value on its own: a reference alone states none, a 0 the file states is one.
+      {"a longitude reference alone", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(40.4); p.SetEXIF_GPSLongitudeRef("E"); },
+       "Longitude", ""},
+      {"the equator as the file states it",
+       [](TIOParamsVals& p) { p.SetEXIF_GPSLatitudeRef("N"); p.fEXIF_GPSTagsStated = 1u << 2; }, "Latitude", "0.000000° N"},
+      {"the equator set in signed degrees", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(0); }, "Latitude", "0.000000° N"},
+      {"a longitude without a latitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLongitude(2.5); }, "Longitude", "2.500000° E"},
+      {"no latitude beside a longitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLongitude(2.5); }, "Latitude", ""},
+      {"an altitude alone", [](TIOParamsVals& p) { p.SetEXIF_GPSAltitudeRef("0"); p.SetEXIF_GPSAltitude(12); }, "Altitude",
+       "12.0 m"},
+      {"a direction alone", [](TIOParamsVals& p) { p.SetEXIF_GPSImgDirectionRef("T"); p.SetEXIF_GPSImgDirection(90); },
+       "Direction", "90.000000° T"},
+      {"references alone",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSLatitudeRef("N");
+         p.SetEXIF_GPSLongitudeRef("E");
+         p.SetEXIF_GPSAltitudeRef("0");
+         p.SetEXIF_GPSImgDirectionRef("T");
+       },
+       "GPS", "None"},
       {"a western longitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(40.416775); p.SetEXIF_GPSLongitude(-3.724753); },
        "Longitude", "3.724753° W"},
       {"an eastern longitude", [](TIOParamsVals& p) { p.SetEXIF_GPSLatitude(40.4); p.SetEXIF_GPSLongitude(3.724753); },

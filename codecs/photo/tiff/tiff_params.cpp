@@ -190,6 +190,10 @@ void StoreTiffExifParams(const TTIFFEnv* Exif, TIOParamsVals& p) {
 void StoreTiffGpsParams(const TTIFFEnv* Gps, TIOParamsVals& p) {
   const TTIFFEnv none;
   const TTIFFEnv& g = Gps ? *Gps : none;
+  // The fields' zeros are also readings; which tags the directory held tells them apart.
+  p.fEXIF_GPSTagsStated = 0;
+  for (const TTIFFTAG& t : g.IFD)
+    if (t.IdTag < 32) p.fEXIF_GPSTagsStated |= Cardinal(1) << t.IdTag;
   p.fEXIF_GPSVersionID = GpsVersion(g);
   p.fEXIF_GPSLatitudeRef = GetTiffTagMiniString(g, 1, true);
   ThreeRationals(g, 2, p.fEXIF_GPSLatitudeDegrees, p.fEXIF_GPSLatitudeMinutes, p.fEXIF_GPSLatitudeSeconds);
@@ -198,7 +202,6 @@ void StoreTiffGpsParams(const TTIFFEnv* Gps, TIOParamsVals& p) {
   // Empty without the tag, as every other GPS reference: "0" would say the altitude is known.
   p.fEXIF_GPSAltitudeRef = FindTiffTag(g, 5) < 0 ? std::string() : IntToStr(GetTiffTagInteger(g, 5, 0));
   p.fEXIF_GPSAltitude = GetTiffTagRational(g, 6, 0);
-  p.fEXIF_GPSAltitudeInDirectory = FindTiffTag(g, 6) >= 0;
   ThreeRationals(g, 7, p.fEXIF_GPSTimeStampHour, p.fEXIF_GPSTimeStampMinute, p.fEXIF_GPSTimeStampSecond);
   p.fEXIF_GPSSatellites = GetTiffTagString(g, 8, true);
   p.fEXIF_GPSStatus = GetTiffTagMiniString(g, 9, true);
@@ -210,7 +213,6 @@ void StoreTiffGpsParams(const TTIFFEnv* Gps, TIOParamsVals& p) {
   p.fEXIF_GPSTrack = GetTiffTagRational(g, 15, 0);
   p.fEXIF_GPSImgDirectionRef = GetTiffTagMiniString(g, 16, true);
   p.fEXIF_GPSImgDirection = GetTiffTagRational(g, 17, 0);
-  p.fEXIF_GPSImgDirectionInDirectory = FindTiffTag(g, 17) >= 0;
   p.fEXIF_GPSMapDatum = GetTiffTagString(g, 18, true);
   p.fEXIF_GPSDestLatitudeRef = GetTiffTagMiniString(g, 19, true);
   ThreeRationals(g, 20, p.fEXIF_GPSDestLatitudeDegrees, p.fEXIF_GPSDestLatitudeMinutes,

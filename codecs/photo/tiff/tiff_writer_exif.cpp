@@ -179,55 +179,51 @@ std::string GpsVersionBytes(const std::string& text) {
 }
 
 void AddGpsDirectoryTags(TTiffTagList& l, const TIOParamsVals& p) {
+  // Each tag stands only where the photo states it: a zero written for an absent number
+  // reads as a real value (the equator, sea level, midnight, a standstill), and a reference
+  // states no value beside it.
+  const auto stated = [&p](Word tag) { return p.EXIF_GPSTagStated(tag); };
   // A reference is a one-letter ASCII text with its terminating zero (readers insist on
-  // the count of 2); one without a value is left out rather than written empty.
+  // the count of 2).
   auto ref = [&](Word tag, const std::string& v) {
-    if (v.empty()) return;
+    if (!stated(tag)) return;
     const std::string text = v + '\0';
     l.AddTiffTagData(tag, ttAscii, Cardinal(text.size()), text.data(), text.size());
   };
-  // A number stands in the file only when it holds a value or its reference is set: the
-  // fields have no other mark of being absent, and a zero written for an absent one reads
-  // as a real value (an altitude of 0 m, a time of midnight, a speed of 0).
-  auto three = [&](Word tag, Double a, Double b, Double c, const std::string& reference = {}) {
-    if (a != 0 || b != 0 || c != 0 || !reference.empty()) l.AddTiffTagRationals(tag, {a, b, c});
+  auto three = [&](Word tag, Double a, Double b, Double c) {
+    if (stated(tag)) l.AddTiffTagRationals(tag, {a, b, c});
   };
-  auto number = [&](Word tag, Double v, const std::string& reference = {}) {
-    if (v != 0 || !reference.empty()) l.AddTiffTagRational(tag, v);
+  auto number = [&](Word tag, Double v) {
+    if (stated(tag)) l.AddTiffTagRational(tag, v);
   };
-  l.AddTiffTagMiniBytes(0, GpsVersionBytes(p.EXIF_GPSVersionID()));
+  // Many cameras write no version; none is made up for them.
+  if (stated(0)) l.AddTiffTagMiniBytes(0, GpsVersionBytes(p.EXIF_GPSVersionID()));
   ref(1, p.EXIF_GPSLatitudeRef());
-  three(2, p.EXIF_GPSLatitudeDegrees(), p.EXIF_GPSLatitudeMinutes(), p.EXIF_GPSLatitudeSeconds(),
-        p.EXIF_GPSLatitudeRef());
+  three(2, p.EXIF_GPSLatitudeDegrees(), p.EXIF_GPSLatitudeMinutes(), p.EXIF_GPSLatitudeSeconds());
   ref(3, p.EXIF_GPSLongitudeRef());
-  three(4, p.EXIF_GPSLongitudeDegrees(), p.EXIF_GPSLongitudeMinutes(), p.EXIF_GPSLongitudeSeconds(),
-        p.EXIF_GPSLongitudeRef());
-  if (!p.EXIF_GPSAltitudeRef().empty() || p.EXIF_GPSAltitude() != 0) {
-    l.AddTiffTagByte(5, Byte(StrToIntDef(p.EXIF_GPSAltitudeRef(), 0)));
-    l.AddTiffTagRational(6, p.EXIF_GPSAltitude());
-  }
+  three(4, p.EXIF_GPSLongitudeDegrees(), p.EXIF_GPSLongitudeMinutes(), p.EXIF_GPSLongitudeSeconds());
+  if (stated(5)) l.AddTiffTagByte(5, Byte(StrToIntDef(p.EXIF_GPSAltitudeRef(), 0)));
+  number(6, p.EXIF_GPSAltitude());
   three(7, p.EXIF_GPSTimeStampHour(), p.EXIF_GPSTimeStampMinute(), p.EXIF_GPSTimeStampSecond());
   l.AddTiffTagString(8, p.EXIF_GPSSatellites());
   ref(9, p.EXIF_GPSStatus());
   ref(10, p.EXIF_GPSMeasureMode());
   number(11, p.EXIF_GPSDOP());
   ref(12, p.EXIF_GPSSpeedRef());
-  number(13, p.EXIF_GPSSpeed(), p.EXIF_GPSSpeedRef());
+  number(13, p.EXIF_GPSSpeed());
   ref(14, p.EXIF_GPSTrackRef());
-  number(15, p.EXIF_GPSTrack(), p.EXIF_GPSTrackRef());
+  number(15, p.EXIF_GPSTrack());
   ref(16, p.EXIF_GPSImgDirectionRef());
-  number(17, p.EXIF_GPSImgDirection(), p.EXIF_GPSImgDirectionRef());
+  number(17, p.EXIF_GPSImgDirection());
   l.AddTiffTagString(18, p.EXIF_GPSMapDatum());
   ref(19, p.EXIF_GPSDestLatitudeRef());
-  three(20, p.EXIF_GPSDestLatitudeDegrees(), p.EXIF_GPSDestLatitudeMinutes(), p.EXIF_GPSDestLatitudeSeconds(),
-        p.EXIF_GPSDestLatitudeRef());
+  three(20, p.EXIF_GPSDestLatitudeDegrees(), p.EXIF_GPSDestLatitudeMinutes(), p.EXIF_GPSDestLatitudeSeconds());
   ref(21, p.EXIF_GPSDestLongitudeRef());
-  three(22, p.EXIF_GPSDestLongitudeDegrees(), p.EXIF_GPSDestLongitudeMinutes(), p.EXIF_GPSDestLongitudeSeconds(),
-        p.EXIF_GPSDestLongitudeRef());
+  three(22, p.EXIF_GPSDestLongitudeDegrees(), p.EXIF_GPSDestLongitudeMinutes(), p.EXIF_GPSDestLongitudeSeconds());
   ref(23, p.EXIF_GPSDestBearingRef());
-  number(24, p.EXIF_GPSDestBearing(), p.EXIF_GPSDestBearingRef());
+  number(24, p.EXIF_GPSDestBearing());
   ref(25, p.EXIF_GPSDestDistanceRef());
-  number(26, p.EXIF_GPSDestDistance(), p.EXIF_GPSDestDistanceRef());
+  number(26, p.EXIF_GPSDestDistance());
   l.AddTiffTagString(29, p.EXIF_GPSDateStamp());
 }
 
@@ -272,9 +268,8 @@ void WriteTiffExifTags(TTiffTagList& List, TIOParamsVals& IOParams, bool WholePa
   AddExifDirectoryTags(exif, IOParams);
   List.AddTiffTagLong(34665, exif.WriteDirectory(0));
 
-  if (!IOParams.EXIF_GPSVersionID().empty()) {
-    TTiffTagList gps(List.Stream(), List.Progress());
-    AddGpsDirectoryTags(gps, IOParams);
-    List.AddTiffTagLong(34853, gps.WriteDirectory(0));
-  }
+  // The directory stands wherever the photo states any GPS tag, with or without a version.
+  TTiffTagList gps(List.Stream(), List.Progress());
+  AddGpsDirectoryTags(gps, IOParams);
+  if (!gps.Tags().empty()) List.AddTiffTagLong(34853, gps.WriteDirectory(0));
 }

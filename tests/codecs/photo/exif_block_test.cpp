@@ -148,9 +148,18 @@ TEST(ExifBlock, OneDirectoryWithoutThumbnailAndTheHeaderWhenAsked) {
   EXPECT_EQ(GetTiffTagMiniString(d.env, 0, false), std::string("\x02\x02\0\0", 4));
 }
 
-// The GPS fields have no mark of absence but their zero: a block made from the fields
-// writes the numbers that hold a value or whose reference is set, and no zeros in place of
-// the altitude, time, accuracy, speed, track, direction and destination a caller never set.
+void GpsPosition(TIOParamsVals& p) {
+  p.SetEXIF_GPSVersionID("2.2.0.0");
+  p.SetEXIF_GPSLatitude(48.5);
+  p.SetEXIF_GPSLongitude(-9.25);
+}
+
+// A GPS number's absent value 0 is also a reading: a block made from the fields writes the
+// numbers that hold a value or that the photo stated as 0 (the directory held them, or they
+// were set in signed degrees), no zeros in place of the altitude, time, accuracy, speed,
+// track, direction and destination a caller never set, and no value for a reference that
+// stands alone. The directory is written without a version where none is set (many cameras
+// write none), and the JPEG segment and the TIFF page carry the same.
 TEST(ExifBlock, OnlyTheGpsFieldsThatHoldAValueAreWritten) {
   ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
   struct Case {
@@ -161,36 +170,85 @@ TEST(ExifBlock, OnlyTheGpsFieldsThatHoldAValueAreWritten) {
   const std::vector<std::string> position{"[GPS] GPSVersionID", "[GPS] GPSLatitudeRef", "[GPS] GPSLatitude",
                                           "[GPS] GPSLongitudeRef", "[GPS] GPSLongitude"};
   std::vector<std::string> at_sea_level = position;
-  at_sea_level.insert(at_sea_level.end(), {"[GPS] GPSAltitudeRef", "[GPS] GPSAltitude", "[GPS] GPSSpeedRef",
-                                           "[GPS] GPSSpeed"});
+  at_sea_level.insert(at_sea_level.end(), {"[GPS] GPSAltitudeRef", "[GPS] GPSSpeedRef"});
   const Case cases[] = {
-      {"position", [](TIOParamsVals&) {}, position},
-      // A stated reference says the zero beside it is a value.
-      {"sea level, standing still",
+      {"position", GpsPosition, position},
+      // A reference alone says in which sense a value would count, not that there is one.
+      {"an altitude's and a speed's references alone",
        [](TIOParamsVals& p) {
+         GpsPosition(p);
          p.SetEXIF_GPSAltitudeRef("0");
          p.SetEXIF_GPSSpeedRef("K");
        },
        at_sea_level},
+      {"a position and an altitude without a version",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSLatitude(48.5);
+         p.SetEXIF_GPSLongitude(-9.25);
+         p.SetEXIF_GPSAltitudeRef("0");
+         p.SetEXIF_GPSAltitude(35);
+       },
+       {"[GPS] GPSLatitudeRef", "[GPS] GPSLatitude", "[GPS] GPSLongitudeRef", "[GPS] GPSLongitude",
+        "[GPS] GPSAltitudeRef", "[GPS] GPSAltitude"}},
+      {"a map datum alone", [](TIOParamsVals& p) { p.SetEXIF_GPSMapDatum("WGS-84"); }, {"[GPS] GPSMapDatum"}},
+      {"every reference alone",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSLatitudeRef("N");
+         p.SetEXIF_GPSLongitudeRef("E");
+         p.SetEXIF_GPSAltitudeRef("1");
+         p.SetEXIF_GPSSpeedRef("K");
+         p.SetEXIF_GPSTrackRef("T");
+         p.SetEXIF_GPSImgDirectionRef("M");
+         p.SetEXIF_GPSDestLatitudeRef("S");
+         p.SetEXIF_GPSDestLongitudeRef("W");
+         p.SetEXIF_GPSDestBearingRef("T");
+         p.SetEXIF_GPSDestDistanceRef("K");
+       },
+       {"[GPS] GPSLatitudeRef", "[GPS] GPSLongitudeRef", "[GPS] GPSAltitudeRef", "[GPS] GPSSpeedRef",
+        "[GPS] GPSTrackRef", "[GPS] GPSImgDirectionRef", "[GPS] GPSDestLatitudeRef", "[GPS] GPSDestLongitudeRef",
+        "[GPS] GPSDestBearingRef", "[GPS] GPSDestDistanceRef"}},
+      {"values without their references",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSAltitude(35);
+         p.SetEXIF_GPSImgDirection(90);
+       },
+       {"[GPS] GPSAltitude", "[GPS] GPSImgDirection"}},
+      // As read from a directory that held them: the equator, sea level, midnight, north.
+      {"zeros the photo states",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSLatitudeRef("N");
+         p.SetEXIF_GPSAltitudeRef("0");
+         p.SetEXIF_GPSImgDirectionRef("T");
+         p.fEXIF_GPSTagsStated = 1u << 2 | 1u << 6 | 1u << 7 | 1u << 17;
+       },
+       {"[GPS] GPSLatitudeRef", "[GPS] GPSLatitude", "[GPS] GPSAltitudeRef", "[GPS] GPSAltitude",
+        "[GPS] GPSTimeStamp", "[GPS] GPSImgDirectionRef", "[GPS] GPSImgDirection"}},
+      {"the equator and the meridian in signed degrees",
+       [](TIOParamsVals& p) {
+         p.SetEXIF_GPSLatitude(0);
+         p.SetEXIF_GPSLongitude(0);
+       },
+       {"[GPS] GPSLatitudeRef", "[GPS] GPSLatitude", "[GPS] GPSLongitudeRef", "[GPS] GPSLongitude"}},
   };
   bwtest::TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TPxBitmap picture = tifftest::Picture(px24RGB, 32, 24);
-    auto io = TPxImageIO::CreateFromBitmap(&picture);
-    TIOParamsVals& p = io->Params();
-    p.SetEXIF_HasEXIFData(true);
-    p.SetEXIF_GPSVersionID("2.2.0.0");
-    p.SetEXIF_GPSLatitude(48.5);
-    p.SetEXIF_GPSLongitude(-9.25);
-    c.fill(p);
-    const std::string path = dir.file("gps.jpg");
-    io->SaveToFileJpeg(path);
-    std::vector<std::string> written;
-    for (const auto& [tag, values] : bwtest::ExifToolTags(path, "-GPS:all")) written.push_back(tag);
-    std::vector<std::string> want = c.tags;
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(written, want);
+  for (const char* ext : {"jpg", "tif"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + ext);
+      TPxBitmap picture = tifftest::Picture(px24RGB, 32, 24);
+      auto io = TPxImageIO::CreateFromBitmap(&picture);
+      TIOParamsVals& p = io->Params();
+      p.SetEXIF_HasEXIFData(true);
+      c.fill(p);
+      const std::string path = dir.file(std::string("gps.") + ext);
+      if (std::string(ext) == "jpg") io->SaveToFileJpeg(path);
+      else io->SaveToFileTIFF(path);
+      ASSERT_FALSE(io->Aborting());
+      std::vector<std::string> written;
+      for (const auto& [tag, values] : bwtest::ExifToolTags(path, "-GPS:all")) written.push_back(tag);
+      std::vector<std::string> want = c.tags;
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(written, want);
+    }
   }
 }
 
@@ -410,6 +468,22 @@ TEST(ExifCopy, DestinationReferencesKeepTheirOwnValues) {
   EXPECT_EQ(b.EXIF_Make(), "Maker");
   EXPECT_EQ(b.EXIF_Tags(), a.EXIF_Tags());
   EXPECT_EQ(b.TIFF_Orientation(), 6);
+}
+
+// Which GPS tags the photo stated, zeros among them, travels with the fields and goes with
+// them on a reset.
+TEST(ExifCopy, TheGpsTagsStatedTravelWithTheFields) {
+  TIOParamsVals a, b;
+  a.SetEXIF_GPSAltitudeRef("0");
+  a.fEXIF_GPSTagsStated = 1u << 6 | 1u << 17;
+  CopyExifParams(a, b, false);
+  EXPECT_EQ(b.fEXIF_GPSTagsStated, a.fEXIF_GPSTagsStated);
+  EXPECT_TRUE(b.EXIF_GPSAltitudeStated());
+  EXPECT_TRUE(b.EXIF_GPSImgDirectionStated());
+  b.ResetEXIF();
+  EXPECT_EQ(b.fEXIF_GPSTagsStated, 0u);
+  EXPECT_FALSE(b.EXIF_GPSAltitudeStated());
+  EXPECT_FALSE(b.EXIF_GPSImgDirectionStated());
 }
 
 TEST(ExifCopy, TheThumbnailIsCopiedOnlyWhenAsked) {

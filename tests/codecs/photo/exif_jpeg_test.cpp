@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "tests/codecs/photo/maker_note_builder.h"
 #include "tests/codecs/photo/tiff_test_files.h"
 #include "tests/imagebase/params_names.h"
+#include "tests/support/camera_exif.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -195,6 +197,71 @@ TEST_F(ExifJpeg, WhatExifToolWritesIsReadByUs) {
   EXPECT_TRUE(p.EXIF_HasEXIFData());
   for (const ToolTag& t : kToolTags) EXPECT_EQ(p.GetProperty(t.field), t.value) << t.assignment;
   EXPECT_EQ(p.Width(), 40);  // the orientation is reported, not applied
+}
+
+// GPS directories as cameras write them, set by exiftool: many write no version. Each travels
+// as the photo states it, no version and no value added: on a page inserted into a TIFF (made
+// from the fields), in the JPEG saved again (the block brought up to date) and, with only the
+// latitude changed, in the JPEG saved after a new latitude was set.
+TEST_F(ExifJpeg, AGpsDirectoryTravelsAsThePhotoStatesIt) {
+  const struct {
+    const char* what;
+    const char* tags;
+  } sources[] = {
+      {"a position and an altitude without a version",
+       "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitude=2.25 -GPSLongitudeRef=E -GPSAltitude=35 "
+       "-GPSAltitudeRef#=0 -GPSVersionID="},
+      {"references alone beside a latitude, without a version",
+       "-GPSLatitude=48.5 -GPSLatitudeRef=N -GPSLongitudeRef=E -GPSAltitudeRef#=0 -GPSImgDirectionRef=M "
+       "-GPSSpeedRef#=K -GPSDestBearingRef=T -GPSVersionID="},
+      {"zeros a camera states: the equator, the meridian, sea level, midnight, north, a standstill",
+       "-GPSLatitude=0 -GPSLatitudeRef=N -GPSLongitude=0 -GPSLongitudeRef=E -GPSAltitude=0 -GPSAltitudeRef#=0 "
+       "-GPSTimeStamp=00:00:00 -GPSImgDirection=0 -GPSImgDirectionRef=T -GPSSpeed=0 -GPSSpeedRef#=K"},
+  };
+  using Listing = std::map<std::string, std::vector<std::string>>;
+  const auto gps = [](const std::string& path) { return bwtest::ExifToolGroup(bwtest::ExifToolTags(path), "[GPS]"); };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.what);
+    const std::string photo = dir_.file("camera.jpg");
+    const auto made = bwtest::Run(std::string(bwtest::kConvert) + " -size 64x48 gradient:red-blue " + Quote(photo), true);
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+    Exiftool(source.tags, photo);
+    const Listing stated = gps(photo);
+    ASSERT_FALSE(stated.empty());
+    Listing moved = stated;
+    moved["[GPS] GPSLatitude"] = {"50 deg 15' 0.00\""};
+    moved["[GPS] GPSLatitudeRef"] = {"North"};
+    const struct {
+      const char* road;
+      const char* file;
+      std::function<void(TPxImageIO&, const std::string&)> save;
+      const Listing& want;
+    } roads[] = {
+        {"a page inserted into a TIFF", "pages.tif",
+         [](TPxImageIO& io, const std::string& path) {
+           TPxBitmap first = tifftest::Picture(px24RGB, 16, 16);
+           TPxImageIO::CreateFromBitmap(&first)->SaveToFileTIFF(path);
+           io.Params().SetTIFF_ImageIndex(0);
+           io.InsertToFileTIFF(path);
+         },
+         stated},
+        {"the JPEG saved again", "saved.jpg", [](TPxImageIO& io, const std::string& path) { io.SaveToFileJpeg(path); }, stated},
+        {"the JPEG saved with a new latitude", "moved.jpg",
+         [](TPxImageIO& io, const std::string& path) {
+           io.Params().SetEXIF_GPSLatitude(50.25);
+           io.SaveToFileJpeg(path);
+         },
+         moved},
+    };
+    for (const auto& road : roads) {
+      SCOPED_TRACE(road.road);
+      auto io = Load(photo);
+      const std::string out = dir_.file(road.file);
+      road.save(*io, out);
+      ASSERT_FALSE(io->Aborting()) << io->LastFailureReason();
+      EXPECT_EQ(gps(out), road.want);
+    }
+  }
 }
 
 TEST_F(ExifJpeg, MakerNotesTravelInTheirDialectAndExifToolEditsThem) {

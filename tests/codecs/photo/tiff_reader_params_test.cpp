@@ -386,6 +386,36 @@ TEST_P(TiffReaderParams, GpsDirectory) {
   EXPECT_DOUBLE_EQ(p.EXIF_GPSSpeed(), 0);
 }
 
+// A GPS number read as 0 may be a reading or nothing at all: the tags the directory held tell
+// which, those no field holds among them, and a reference states no value beside it.
+TEST_P(TiffReaderParams, TheGpsTagsTheDirectoryHeldAreStated) {
+  TiffBuilder b(big_endian());
+  Dir& gps = b.Dir();
+  gps.Ascii(1, "N")
+      .Rationals(2, {{0, 1}, {0, 1}, {0, 1}})
+      .Ascii(3, "E")
+      .Rational(6, 0, 1)
+      .Rationals(7, {{0, 1}, {0, 1}, {0, 1}})
+      .Ascii(16, "T")
+      .Rational(17, 0, 1)
+      .Raw(27, 7, 3, {'G', 'P', 'S'});
+  BasicPage(b).Pointer(34853, b.IndexOf(gps));
+  TIOParamsVals p;
+  p.fEXIF_GPSTagsStated = 1u << 13;
+  ReadParams(b.Build(), p);
+  for (Word tag : {1, 2, 3, 6, 7, 16, 17, 27}) EXPECT_TRUE(p.EXIF_GPSTagStated(tag)) << tag;
+  for (Word tag : {0, 4, 5, 11, 13, 15, 20, 24, 28, 32}) EXPECT_FALSE(p.EXIF_GPSTagStated(tag)) << tag;
+  EXPECT_TRUE(p.EXIF_GPSAltitudeStated());
+  EXPECT_TRUE(p.EXIF_GPSImgDirectionStated());
+
+  // Without a GPS directory nothing is stated, whatever the object held before.
+  TiffBuilder bare(big_endian());
+  BasicPage(bare);
+  ReadParams(bare.Build(), p);
+  EXPECT_EQ(p.fEXIF_GPSTagsStated, 0u);
+  EXPECT_FALSE(p.EXIF_GPSAltitudeStated());
+}
+
 // A TIFF inside a larger stream (an EXIF block, a camera file): with offsets counted from
 // its header, the EXIF and GPS directories are both found.
 TEST_P(TiffReaderParams, EmbeddedTiffFindsExifAndGps) {
