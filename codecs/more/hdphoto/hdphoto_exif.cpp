@@ -26,6 +26,46 @@ Cardinal PointedDirectory(const std::vector<Byte>& tiff, Word tag) {
   return 0;
 }
 
+// The library counts every text among the directory's entries, but writes the texts' entries
+// only when some text needs room outside its entry (more than four bytes with its zero):
+// when all are that short, the directory has fewer entries than it states, and the library
+// stops the program on its own check of the layout (built without that check, it would
+// write a directory ending in entries of zeros). Such texts go with one more that needs
+// room, under a tag none of ours uses, whose entry Finish takes out of the written directory
+// again; its text stays behind unread, as zeros.
+constexpr Word kPlaceholderTag = 0x010D;  // the document name
+constexpr char kPlaceholder[] = "placeholder";
+
+constexpr size_t kEntrySize = 12;
+
+// The file's one directory, as the encoder writes it: little-endian, after an 8-byte header.
+struct TContainerDirectory {
+  size_t at = 0;
+  size_t count = 0;
+
+  bool Read(const std::vector<Byte>& file) {
+    if (file.size() < 8 || file[0] != 'I' || file[1] != 'I' || Get16(file, 2) != 0x01BC) return false;
+    at = Get32(file, 4);
+    if (at < 8 || at + 2 > file.size()) return false;
+    count = Get16(file, at);
+    return at + 2 + kEntrySize * count + 4 <= file.size();
+  }
+  size_t Entry(size_t i) const { return at + 2 + kEntrySize * i; }
+  // The index of the entry of tag; none when the directory has no such entry.
+  std::optional<size_t> Find(const std::vector<Byte>& file, Word tag) const {
+    for (size_t i = 0; i < count; ++i)
+      if (Get16(file, Entry(i)) == tag) return i;
+    return std::nullopt;
+  }
+  // The entries after i move up over it, the next directory's offset with them.
+  void Remove(std::vector<Byte>& file, size_t i) {
+    const auto first = file.begin() + Int64(Entry(i));
+    std::copy(first + kEntrySize, file.begin() + Int64(Entry(count) + 4), first);
+    std::fill(file.begin() + Int64(Entry(count) + 4 - kEntrySize), file.begin() + Int64(Entry(count) + 4), 0);
+    Put16(file, at, Cardinal(--count));
+  }
+};
+
 DPKPROPVARIANT Text(std::string& s) {
   DPKPROPVARIANT v{};
   if (s.empty()) return v;
@@ -73,6 +113,14 @@ THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
   date_time_ = IOParams.EXIF_DateTime();
   artist_ = IOParams.EXIF_Artist();
   copyright_ = IOParams.EXIF_Copyright();
+  // Texts are written in their entries' own four bytes up to three characters long.
+  bool some = false, room = false;
+  for (const std::string* t : {&description_, &make_, &model_, &software_, &date_time_, &artist_, &copyright_}) {
+    some = some || !t->empty();
+    room = room || std::strlen(t->c_str()) + 1 > 4;
+  }
+  placeholder_ = some && !room;
+  if (placeholder_) placeholder_text_ = kPlaceholder;
 }
 
 bool THdpMetadata::Apply(PKImageEncode* Encoder, std::string& why) {
@@ -85,6 +133,7 @@ bool THdpMetadata::Apply(PKImageEncode* Encoder, std::string& why) {
   texts.pvarDateTime = Text(date_time_);
   texts.pvarArtist = Text(artist_);
   texts.pvarCopyright = Text(copyright_);
+  if (placeholder_) texts.pvarDocumentName = Text(placeholder_text_);
   ERR err = Encoder->SetDescriptiveMetadata(Encoder, &texts);
   if (!Failed(err) && !exif_.empty())
     err = PKImageEncode_SetEXIFMetadata_WMP(Encoder, exif_.data(), U32(exif_.size()));
@@ -92,4 +141,23 @@ bool THdpMetadata::Apply(PKImageEncode* Encoder, std::string& why) {
   if (!Failed(err)) return true;
   why = "the EXIF data cannot be written (" + JxrErrorText(err) + ")";
   return false;
+}
+
+bool THdpMetadata::Finish(std::vector<Byte>& File, std::string& why) const {
+  why = "the encoder's directory is not as expected";
+  TContainerDirectory directory;
+  if (!directory.Read(File)) return false;
+  if (placeholder_) {
+    const auto i = directory.Find(File, kPlaceholderTag);
+    if (!i) return false;
+    const size_t entry = directory.Entry(*i);
+    const size_t count = Get32(File, entry + 4), text = Get32(File, entry + 8);
+    if (Get16(File, entry + 2) != ttAscii || count != placeholder_text_.size() + 1 || text + count > File.size() ||
+        std::memcmp(&File[text], placeholder_text_.c_str(), count) != 0)
+      return false;
+    std::fill(File.begin() + Int64(text), File.begin() + Int64(text + count), 0);
+    directory.Remove(File, *i);
+  }
+  why.clear();
+  return true;
 }

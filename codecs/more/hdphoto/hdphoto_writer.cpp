@@ -100,7 +100,12 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   if (!CheckJxr(PixelFormatLookup(&pixel, LOOKUP_FORWARD), Progress, "the pixel format is not known to the encoder")) return;
   CWMIStrCodecParam scp = CodecParams(Options, pixel, alpha, width, height);
 
-  TJxrStream bridge(Stream);
+  // The EXIF fields go into the directory the encoder writes with the image: nothing is added
+  // to the file after it, so a failed write leaves nothing to inject into. Where the encoder's
+  // file needs putting right, it is written into memory first and reaches the output whole.
+  THdpMetadata metadata(IOParams);
+  TMemoryStream finished;
+  TJxrStream bridge(metadata.NeedsFinish() ? finished : Stream);
   // Planar alpha coded in bands goes through a second stream; it stays in memory.
   TMemoryStream alpha_memory;
   TJxrStream alpha_bridge(alpha_memory);
@@ -116,9 +121,6 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
                                 Resolution(IOParams.DpiY(), settings.DefaultDPIY)),
              Progress, "the resolution cannot be set"))
     return;
-  // The EXIF fields go into the directory the encoder writes with the image: nothing is added
-  // to the file after it, so a failed write leaves nothing to inject into.
-  THdpMetadata metadata(IOParams);
   std::string why;
   if (!metadata.Apply(raw, why)) return FailHdPhoto(Progress, why);
   if (!check(raw->WritePixelsBandedBegin(raw, alpha ? alpha_bridge.Get() : nullptr), "the image data cannot be started"))
@@ -146,6 +148,16 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   }
   if (!check(raw->WritePixelsBandedEnd(raw), "the image data cannot be finished")) return;
   if (bridge.WriteFailed() || alpha_bridge.WriteFailed()) return Progress.Fail(kShortWriteReason);
+  if (metadata.NeedsFinish()) {
+    std::vector<Byte> file = finished.Release();
+    if (!metadata.Finish(file, why)) return FailHdPhoto(Progress, why);
+    Int64 written = -1;
+    try {
+      written = Stream.Write(file.data(), Int64(file.size()));
+    } catch (...) {
+    }
+    if (written != Int64(file.size())) return Progress.Fail(kShortWriteReason);
+  }
   Progress.Report(100);
 }
 

@@ -1,0 +1,114 @@
+// HD Photo files and the EXIF data of the photo they are saved from: the camera's texts, of any
+// length, are written and read back by our reader, the reference decoder and exiftool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imageio/io/image_io.h"
+#include "tests/codecs/more/codec_harness.h"
+#include "tests/support/camera_exif.h"
+
+namespace bwtest {
+namespace {
+
+using Listing = std::map<std::string, std::vector<std::string>>;
+
+// A small picture of a gradient, so that a turn shows.
+void Paint(TPxBitmap& b, int width, int height) {
+  b.Allocate(width, height, px24RGB);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) b.GetScanLine(y)[3 * x + c] = Byte(c == 0 ? x * 255 / width : c == 1 ? y * 255 / height : 90);
+}
+
+// The main directory's texts the file's directory holds beside the image.
+struct Texts {
+  const char* name;
+  std::map<std::string, std::string> values;  // exiftool's tag name -> text
+};
+
+void PrintTo(const Texts& t, std::ostream* out) { *out << t.name; }
+
+void SetText(TIOParamsVals& p, const std::string& tag, const std::string& v) {
+  if (tag == "Make") p.SetEXIF_Make(v);
+  else if (tag == "Model") p.SetEXIF_Model(v);
+  else if (tag == "Software") p.SetEXIF_Software(v);
+  else if (tag == "ModifyDate") p.SetEXIF_DateTime(v);
+  else if (tag == "Artist") p.SetEXIF_Artist(v);
+  else if (tag == "Copyright") p.SetEXIF_Copyright(v);
+  else if (tag == "ImageDescription") p.SetEXIF_ImageDescription(v);
+  else ADD_FAILURE() << tag;
+}
+
+std::string GetText(const TIOParamsVals& p, const std::string& tag) {
+  if (tag == "Make") return p.EXIF_Make();
+  if (tag == "Model") return p.EXIF_Model();
+  if (tag == "Software") return p.EXIF_Software();
+  if (tag == "ModifyDate") return p.EXIF_DateTime();
+  if (tag == "Artist") return p.EXIF_Artist();
+  if (tag == "Copyright") return p.EXIF_Copyright();
+  return p.EXIF_ImageDescription();
+}
+
+// Texts of up to three characters fit their entries; the encoder wrote their entries only
+// when some other text needed room of its own, and stopped the program otherwise.
+const Texts kTexts[] = {
+    {"MakeAloneShort", {{"Make", "DJI"}}},
+    {"EveryTextShort",
+     {{"Make", "DJI"}, {"Model", "FC1"}, {"Software", "v2"}, {"ModifyDate", "7"}, {"Artist", "Al"},
+      {"Copyright", "(c)"}, {"ImageDescription", "abc"}}},
+    {"ShortBesideLong", {{"Make", "Foo"}, {"Model", "Barbaz"}}},
+    {"FourCharactersNeedRoom", {{"Make", "Four"}}},
+};
+
+class HdPhotoTexts : public testing::TestWithParam<Texts> {};
+
+// Saved through the I/O object: the file alone stands in the folder, and every reader finds
+// each text and nothing else in the main directory.
+TEST_P(HdPhotoTexts, AreWrittenWhateverTheirLength) {
+  ASSERT_TRUE(ToolsInstalled({"exiftool", "JxrDecApp"}));
+  TempDir dir;
+  const std::string path = dir.file("a.jxr");
+  TPxImageIO io;
+  Paint(*io.PxBitmap(), 40, 24);
+  io.Params().SetEXIF_HasEXIFData(true);
+  for (const auto& [tag, text] : GetParam().values) SetText(io.Params(), tag, text);
+  io.SaveToFile(path);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"a.jxr"});
+
+  TPxImageIO back;
+  back.LoadFromFile(path);
+  ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
+  EXPECT_EQ(back.PxBitmap()->Width(), 40);
+  for (const auto& [tag, text] : GetParam().values) EXPECT_EQ(GetText(back.Params(), tag), text) << tag;
+
+  const CommandResult reference = bwtest::Run("JxrDecApp -i " + Quote(path) + " -o " + Quote(dir.file("a.tif")));
+  EXPECT_EQ(reference.exit_code, 0) << reference.out;
+
+  Listing expected;
+  for (const auto& [tag, text] : GetParam().values) expected["[IFD0] " + tag] = {text};
+  Listing listed = ExifToolGroup(ExifToolTags(path), "[IFD0]");
+  // What the file's directory states of the image itself.
+  for (const char* own : {"[IFD0] PixelFormat", "[IFD0] Transformation", "[IFD0] ImageWidth", "[IFD0] ImageHeight",
+                          "[IFD0] WidthResolution", "[IFD0] HeightResolution", "[IFD0] ImageOffset",
+                          "[IFD0] ImageByteCount"})
+    EXPECT_EQ(listed.erase(own), 1u) << own;
+  EXPECT_EQ(listed, expected);
+  // A date of one character is no date, but is written as it was given.
+  std::vector<std::string> warnings = ExifToolWarnings(path);
+  std::erase_if(warnings, [](const std::string& w) { return w.find("Invalid date/time format") != std::string::npos; });
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, HdPhotoTexts, testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace bwtest
