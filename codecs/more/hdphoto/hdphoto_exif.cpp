@@ -1,30 +1,11 @@
 #include "codecs/more/hdphoto/hdphoto_exif.h"
 
-#include "imagebase/metadata/tiff_directory.h"
-
 namespace {
-
-constexpr Word kExifPointer = 0x8769;
-constexpr Word kGpsPointer = 0x8825;
-constexpr Word kInteropPointer = 0xA005;
 
 Cardinal Get16(const std::vector<Byte>& d, size_t at) { return Cardinal(d[at] | (d[at + 1] << 8)); }
 Cardinal Get32(const std::vector<Byte>& d, size_t at) { return Get16(d, at) | (Get16(d, at + 2) << 16); }
 void Put16(std::vector<Byte>& d, size_t at, Cardinal v) { d[at] = Byte(v), d[at + 1] = Byte(v >> 8); }
 void Put32(std::vector<Byte>& d, size_t at, Cardinal v) { Put16(d, at, v & 0xFFFF), Put16(d, at + 2, v >> 16); }
-
-// The offset the main directory gives for a pointer tag; 0 when absent.
-Cardinal PointedDirectory(const std::vector<Byte>& tiff, Word tag) {
-  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') return 0;
-  const size_t ifd = Get32(tiff, 4);
-  if (ifd + 2 > tiff.size()) return 0;
-  const size_t n = Get16(tiff, ifd);
-  for (size_t i = 0; i < n && ifd + 2 + 12 * (i + 1) <= tiff.size(); ++i) {
-    const size_t e = ifd + 2 + 12 * i;
-    if (Get16(tiff, e) == tag) return Get32(tiff, e + 8);
-  }
-  return 0;
-}
 
 // The library counts every text among the directory's entries, but writes the texts' entries
 // only when some text needs room outside its entry (more than four bytes with its zero):
@@ -33,7 +14,7 @@ Cardinal PointedDirectory(const std::vector<Byte>& tiff, Word tag) {
 // write a directory ending in entries of zeros). Such texts go with one more that needs
 // room, under a tag none of ours uses, whose entry Finish takes out of the written directory
 // again; its text stays behind unread, as zeros.
-constexpr Word kPlaceholderTag = 0x010D;  // the document name
+constexpr Word kPlaceholderTag = tagDocumentName;
 constexpr char kPlaceholder[] = "placeholder";
 
 constexpr size_t kEntrySize = 12;
@@ -66,6 +47,41 @@ struct TContainerDirectory {
   }
 };
 
+// A directory of a little-endian block read soundly (ReadExifLayout), on its own; its
+// pointer to the Interop directory goes, to be written where that directory is laid.
+THdpDirectory Standalone(const TExifBlockBytes& block, const TExifDirectory& directory) {
+  THdpDirectory out;
+  for (const TExifEntry& e : directory.Entries) {
+    if (e.Tag == tagInteropIFD) continue;
+    THdpDirectory::TItem item{e, {}};
+    if (TExifBlockBytes::ValueSize(e) > 4) {
+      const std::optional<TExifValue> value = block.Value(e);
+      if (!value) continue;
+      item.Value = value->Bytes;
+    }
+    out.Items.push_back(std::move(item));
+  }
+  std::stable_sort(out.Items.begin(), out.Items.end(),
+                   [](const auto& a, const auto& b) { return a.Entry.Tag < b.Entry.Tag; });
+  return out;
+}
+
+// The EXIF and GPS directories of a TIFF structure as this file holds them; none for a
+// directory the structure does not hold, and none at all when it has no readable main
+// directory. A big-endian structure is made little-endian, as the file is.
+bool ReadDirectories(std::vector<Byte> tiff, std::optional<THdpDirectory>& exif, std::optional<THdpDirectory>& gps) {
+  TExifBlockBytes block;
+  if (!block.Open(std::move(tiff))) return false;
+  TExifLayout layout = ReadExifLayout(block);
+  if (!layout.Main || !block.TurnLittleEndian(layout.All())) return false;
+  if (layout.Exif) {
+    exif = Standalone(block, *layout.Exif);
+    if (layout.Interop) exif->Interop = std::make_shared<THdpDirectory>(Standalone(block, *layout.Interop));
+  }
+  if (layout.Gps) gps = Standalone(block, *layout.Gps);
+  return true;
+}
+
 DPKPROPVARIANT Text(std::string& s) {
   DPKPROPVARIANT v{};
   if (s.empty()) return v;
@@ -76,25 +92,39 @@ DPKPROPVARIANT Text(std::string& s) {
 
 }  // namespace
 
-std::vector<Byte> THdpMetadata::StandaloneDirectory(const std::vector<Byte>& Tiff, Cardinal Offset) {
-  if (Offset == 0 || size_t(Offset) + 2 > Tiff.size()) return {};
-  const size_t n = Get16(Tiff, Offset);
-  if (size_t(Offset) + 2 + 12 * n + 4 > Tiff.size()) return {};
-  std::vector<size_t> kept;
-  for (size_t i = 0; i < n; ++i)
-    if (Get16(Tiff, Offset + 2 + 12 * i) != kInteropPointer) kept.push_back(Offset + 2 + 12 * i);
-  std::vector<Byte> out(2 + 12 * kept.size() + 4, 0);
-  Put16(out, 0, Cardinal(kept.size()));
-  for (size_t k = 0; k < kept.size(); ++k) {
-    const size_t e = kept[k], o = 2 + 12 * k;
-    std::copy(Tiff.begin() + Int64(e), Tiff.begin() + Int64(e + 12), out.begin() + Int64(o));
-    const Int64 bytes = Int64(TiffTagTypeSize(Word(Get16(Tiff, e + 2)))) * Get32(Tiff, e + 4);
-    if (bytes <= 4) continue;
-    const size_t from = Get32(Tiff, e + 8);
-    if (from + size_t(bytes) > Tiff.size()) return {};
+std::vector<Byte> THdpDirectory::Lay(Cardinal At) const {
+  const size_t count = Items.size() + (Interop ? 1 : 0);
+  std::vector<Byte> out(2 + kEntrySize * count + 4, 0);
+  Put16(out, 0, Cardinal(count));
+  // The Interop pointer takes its place among the tags; its value is known once the values
+  // before the Interop directory are laid.
+  std::optional<size_t> pointer;
+  size_t slot = 0;
+  for (const TItem& item : Items) {
+    if (Interop && !pointer && item.Entry.Tag > tagInteropIFD) pointer = slot++;
+    const size_t e = 2 + kEntrySize * slot++;
+    Put16(out, e, item.Entry.Tag);
+    Put16(out, e + 2, item.Entry.Type);
+    Put32(out, e + 4, item.Entry.Count);
+    if (TExifBlockBytes::ValueSize(item.Entry) <= 4) {
+      std::copy(item.Entry.Field, item.Entry.Field + 4, out.begin() + Int64(e + 8));
+      continue;
+    }
     if (out.size() % 2) out.push_back(0);
-    Put32(out, o + 8, Cardinal(out.size()));
-    out.insert(out.end(), Tiff.begin() + Int64(from), Tiff.begin() + Int64(from + size_t(bytes)));
+    Put32(out, e + 8, At + Cardinal(out.size()));
+    out.insert(out.end(), item.Value.begin(), item.Value.end());
+  }
+  if (Interop) {
+    if (!pointer) pointer = slot++;
+    if (out.size() % 2) out.push_back(0);
+    const Cardinal at = At + Cardinal(out.size());
+    const size_t e = 2 + kEntrySize * *pointer;
+    Put16(out, e, tagInteropIFD);
+    Put16(out, e + 2, ttLong);
+    Put32(out, e + 4, 1);
+    Put32(out, e + 8, at);
+    const std::vector<Byte> interop = Interop->Lay(at);
+    out.insert(out.end(), interop.begin(), interop.end());
   }
   return out;
 }
@@ -102,10 +132,11 @@ std::vector<Byte> THdpMetadata::StandaloneDirectory(const std::vector<Byte>& Tif
 THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
   present_ = IOParams.EXIF_HasEXIFData();
   if (!present_) return;
-  // The directories are taken apart below, which only a little-endian block allows.
-  const std::vector<Byte> tiff = EncodeNewExifBlock(IOParams);
-  exif_ = StandaloneDirectory(tiff, PointedDirectory(tiff, kExifPointer));
-  gps_ = StandaloneDirectory(tiff, PointedDirectory(tiff, kGpsPointer));
+  if (!ReadDirectories(EncodeExifBlock(IOParams, false), exif_, gps_))
+    ReadDirectories(EncodeNewExifBlock(IOParams), exif_, gps_);
+  // What the encoder copies stands where Finish lays the directories out again.
+  if (exif_) exif_bytes_ = exif_->Lay(0);
+  if (gps_) gps_bytes_ = gps_->Lay(0);
   description_ = IOParams.EXIF_ImageDescription();
   make_ = IOParams.EXIF_Make();
   model_ = IOParams.EXIF_Model();
@@ -135,9 +166,10 @@ bool THdpMetadata::Apply(PKImageEncode* Encoder, std::string& why) {
   texts.pvarCopyright = Text(copyright_);
   if (placeholder_) texts.pvarDocumentName = Text(placeholder_text_);
   ERR err = Encoder->SetDescriptiveMetadata(Encoder, &texts);
-  if (!Failed(err) && !exif_.empty())
-    err = PKImageEncode_SetEXIFMetadata_WMP(Encoder, exif_.data(), U32(exif_.size()));
-  if (!Failed(err) && !gps_.empty()) err = PKImageEncode_SetGPSInfoMetadata_WMP(Encoder, gps_.data(), U32(gps_.size()));
+  if (!Failed(err) && exif_)
+    err = PKImageEncode_SetEXIFMetadata_WMP(Encoder, exif_bytes_.data(), U32(exif_bytes_.size()));
+  if (!Failed(err) && gps_)
+    err = PKImageEncode_SetGPSInfoMetadata_WMP(Encoder, gps_bytes_.data(), U32(gps_bytes_.size()));
   if (!Failed(err)) return true;
   why = "the EXIF data cannot be written (" + JxrErrorText(err) + ")";
   return false;
@@ -157,6 +189,19 @@ bool THdpMetadata::Finish(std::vector<Byte>& File, std::string& why) const {
       return false;
     std::fill(File.begin() + Int64(text), File.begin() + Int64(text + count), 0);
     directory.Remove(File, *i);
+  }
+  // The encoder keeps as much room for each directory as it was handed, at an even offset.
+  for (const auto& [tag, laid, handed] :
+       {std::tuple{tagExifIFD, &exif_, &exif_bytes_}, std::tuple{tagGpsIFD, &gps_, &gps_bytes_}}) {
+    if (!*laid) continue;
+    const auto i = directory.Find(File, tag);
+    if (!i) return false;
+    const size_t at = Get32(File, directory.Entry(*i) + 8), room = handed->size();
+    if (at % 2 || at + room > File.size() || Get16(File, at) != Get16(*handed, 0)) return false;
+    const std::vector<Byte> bytes = (*laid)->Lay(Cardinal(at));
+    if (bytes.size() > room) return false;
+    std::copy(bytes.begin(), bytes.end(), File.begin() + Int64(at));
+    std::fill(File.begin() + Int64(at + bytes.size()), File.begin() + Int64(at + room), 0);
   }
   why.clear();
   return true;

@@ -17,12 +17,16 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "codecs/common/decode_budget.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_directory.h"
 #include "imagebase/params/params.h"
 #include "imagebase/params/progress.h"

@@ -1,5 +1,6 @@
 // HD Photo files and the EXIF data of the photo they are saved from: the camera's texts, of any
-// length, are written and read back by our reader, the reference decoder and exiftool.
+// length, and every tag of its EXIF, Interop and GPS directories are written, and read back by
+// our reader, the reference decoder and exiftool.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,8 +22,10 @@ using Listing = std::map<std::string, std::vector<std::string>>;
 void Paint(TPxBitmap& b, int width, int height) {
   b.Allocate(width, height, px24RGB);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c) b.GetScanLine(y)[3 * x + c] = Byte(c == 0 ? x * 255 / width : c == 1 ? y * 255 / height : 90);
+    for (int x = 0; x < width; ++x) {
+      Byte* p = b.GetScanLine(y) + 3 * x;
+      p[0] = Byte(x * 255 / width), p[1] = Byte(y * 255 / height), p[2] = 90;
+    }
 }
 
 // The main directory's texts the file's directory holds beside the image.
@@ -109,6 +112,55 @@ TEST_P(HdPhotoTexts, AreWrittenWhateverTheirLength) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, HdPhotoTexts, testing::ValuesIn(kTexts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What of a listing the file's EXIF and GPS directories hold.
+Listing Carried(const Listing& all) {
+  Listing carried;
+  for (const char* group : {"[ExifIFD]", "[InteropIFD]", "[GPS]"}) {
+    const Listing part = ExifToolGroup(all, group);
+    carried.insert(part.begin(), part.end());
+  }
+  return carried;
+}
+
+class HdPhotoCameraExif : public testing::TestWithParam<CameraExif> {};
+
+// A camera's JPEG opened and saved as HD Photo: exiftool lists every tag of its EXIF, Interop
+// and GPS directories in the file with the value it had (lens data, owner, user comment and
+// all that no field of the parameters holds); the reference decoder decodes it and our reader
+// reads its EXIF fields back.
+TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
+  ASSERT_TRUE(ToolsInstalled({"exiftool", "JxrDecApp", kConvert}));
+  TempDir dir;
+  const std::string jpg = dir.file("camera.jpg"), jxr = dir.file("saved.jxr");
+  ASSERT_TRUE(WriteCameraPhoto(jpg, GetParam()));
+  TPxImageIO io;
+  io.LoadFromFile(jpg);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  io.SaveToFile(jxr);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+
+  const Listing before = ExifToolTags(jpg), after = ExifToolTags(jxr);
+  ASSERT_FALSE(ExifToolGroup(before, "[InteropIFD]").empty());
+  EXPECT_EQ(ExifToolChanges(Carried(before), Carried(after), {}), std::vector<std::string>{});
+
+  const CommandResult reference = bwtest::Run("JxrDecApp -i " + Quote(jxr) + " -o " + Quote(dir.file("saved.tif")));
+  EXPECT_EQ(reference.exit_code, 0) << reference.out;
+  TPxImageIO back;
+  back.LoadFromFile(jxr);
+  ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
+  const TIOParamsVals &was = io.Params(), &is = back.Params();
+  EXPECT_EQ(is.EXIF_Make(), was.EXIF_Make());
+  EXPECT_EQ(is.EXIF_Model(), was.EXIF_Model());
+  EXPECT_EQ(is.EXIF_DateTimeOriginal(), was.EXIF_DateTimeOriginal());
+  EXPECT_DOUBLE_EQ(is.EXIF_ExposureTime(), was.EXIF_ExposureTime());
+  EXPECT_DOUBLE_EQ(is.EXIF_FNumber(), was.EXIF_FNumber());
+  EXPECT_DOUBLE_EQ(is.EXIF_GPSLatitude(), was.EXIF_GPSLatitude());
+  EXPECT_DOUBLE_EQ(is.EXIF_GPSLongitude(), was.EXIF_GPSLongitude());
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, HdPhotoCameraExif, testing::ValuesIn(CameraExifCases()),
+                         [](const auto& info) { return CameraExifName(info.param) + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace bwtest
