@@ -63,6 +63,11 @@ THdpDirectory Standalone(const TExifBlockBytes& block, const TExifDirectory& dir
   }
   std::stable_sort(out.Items.begin(), out.Items.end(),
                    [](const auto& a, const auto& b) { return a.Entry.Tag < b.Entry.Tag; });
+  for (size_t i = 0; i < out.Items.size(); ++i)
+    if (out.Items[i].Entry.Tag == tagMakerNote && !out.Items[i].Value.empty()) {
+      out.Note = i;
+      out.NoteFrom = block.FieldNumber(out.Items[i].Entry);
+    }
   return out;
 }
 
@@ -72,10 +77,12 @@ THdpDirectory Standalone(const TExifBlockBytes& block, const TExifDirectory& dir
 bool ReadDirectories(std::vector<Byte> tiff, std::optional<THdpDirectory>& exif, std::optional<THdpDirectory>& gps) {
   TExifBlockBytes block;
   if (!block.Open(std::move(tiff))) return false;
+  const bool intel = block.Intel();
   TExifLayout layout = ReadExifLayout(block);
   if (!layout.Main || !block.TurnLittleEndian(layout.All())) return false;
   if (layout.Exif) {
     exif = Standalone(block, *layout.Exif);
+    exif->NoteIntel = intel;
     if (layout.Interop) exif->Interop = std::make_shared<THdpDirectory>(Standalone(block, *layout.Interop));
   }
   if (layout.Gps) gps = Standalone(block, *layout.Gps);
@@ -92,7 +99,7 @@ DPKPROPVARIANT Text(std::string& s) {
 
 }  // namespace
 
-std::vector<Byte> THdpDirectory::Lay(Cardinal At) const {
+std::optional<std::vector<Byte>> THdpDirectory::Lay(Cardinal At, bool MoveNote) const {
   const size_t count = Items.size() + (Interop ? 1 : 0);
   std::vector<Byte> out(2 + kEntrySize * count + 4, 0);
   Put16(out, 0, Cardinal(count));
@@ -100,7 +107,8 @@ std::vector<Byte> THdpDirectory::Lay(Cardinal At) const {
   // before the Interop directory are laid.
   std::optional<size_t> pointer;
   size_t slot = 0;
-  for (const TItem& item : Items) {
+  for (size_t i = 0; i < Items.size(); ++i) {
+    const TItem& item = Items[i];
     if (Interop && !pointer && item.Entry.Tag > tagInteropIFD) pointer = slot++;
     const size_t e = 2 + kEntrySize * slot++;
     Put16(out, e, item.Entry.Tag);
@@ -111,8 +119,15 @@ std::vector<Byte> THdpDirectory::Lay(Cardinal At) const {
       continue;
     }
     if (out.size() % 2) out.push_back(0);
-    Put32(out, e + 8, At + Cardinal(out.size()));
-    out.insert(out.end(), item.Value.begin(), item.Value.end());
+    const Cardinal at = At + Cardinal(out.size());
+    Put32(out, e + 8, at);
+    if (MoveNote && Note == i) {
+      const std::optional<std::vector<Byte>> moved = MoveMakerNote(item.Value, NoteIntel, NoteFrom, at);
+      if (!moved) return std::nullopt;
+      out.insert(out.end(), moved->begin(), moved->end());
+    } else {
+      out.insert(out.end(), item.Value.begin(), item.Value.end());
+    }
   }
   if (Interop) {
     if (!pointer) pointer = slot++;
@@ -123,10 +138,18 @@ std::vector<Byte> THdpDirectory::Lay(Cardinal At) const {
     Put16(out, e + 2, ttLong);
     Put32(out, e + 4, 1);
     Put32(out, e + 8, at);
-    const std::vector<Byte> interop = Interop->Lay(at);
-    out.insert(out.end(), interop.begin(), interop.end());
+    const std::optional<std::vector<Byte>> interop = Interop->Lay(at, MoveNote);
+    if (!interop) return std::nullopt;
+    out.insert(out.end(), interop->begin(), interop->end());
   }
   return out;
+}
+
+THdpDirectory THdpDirectory::WithoutNote() const {
+  THdpDirectory without = *this;
+  if (Note) without.Items.erase(without.Items.begin() + Int64(*Note));
+  without.Note.reset();
+  return without;
 }
 
 THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
@@ -135,8 +158,8 @@ THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
   if (!ReadDirectories(EncodeExifBlock(IOParams, false), exif_, gps_))
     ReadDirectories(EncodeNewExifBlock(IOParams), exif_, gps_);
   // What the encoder copies stands where Finish lays the directories out again.
-  if (exif_) exif_bytes_ = exif_->Lay(0);
-  if (gps_) gps_bytes_ = gps_->Lay(0);
+  if (exif_) exif_bytes_ = *exif_->Lay(0, false);
+  if (gps_) gps_bytes_ = *gps_->Lay(0, false);
   description_ = IOParams.EXIF_ImageDescription();
   make_ = IOParams.EXIF_Make();
   model_ = IOParams.EXIF_Model();
@@ -198,10 +221,12 @@ bool THdpMetadata::Finish(std::vector<Byte>& File, std::string& why) const {
     if (!i) return false;
     const size_t at = Get32(File, directory.Entry(*i) + 8), room = handed->size();
     if (at % 2 || at + room > File.size() || Get16(File, at) != Get16(*handed, 0)) return false;
-    const std::vector<Byte> bytes = (*laid)->Lay(Cardinal(at));
-    if (bytes.size() > room) return false;
-    std::copy(bytes.begin(), bytes.end(), File.begin() + Int64(at));
-    std::fill(File.begin() + Int64(at + bytes.size()), File.begin() + Int64(at + room), 0);
+    // A maker note is moved to where it now stands, or left out rather than broken.
+    std::optional<std::vector<Byte>> bytes = (*laid)->Lay(Cardinal(at), true);
+    if (!bytes) bytes = (*laid)->WithoutNote().Lay(Cardinal(at), true);
+    if (!bytes || bytes->size() > room) return false;
+    std::copy(bytes->begin(), bytes->end(), File.begin() + Int64(at));
+    std::fill(File.begin() + Int64(at + bytes->size()), File.begin() + Int64(at + room), 0);
   }
   why.clear();
   return true;

@@ -6,10 +6,12 @@
 //
 // The encoder copies the directories into the file itself, packing their values one after
 // the other whatever their size, so that a value after one of an odd size stands at an odd
-// offset; and it does not write the texts that fit their entries when no text needs room of
-// its own (see Apply). So the file is written into memory first, and Finish then puts the
-// directory right and lays the directories out anew, each value at an even offset, in the
-// room the encoder kept for each, before anything reaches the output.
+// offset; it knows nothing of a maker note, whose offsets may count from the start of the
+// structure that holds it, here the file's; and it does not write the texts that fit their
+// entries when no text needs room of its own (see Apply). So the file is written into memory
+// first, and Finish then puts the directory right and lays the directories out anew, each
+// value at an even offset and the maker note moved to its place, in the room the encoder
+// kept for each, before anything reaches the output.
 #pragma once
 
 #include <memory>
@@ -29,11 +31,19 @@ struct THdpDirectory {
   };
   std::vector<TItem> Items;
   std::shared_ptr<const THdpDirectory> Interop;
+  // The maker note among the items, where it stood in the block it came from, and the byte
+  // order of that block (the note keeps its own).
+  std::optional<size_t> Note;
+  Cardinal NoteFrom = 0;
+  bool NoteIntel = true;
 
   // The directory as it must stand at offset At of the file: the entries, then each value
   // at an even offset, then the Interop directory, every offset counting from the file's
-  // start.
-  std::vector<Byte> Lay(Cardinal At) const;
+  // start. MoveNote: the maker note's own offsets moved with it (MoveMakerNote), else its
+  // bytes as they are; none when it cannot be moved.
+  std::optional<std::vector<Byte>> Lay(Cardinal At, bool MoveNote) const;
+  // The same directory without its maker note.
+  THdpDirectory WithoutNote() const;
 };
 
 class THdpMetadata {
@@ -46,8 +56,9 @@ class THdpMetadata {
   // The encoder's file must pass through Finish before it is written out.
   bool NeedsFinish() const { return placeholder_ || exif_ || gps_; }
   // Puts the encoder's whole file right in File: the placeholder's entry out of its
-  // directory, the EXIF and GPS directories laid out where it placed them. False with why
-  // when the file is not as the encoder lays it out.
+  // directory, the EXIF and GPS directories laid out where it placed them (a maker note
+  // that cannot be moved there left out). False with why when the file is not as the
+  // encoder lays it out.
   bool Finish(std::vector<Byte>& File, std::string& why) const;
 
  private:

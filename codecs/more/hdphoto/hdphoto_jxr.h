@@ -26,6 +26,7 @@
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_layout.h"
+#include "codecs/photo/exif/exif_makernote.h"
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_directory.h"
 #include "imagebase/params/params.h"

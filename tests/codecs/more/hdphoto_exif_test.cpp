@@ -113,36 +113,47 @@ TEST_P(HdPhotoTexts, AreWrittenWhateverTheirLength) {
 INSTANTIATE_TEST_SUITE_P(Lengths, HdPhotoTexts, testing::ValuesIn(kTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// What of a listing the file's EXIF and GPS directories hold.
-Listing Carried(const Listing& all) {
+// What of a listing the file's EXIF and GPS directories hold: the EXIF, Interop and GPS
+// groups, and the maker note's own group of the photo's maker.
+Listing Carried(const Listing& all, const CameraExif& exif) {
   Listing carried;
-  for (const char* group : {"[ExifIFD]", "[InteropIFD]", "[GPS]"}) {
+  for (const std::string& group : {std::string("[ExifIFD]"), std::string("[InteropIFD]"), std::string("[GPS]"),
+                                   "[" + MakerNoteKindName(exif.Kind) + "]"}) {
     const Listing part = ExifToolGroup(all, group);
     carried.insert(part.begin(), part.end());
   }
   return carried;
 }
 
+// The camera's photo opened and saved as HD Photo: the file written.
+std::string SaveAsHdPhoto(const TempDir& dir, const std::string& jpg, TPxImageIO& io) {
+  const std::string jxr = dir.file("saved.jxr");
+  io.LoadFromFile(jpg);
+  EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
+  io.SaveToFile(jxr);
+  EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
+  return jxr;
+}
+
 class HdPhotoCameraExif : public testing::TestWithParam<CameraExif> {};
 
 // A camera's JPEG opened and saved as HD Photo: exiftool lists every tag of its EXIF, Interop
-// and GPS directories in the file with the value it had (lens data, owner, user comment and
-// all that no field of the parameters holds); the reference decoder decodes it and our reader
-// reads its EXIF fields back.
+// and GPS directories and of its maker note in the file with the value it had (lens data,
+// owner, user comment and all that no field of the parameters holds), the maker note's
+// offsets moved with it where they count from the start of the file; the reference decoder
+// decodes the file and our reader reads its EXIF fields back.
 TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
   ASSERT_TRUE(ToolsInstalled({"exiftool", "JxrDecApp", kConvert}));
   TempDir dir;
-  const std::string jpg = dir.file("camera.jpg"), jxr = dir.file("saved.jxr");
+  const std::string jpg = dir.file("camera.jpg");
   ASSERT_TRUE(WriteCameraPhoto(jpg, GetParam()));
   TPxImageIO io;
-  io.LoadFromFile(jpg);
-  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
-  io.SaveToFile(jxr);
-  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  const std::string jxr = SaveAsHdPhoto(dir, jpg, io);
 
   const Listing before = ExifToolTags(jpg), after = ExifToolTags(jxr);
   ASSERT_FALSE(ExifToolGroup(before, "[InteropIFD]").empty());
-  EXPECT_EQ(ExifToolChanges(Carried(before), Carried(after), {}), std::vector<std::string>{});
+  ASSERT_FALSE(ExifToolGroup(before, "[" + MakerNoteKindName(GetParam().Kind) + "]").empty());
+  EXPECT_EQ(ExifToolChanges(Carried(before, GetParam()), Carried(after, GetParam()), {}), std::vector<std::string>{});
 
   const CommandResult reference = bwtest::Run("JxrDecApp -i " + Quote(jxr) + " -o " + Quote(dir.file("saved.tif")));
   EXPECT_EQ(reference.exit_code, 0) << reference.out;
@@ -161,6 +172,28 @@ TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
 
 INSTANTIATE_TEST_SUITE_P(Makers, HdPhotoCameraExif, testing::ValuesIn(CameraExifCases()),
                          [](const auto& info) { return CameraExifName(info.param) + std::to_string(info.index); });
+
+// A maker note whose values do not all lie inside it cannot be moved without breaking it: it
+// is left out, and everything else stays.
+TEST(HdPhotoMakerNote, ThatCannotBeMovedIsLeftOut) {
+  ASSERT_TRUE(ToolsInstalled({"exiftool", kConvert}));
+  const CameraExif canon = CameraExifCases().front();
+  ASSERT_EQ(canon.Kind, MakerNoteKind::Canon);
+  TempDir dir;
+  const std::string jpg = dir.file("camera.jpg");
+  ASSERT_TRUE(WriteCameraPhoto(jpg, canon, [](std::vector<uint8_t>& tiff) {
+    ExifBytes b(tiff);
+    const size_t note = b.Get32(b.Entry(b.Directory(0x8769), 0x927C) + 8);
+    // The first text of the note's directory, pointed at the block's main directory.
+    b.Put32(note + 2 + 8, uint32_t(b.Directory(0)));
+  }));
+  TPxImageIO io;
+  const std::string jxr = SaveAsHdPhoto(dir, jpg, io);
+  const Listing before = ExifToolTags(jpg), after = ExifToolTags(jxr);
+  ASSERT_FALSE(ExifToolGroup(before, "[Canon]").empty());
+  EXPECT_EQ(ExifToolGroup(after, "[Canon]"), Listing{});
+  EXPECT_EQ(ExifToolChanges(Carried(before, canon), Carried(after, canon), {"[Canon]"}), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace bwtest
