@@ -7,15 +7,20 @@ Cardinal Get32(const std::vector<Byte>& d, size_t at) { return Get16(d, at) | (G
 void Put16(std::vector<Byte>& d, size_t at, Cardinal v) { d[at] = Byte(v), d[at + 1] = Byte(v >> 8); }
 void Put32(std::vector<Byte>& d, size_t at, Cardinal v) { Put16(d, at, v & 0xFFFF), Put16(d, at + 2, v >> 16); }
 
-// The library counts every text among the directory's entries, but writes the texts' entries
-// only when some text needs room outside its entry (more than four bytes with its zero):
-// when all are that short, the directory has fewer entries than it states, and the library
-// stops the program on its own check of the layout (built without that check, it would
-// write a directory ending in entries of zeros). Such texts go with one more that needs
-// room, under a tag none of ours uses, whose entry Finish takes out of the written directory
-// again; its text stays behind unread, as zeros.
+// The library writes the texts that need room outside their entries (more than four bytes
+// with the zero) one after the other, so that a text after one of an odd length stands at an
+// odd offset. And it counts every text among the directory's entries, but writes the texts'
+// entries only when some text needs room: when all are that short, the directory has fewer
+// entries than it states, and the library stops the program on its own check of the layout
+// (built without that check, it would write a directory ending in entries of zeros). So the
+// texts go with one more that needs room, under a tag none of ours uses, long enough to give
+// each of the others an even offset; Finish lays the texts out again in their room and takes
+// that text's entry out of the directory.
 constexpr Word kPlaceholderTag = tagDocumentName;
-constexpr char kPlaceholder[] = "placeholder";
+constexpr char kPlaceholder[] = "padding";
+// The texts the descriptive metadata holds.
+constexpr Word kTextTags[] = {tagImageDescription, tagMake, tagModel, tagSoftware, tagDateTime, tagArtist, tagCopyright};
+static_assert(sizeof kPlaceholder >= std::size(kTextTags), "room for a byte of padding after each text");
 
 constexpr size_t kEntrySize = 12;
 
@@ -86,6 +91,53 @@ bool ReadDirectories(std::vector<Byte> tiff, std::optional<THdpDirectory>& exif,
     if (layout.Interop) exif->Interop = std::make_shared<THdpDirectory>(Standalone(block, *layout.Interop));
   }
   if (layout.Gps) gps = Standalone(block, *layout.Gps);
+  return true;
+}
+
+// The texts that need room, laid out again in the room the encoder gave them all, each at an
+// even offset, and the placeholder's entry taken out of the directory; its bytes are left as
+// zeros. False when the directory holds them otherwise than the encoder lays them out.
+bool LayTexts(std::vector<Byte>& file, TContainerDirectory& directory) {
+  const std::optional<size_t> placeholder = directory.Find(file, kPlaceholderTag);
+  if (!placeholder) return false;
+  // The entries of texts with room, in the directory's order, and the room of all together.
+  std::vector<size_t> entries;
+  size_t first = file.size(), room = 0;
+  for (size_t i = 0; i < directory.count; ++i) {
+    const size_t e = directory.Entry(i);
+    const Word tag = Word(Get16(file, e));
+    if (i != *placeholder && std::find(std::begin(kTextTags), std::end(kTextTags), tag) == std::end(kTextTags))
+      continue;
+    const size_t count = Get32(file, e + 4), at = Get32(file, e + 8);
+    if (Get16(file, e + 2) != ttAscii) return false;
+    if (count <= 4) continue;
+    if (at + count > file.size()) return false;
+    first = std::min(first, at);
+    room += count;
+    if (i != *placeholder) entries.push_back(e);
+  }
+  const size_t own = directory.Entry(*placeholder), own_at = Get32(file, own + 8);
+  if (Get32(file, own + 4) != sizeof kPlaceholder || own_at + sizeof kPlaceholder > file.size() ||
+      std::memcmp(&file[own_at], kPlaceholder, sizeof kPlaceholder) != 0 || first % 2)
+    return false;
+  std::vector<std::vector<Byte>> texts;
+  std::vector<size_t> places;
+  size_t next = first;
+  for (size_t t : entries) {
+    const size_t from = Get32(file, t + 8), count = Get32(file, t + 4);
+    if (from < first || from + count > first + room) return false;
+    texts.emplace_back(file.begin() + Int64(from), file.begin() + Int64(from + count));
+    next += next % 2;
+    places.push_back(next);
+    next += count;
+  }
+  if (next > first + room) return false;
+  std::fill(file.begin() + Int64(first), file.begin() + Int64(first + room), 0);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    Put32(file, entries[k] + 8, Cardinal(places[k]));
+    std::copy(texts[k].begin(), texts[k].end(), file.begin() + Int64(places[k]));
+  }
+  directory.Remove(file, *placeholder);
   return true;
 }
 
@@ -167,13 +219,8 @@ THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
   date_time_ = IOParams.EXIF_DateTime();
   artist_ = IOParams.EXIF_Artist();
   copyright_ = IOParams.EXIF_Copyright();
-  // Texts are written in their entries' own four bytes up to three characters long.
-  bool some = false, room = false;
-  for (const std::string* t : {&description_, &make_, &model_, &software_, &date_time_, &artist_, &copyright_}) {
-    some = some || !t->empty();
-    room = room || std::strlen(t->c_str()) + 1 > 4;
-  }
-  placeholder_ = some && !room;
+  for (const std::string* t : {&description_, &make_, &model_, &software_, &date_time_, &artist_, &copyright_})
+    placeholder_ = placeholder_ || !t->empty();
   if (placeholder_) placeholder_text_ = kPlaceholder;
 }
 
@@ -202,17 +249,7 @@ bool THdpMetadata::Finish(std::vector<Byte>& File, std::string& why) const {
   why = "the encoder's directory is not as expected";
   TContainerDirectory directory;
   if (!directory.Read(File)) return false;
-  if (placeholder_) {
-    const auto i = directory.Find(File, kPlaceholderTag);
-    if (!i) return false;
-    const size_t entry = directory.Entry(*i);
-    const size_t count = Get32(File, entry + 4), text = Get32(File, entry + 8);
-    if (Get16(File, entry + 2) != ttAscii || count != placeholder_text_.size() + 1 || text + count > File.size() ||
-        std::memcmp(&File[text], placeholder_text_.c_str(), count) != 0)
-      return false;
-    std::fill(File.begin() + Int64(text), File.begin() + Int64(text + count), 0);
-    directory.Remove(File, *i);
-  }
+  if (placeholder_ && !LayTexts(File, directory)) return false;
   // The encoder keeps as much room for each directory as it was handed, at an even offset.
   for (const auto& [tag, laid, handed] :
        {std::tuple{tagExifIFD, &exif_, &exif_bytes_}, std::tuple{tagGpsIFD, &gps_, &gps_bytes_}}) {

@@ -4,14 +4,14 @@
 // the photo was read with, brought up to date (EncodeExifBlock), so that every tag of theirs
 // comes along, and not only those the parameters have fields for.
 //
-// The encoder copies the directories into the file itself, packing their values one after
-// the other whatever their size, so that a value after one of an odd size stands at an odd
-// offset; it knows nothing of a maker note, whose offsets may count from the start of the
-// structure that holds it, here the file's; and it does not write the texts that fit their
-// entries when no text needs room of its own (see Apply). So the file is written into memory
-// first, and Finish then puts the directory right and lays the directories out anew, each
-// value at an even offset and the maker note moved to its place, in the room the encoder
-// kept for each, before anything reaches the output.
+// The encoder copies the texts and the directories into the file itself, packing their values
+// one after the other whatever their size, so that a value after one of an odd size stands at
+// an odd offset; it knows nothing of a maker note, whose offsets may count from the start of
+// the structure that holds it, here the file's; and it does not write the texts that fit
+// their entries when no text needs room of its own. So the file is written into memory
+// first, and Finish then puts the directory right and lays the texts and the directories out
+// anew, each value at an even offset and the maker note moved to its place, in the room the
+// encoder kept for them, before anything reaches the output.
 #pragma once
 
 #include <memory>
@@ -55,10 +55,10 @@ class THdpMetadata {
   bool Apply(PKImageEncode* Encoder, std::string& why);
   // The encoder's file must pass through Finish before it is written out.
   bool NeedsFinish() const { return placeholder_ || exif_ || gps_; }
-  // Puts the encoder's whole file right in File: the placeholder's entry out of its
-  // directory, the EXIF and GPS directories laid out where it placed them (a maker note
-  // that cannot be moved there left out). False with why when the file is not as the
-  // encoder lays it out.
+  // Puts the encoder's whole file right in File: the texts laid out again and the
+  // placeholder's entry out of its directory, the EXIF and GPS directories laid out where
+  // it placed them (a maker note that cannot be moved there left out). False with why when
+  // the file is not as the encoder lays it out.
   bool Finish(std::vector<Byte>& File, std::string& why) const;
 
  private:

@@ -66,6 +66,9 @@ const Texts kTexts[] = {
       {"Copyright", "(c)"}, {"ImageDescription", "abc"}}},
     {"ShortBesideLong", {{"Make", "Foo"}, {"Model", "Barbaz"}}},
     {"FourCharactersNeedRoom", {{"Make", "Four"}}},
+    // The encoder packs the texts that need room one after the other, a text after one of an
+    // odd length at an odd offset.
+    {"OddLengthsInARow", {{"Make", "NIKON1"}, {"Model", "E4600"}, {"Software", "v1.0.2"}, {"Artist", "Ann Lee"}}},
 };
 
 class HdPhotoTexts : public testing::TestWithParam<Texts> {};
@@ -140,8 +143,8 @@ class HdPhotoCameraExif : public testing::TestWithParam<CameraExif> {};
 // A camera's JPEG opened and saved as HD Photo: exiftool lists every tag of its EXIF, Interop
 // and GPS directories and of its maker note in the file with the value it had (lens data,
 // owner, user comment and all that no field of the parameters holds), the maker note's
-// offsets moved with it where they count from the start of the file; the reference decoder
-// decodes the file and our reader reads its EXIF fields back.
+// offsets moved with it where they count from the start of the file, and warns of nothing
+// new; the reference decoder decodes the file and our reader reads its EXIF fields back.
 TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
   ASSERT_TRUE(ToolsInstalled({"exiftool", "JxrDecApp", kConvert}));
   TempDir dir;
@@ -154,6 +157,8 @@ TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
   ASSERT_FALSE(ExifToolGroup(before, "[InteropIFD]").empty());
   ASSERT_FALSE(ExifToolGroup(before, "[" + MakerNoteKindName(GetParam().Kind) + "]").empty());
   EXPECT_EQ(ExifToolChanges(Carried(before, GetParam()), Carried(after, GetParam()), {}), std::vector<std::string>{});
+  // Every value at an even offset, the maker note's offsets right.
+  EXPECT_EQ(NewWarnings(ExifToolWarnings(jpg), ExifToolWarnings(jxr)), std::vector<std::string>{});
 
   const CommandResult reference = bwtest::Run("JxrDecApp -i " + Quote(jxr) + " -o " + Quote(dir.file("saved.tif")));
   EXPECT_EQ(reference.exit_code, 0) << reference.out;
@@ -193,6 +198,7 @@ TEST(HdPhotoMakerNote, ThatCannotBeMovedIsLeftOut) {
   ASSERT_FALSE(ExifToolGroup(before, "[Canon]").empty());
   EXPECT_EQ(ExifToolGroup(after, "[Canon]"), Listing{});
   EXPECT_EQ(ExifToolChanges(Carried(before, canon), Carried(after, canon), {"[Canon]"}), std::vector<std::string>{});
+  EXPECT_EQ(NewWarnings(ExifToolWarnings(jpg), ExifToolWarnings(jxr)), std::vector<std::string>{});
 }
 
 }  // namespace
