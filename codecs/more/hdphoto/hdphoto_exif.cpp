@@ -66,13 +66,8 @@ THdpDirectory Standalone(const TExifBlockBytes& block, const TExifDirectory& dir
     }
     out.Items.push_back(std::move(item));
   }
-  std::stable_sort(out.Items.begin(), out.Items.end(),
-                   [](const auto& a, const auto& b) { return a.Entry.Tag < b.Entry.Tag; });
-  for (size_t i = 0; i < out.Items.size(); ++i)
-    if (out.Items[i].Entry.Tag == tagMakerNote && !out.Items[i].Value.empty()) {
-      out.Note = i;
-      out.NoteFrom = block.FieldNumber(out.Items[i].Entry);
-    }
+  out.Sort();
+  if (const TExifEntry* note = directory.Find(tagMakerNote)) out.NoteFrom = block.FieldNumber(*note);
   return out;
 }
 
@@ -159,8 +154,7 @@ std::optional<std::vector<Byte>> THdpDirectory::Lay(Cardinal At, bool MoveNote) 
   // before the Interop directory are laid.
   std::optional<size_t> pointer;
   size_t slot = 0;
-  for (size_t i = 0; i < Items.size(); ++i) {
-    const TItem& item = Items[i];
+  for (const TItem& item : Items) {
     if (Interop && !pointer && item.Entry.Tag > tagInteropIFD) pointer = slot++;
     const size_t e = 2 + kEntrySize * slot++;
     Put16(out, e, item.Entry.Tag);
@@ -173,7 +167,7 @@ std::optional<std::vector<Byte>> THdpDirectory::Lay(Cardinal At, bool MoveNote) 
     if (out.size() % 2) out.push_back(0);
     const Cardinal at = At + Cardinal(out.size());
     Put32(out, e + 8, at);
-    if (MoveNote && Note == i) {
+    if (MoveNote && item.Entry.Tag == tagMakerNote) {
       const std::optional<std::vector<Byte>> moved = MoveMakerNote(item.Value, NoteIntel, NoteFrom, at);
       if (!moved) return std::nullopt;
       out.insert(out.end(), moved->begin(), moved->end());
@@ -197,18 +191,31 @@ std::optional<std::vector<Byte>> THdpDirectory::Lay(Cardinal At, bool MoveNote) 
   return out;
 }
 
+void THdpDirectory::SwapPixelSize() {
+  for (TItem& item : Items) {
+    if (item.Entry.Tag == tagPixelXDimension) item.Entry.Tag = tagPixelYDimension;
+    else if (item.Entry.Tag == tagPixelYDimension) item.Entry.Tag = tagPixelXDimension;
+  }
+  Sort();
+}
+
+void THdpDirectory::Sort() {
+  std::stable_sort(Items.begin(), Items.end(),
+                   [](const TItem& a, const TItem& b) { return a.Entry.Tag < b.Entry.Tag; });
+}
+
 THdpDirectory THdpDirectory::WithoutNote() const {
   THdpDirectory without = *this;
-  if (Note) without.Items.erase(without.Items.begin() + Int64(*Note));
-  without.Note.reset();
+  std::erase_if(without.Items, [](const TItem& item) { return item.Entry.Tag == tagMakerNote; });
   return without;
 }
 
-THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
+THdpMetadata::THdpMetadata(TIOParamsVals& IOParams, bool QuarterTurned) {
   present_ = IOParams.EXIF_HasEXIFData();
   if (!present_) return;
   if (!ReadDirectories(EncodeExifBlock(IOParams, false), exif_, gps_))
     ReadDirectories(EncodeNewExifBlock(IOParams), exif_, gps_);
+  if (exif_ && QuarterTurned) exif_->SwapPixelSize();
   // What the encoder copies stands where Finish lays the directories out again.
   if (exif_) exif_bytes_ = *exif_->Lay(0, false);
   if (gps_) gps_bytes_ = *gps_->Lay(0, false);

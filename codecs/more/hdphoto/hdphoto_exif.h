@@ -31,9 +31,8 @@ struct THdpDirectory {
   };
   std::vector<TItem> Items;
   std::shared_ptr<const THdpDirectory> Interop;
-  // The maker note among the items, where it stood in the block it came from, and the byte
+  // Where the maker note among the items stood in the block it came from, and the byte
   // order of that block (the note keeps its own).
-  std::optional<size_t> Note;
   Cardinal NoteFrom = 0;
   bool NoteIntel = true;
 
@@ -44,12 +43,19 @@ struct THdpDirectory {
   std::optional<std::vector<Byte>> Lay(Cardinal At, bool MoveNote) const;
   // The same directory without its maker note.
   THdpDirectory WithoutNote() const;
+  // The pixel width stated as the height and the other way round, for a picture turned by a
+  // quarter.
+  void SwapPixelSize();
+  // The items in the order of their tags.
+  void Sort();
 };
 
 class THdpMetadata {
  public:
-  // Nothing is written for parameters without EXIF data.
-  explicit THdpMetadata(TIOParamsVals& IOParams);
+  // Nothing is written for parameters without EXIF data. QuarterTurned: the picture is
+  // written turned by a quarter from how the parameters' block describes it, so the EXIF
+  // pixel width and height trade places.
+  THdpMetadata(TIOParamsVals& IOParams, bool QuarterTurned);
   // Hands everything to the encoder before its header is written; false with why when the
   // library refuses any of it.
   bool Apply(PKImageEncode* Encoder, std::string& why);

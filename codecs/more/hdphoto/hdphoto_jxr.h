@@ -35,6 +35,7 @@
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
+#include "platform/pximage/orientation.h"
 #include "platform/pximage/pixel_format.h"
 
 #include <JXRGlue.h>

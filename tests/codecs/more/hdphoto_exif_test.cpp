@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imageio/io/image_io.h"
+#include "platform/pximage/orientation.h"
 #include "tests/codecs/more/codec_harness.h"
 #include "tests/support/camera_exif.h"
 
@@ -128,6 +129,14 @@ Listing Carried(const Listing& all, const CameraExif& exif) {
   return carried;
 }
 
+// What the file lists of the camera's photo: what its directories held, but that a picture
+// stored turned by a quarter is written upright, its width the height it had.
+Listing Expected(const Listing& before, const CameraExif& exif) {
+  Listing expected = Carried(before, exif);
+  if (exif.Orientation >= 5) std::swap(expected.at("[ExifIFD] ExifImageWidth"), expected.at("[ExifIFD] ExifImageHeight"));
+  return expected;
+}
+
 // The camera's photo opened and saved as HD Photo: the file written.
 std::string SaveAsHdPhoto(const TempDir& dir, const std::string& jpg, TPxImageIO& io) {
   const std::string jxr = dir.file("saved.jxr");
@@ -156,7 +165,7 @@ TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
   const Listing before = ExifToolTags(jpg), after = ExifToolTags(jxr);
   ASSERT_FALSE(ExifToolGroup(before, "[InteropIFD]").empty());
   ASSERT_FALSE(ExifToolGroup(before, "[" + MakerNoteKindName(GetParam().Kind) + "]").empty());
-  EXPECT_EQ(ExifToolChanges(Carried(before, GetParam()), Carried(after, GetParam()), {}), std::vector<std::string>{});
+  EXPECT_EQ(ExifToolChanges(Expected(before, GetParam()), Carried(after, GetParam()), {}), std::vector<std::string>{});
   // Every value at an even offset, the maker note's offsets right.
   EXPECT_EQ(NewWarnings(ExifToolWarnings(jpg), ExifToolWarnings(jxr)), std::vector<std::string>{});
 
@@ -178,6 +187,55 @@ TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
 INSTANTIATE_TEST_SUITE_P(Makers, HdPhotoCameraExif, testing::ValuesIn(CameraExifCases()),
                          [](const auto& info) { return CameraExifName(info.param) + std::to_string(info.index); });
 
+class HdPhotoOrientation : public testing::TestWithParam<int> {};
+
+// A picture stored turned, its EXIF orientation saying how (a camera's photo opened as it is
+// stored), is written upright, for the file's own orientation is set aside by the reference
+// decoder and what decodes through it: that decoder and our reader give the picture as its
+// orientation shows it, and the EXIF pixel size and the resolution describe it. The caller's
+// picture and parameters stay as they were.
+TEST_P(HdPhotoOrientation, IsWrittenIntoThePixels) {
+  ASSERT_TRUE(ToolsInstalled({"exiftool", "JxrDecApp"}));
+  const int orientation = GetParam();
+  TempDir dir;
+  const std::string jxr = dir.file("turned.jxr"), tif = dir.file("turned.tif");
+  TPxImageIO io;
+  Paint(*io.PxBitmap(), 40, 24);
+  const TPxBitmap stored = *io.PxBitmap();
+  TIOParamsVals& p = io.Params();
+  p.SetEXIF_HasEXIFData(true);
+  p.SetEXIF_Make("Camera");
+  p.SetEXIF_Orientation(orientation);
+  p.SetEXIF_ExifImageWidth(40);
+  p.SetEXIF_ExifImageHeight(24);
+  p.SetHDP_Lossless(true);
+  p.SetDpiX(150);
+  p.SetDpiY(72);
+  io.SaveToFile(jxr);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  EXPECT_TRUE(SameContainer(*io.PxBitmap(), stored));
+  EXPECT_EQ(p.EXIF_Orientation(), orientation);
+
+  TPxBitmap upright = stored;
+  ASSERT_TRUE(PxApplyExifOrientation(upright, orientation));
+  const CommandResult reference = bwtest::Run("JxrDecApp -i " + Quote(jxr) + " -o " + Quote(tif));
+  ASSERT_EQ(reference.exit_code, 0) << reference.out;
+  TPxImageIO decoded;
+  decoded.LoadFromFile(tif);
+  ASSERT_FALSE(decoded.Aborting()) << decoded.LastFailureReason();
+  EXPECT_TRUE(SameContainer(*decoded.PxBitmap(), upright));
+  TPxImageIO back;
+  back.LoadFromFile(jxr);
+  ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
+  EXPECT_TRUE(SameContainer(*back.PxBitmap(), upright));
+  const bool quarter = orientation >= 5;
+  EXPECT_EQ(back.Params().DpiX(), quarter ? 72 : 150);
+  EXPECT_EQ(back.Params().DpiY(), quarter ? 150 : 72);
+  EXPECT_EQ(ExifToolPixelSize(jxr), std::to_string(upright.Width()) + " " + std::to_string(upright.Height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, HdPhotoOrientation, testing::Range(1, 9));
+
 // A maker note whose values do not all lie inside it cannot be moved without breaking it: it
 // is left out, and everything else stays.
 TEST(HdPhotoMakerNote, ThatCannotBeMovedIsLeftOut) {
@@ -197,7 +255,7 @@ TEST(HdPhotoMakerNote, ThatCannotBeMovedIsLeftOut) {
   const Listing before = ExifToolTags(jpg), after = ExifToolTags(jxr);
   ASSERT_FALSE(ExifToolGroup(before, "[Canon]").empty());
   EXPECT_EQ(ExifToolGroup(after, "[Canon]"), Listing{});
-  EXPECT_EQ(ExifToolChanges(Carried(before, canon), Carried(after, canon), {"[Canon]"}), std::vector<std::string>{});
+  EXPECT_EQ(ExifToolChanges(Expected(before, canon), Carried(after, canon), {"[Canon]"}), std::vector<std::string>{});
   EXPECT_EQ(NewWarnings(ExifToolWarnings(jpg), ExifToolWarnings(jxr)), std::vector<std::string>{});
 }
 
