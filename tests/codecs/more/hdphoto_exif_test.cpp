@@ -117,8 +117,8 @@ TEST_P(HdPhotoTexts, AreWrittenWhateverTheirLength) {
 INSTANTIATE_TEST_SUITE_P(Lengths, HdPhotoTexts, testing::ValuesIn(kTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// What of a listing the file's EXIF and GPS directories hold: the EXIF, Interop and GPS
-// groups, and the maker note's own group of the photo's maker.
+// What of a listing the file holds: the camera's texts of the main directory, the EXIF,
+// Interop and GPS groups, and the maker note's own group of the photo's maker.
 Listing Carried(const Listing& all, const CameraExif& exif) {
   Listing carried;
   for (const std::string& group : {std::string("[ExifIFD]"), std::string("[InteropIFD]"), std::string("[GPS]"),
@@ -126,6 +126,8 @@ Listing Carried(const Listing& all, const CameraExif& exif) {
     const Listing part = ExifToolGroup(all, group);
     carried.insert(part.begin(), part.end());
   }
+  for (const char* tag : {"Make", "Model", "Software", "ModifyDate", "Artist", "Copyright", "ImageDescription"})
+    if (const auto main = all.find(std::string("[IFD0] ") + tag); main != all.end()) carried.insert(*main);
   return carried;
 }
 
