@@ -19,7 +19,8 @@ void Put32(std::vector<Byte>& d, size_t at, Cardinal v) { Put16(d, at, v & 0xFFF
 constexpr Word kPlaceholderTag = tagDocumentName;
 constexpr char kPlaceholder[] = "padding";
 // The texts the descriptive metadata holds.
-constexpr Word kTextTags[] = {tagImageDescription, tagMake, tagModel, tagSoftware, tagDateTime, tagArtist, tagCopyright};
+constexpr Word kTextTags[] = {tagImageDescription, tagMake,   tagModel,    tagSoftware,
+                              tagDateTime,         tagArtist, tagCopyright};
 static_assert(sizeof kPlaceholder >= std::size(kTextTags), "room for a byte of padding after each text");
 
 constexpr size_t kEntrySize = 12;

@@ -1,10 +1,10 @@
 // HD Photo files and the EXIF data of the photo they are saved from: the camera's texts, of any
-// length, and every tag of its EXIF, Interop and GPS directories are written, and read back by
-// our reader, the reference decoder and exiftool.
+// length, every tag of its EXIF, Interop and GPS directories and its maker note (moved, or
+// left out where it cannot be) are written, each value at an even offset, and read back by
+// our reader, the reference decoder and exiftool; a picture stored turned is written upright.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,7 +135,8 @@ Listing Carried(const Listing& all, const CameraExif& exif) {
 // stored turned by a quarter is written upright, its width the height it had.
 Listing Expected(const Listing& before, const CameraExif& exif) {
   Listing expected = Carried(before, exif);
-  if (exif.Orientation >= 5) std::swap(expected.at("[ExifIFD] ExifImageWidth"), expected.at("[ExifIFD] ExifImageHeight"));
+  if (exif.Orientation >= 5)
+    std::swap(expected.at("[ExifIFD] ExifImageWidth"), expected.at("[ExifIFD] ExifImageHeight"));
   return expected;
 }
 
