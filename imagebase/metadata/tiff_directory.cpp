@@ -122,7 +122,9 @@ Cardinal GetTiffTagCount(const TTIFFEnv& Env, Word Tag) {
 Integer GetTiffTagInteger(const TTIFFEnv& Env, Word Tag, Integer Default) {
   const TTIFFTAG* t = Find(Env, Tag);
   if (!t) return Default;
-  if (t->DataType == ttByte) {
+  // An 8-bit value stands first in the field, whatever the byte order: read as a number of
+  // four bytes, a big-endian file's would be 2^24 times too large.
+  if (t->DataType == ttByte || t->DataType == ttUndefined) {
     Byte b[4];
     ValueFieldBytes(Env, *t, b);
     return b[0];

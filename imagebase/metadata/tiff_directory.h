@@ -62,8 +62,8 @@ bool ReadTiffIFDChain(Integer Index, Cardinal Offset, TTIFFEnv& Env, Integer& Co
 Integer FindTiffTag(const TTIFFEnv& Env, Word Tag);
 // The value count; 0 when absent.
 Cardinal GetTiffTagCount(const TTIFFEnv& Env, Word Tag);
-// The inline value: a BYTE its first byte, a SHORT its first 16 bits, any other type all 32
-// bits; Default when absent.
+// The inline value: a BYTE or UNDEFINED its first byte, a SHORT its first 16 bits, any other
+// type all 32 bits; Default when absent.
 Integer GetTiffTagInteger(const TTIFFEnv& Env, Word Tag, Integer Default);
 // Element Index of a SHORT or LONG array; Default when absent, out of range or unreadable,
 // and for other types.

@@ -81,20 +81,31 @@ bool Turn(const TPxBitmap& src, TPxBitmap& dst, int orientation) {
 
 }  // namespace
 
-bool PxApplyExifOrientation(TPxBitmap& bitmap, int orientation) {
-  if (orientation < 2 || orientation > 8 || bitmap.IsEmpty()) return true;
-  TPxBitmap turned;
-  if (!Turn(bitmap, turned, orientation)) return false;
-  for (int i = 0; i < 256; ++i) turned.SetPalette(i, bitmap.GetPalette(i));
-  turned.SetPaletteUsed(bitmap.PaletteUsed());
-  turned.SetAccess(bitmap.Access());
+bool PxExifOrientedCopy(const TPxBitmap& bitmap, int orientation, TPxBitmap& turned) {
+  if (orientation < 2 || orientation > 8 || bitmap.IsEmpty()) {
+    turned = bitmap;
+    return true;
+  }
+  TPxBitmap made;
+  if (!Turn(bitmap, made, orientation)) return false;
+  for (int i = 0; i < 256; ++i) made.SetPalette(i, bitmap.GetPalette(i));
+  made.SetPaletteUsed(bitmap.PaletteUsed());
+  made.SetAccess(bitmap.Access());
   if (const TPxBitmap* alpha = bitmap.AlphaChannelIfAny()) {
     TPxBitmap turned_alpha;
     if (!alpha->IsEmpty() && !Turn(*alpha, turned_alpha, orientation)) return false;
     const bool full = alpha->Full();
-    turned.AlphaChannel() = std::move(turned_alpha);
-    turned.AlphaChannel().SetFull(full);
+    made.AlphaChannel() = std::move(turned_alpha);
+    made.AlphaChannel().SetFull(full);
   }
+  turned = std::move(made);
+  return true;
+}
+
+bool PxApplyExifOrientation(TPxBitmap& bitmap, int orientation) {
+  if (orientation < 2 || orientation > 8 || bitmap.IsEmpty()) return true;
+  TPxBitmap turned;
+  if (!PxExifOrientedCopy(bitmap, orientation, turned)) return false;
   bitmap = std::move(turned);
   return true;
 }

@@ -8,3 +8,5 @@ class TPxBitmap;
 // clockwise, 7 transverse, 8 quarter turn counter-clockwise. Other values change nothing.
 // Answers False when memory for the turned image is short (the image is then unchanged).
 bool PxApplyExifOrientation(TPxBitmap& bitmap, int orientation);
+// The same into turned, bitmap left as it is (orientation 1, and other values, copy it).
+bool PxExifOrientedCopy(const TPxBitmap& bitmap, int orientation, TPxBitmap& turned);

@@ -28,7 +28,9 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
 void SetHdPhotoTimeLimitForTesting(Integer Milliseconds);
 
 // Writes Bitmap with the EXIF data of IOParams, its resolution and, from HDP_ImageQuality and
-// HDP_Lossless, its quality. A failed write sets the abort flag with the reason.
+// HDP_Lossless, its quality; a picture whose orientation (TIFF_Orientation) says it is stored
+// turned is written upright, Bitmap left as it is. A failed write sets the abort flag with the
+// reason.
 void EncodeHdPhoto(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress);
 // The same with every value of the encoder's property bag given.
 void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,

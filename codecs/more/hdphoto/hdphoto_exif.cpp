@@ -1,29 +1,140 @@
 #include "codecs/more/hdphoto/hdphoto_exif.h"
 
-#include "imagebase/metadata/tiff_directory.h"
-
 namespace {
-
-constexpr Word kExifPointer = 0x8769;
-constexpr Word kGpsPointer = 0x8825;
-constexpr Word kInteropPointer = 0xA005;
 
 Cardinal Get16(const std::vector<Byte>& d, size_t at) { return Cardinal(d[at] | (d[at + 1] << 8)); }
 Cardinal Get32(const std::vector<Byte>& d, size_t at) { return Get16(d, at) | (Get16(d, at + 2) << 16); }
 void Put16(std::vector<Byte>& d, size_t at, Cardinal v) { d[at] = Byte(v), d[at + 1] = Byte(v >> 8); }
 void Put32(std::vector<Byte>& d, size_t at, Cardinal v) { Put16(d, at, v & 0xFFFF), Put16(d, at + 2, v >> 16); }
 
-// The offset the main directory gives for a pointer tag; 0 when absent.
-Cardinal PointedDirectory(const std::vector<Byte>& tiff, Word tag) {
-  if (tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') return 0;
-  const size_t ifd = Get32(tiff, 4);
-  if (ifd + 2 > tiff.size()) return 0;
-  const size_t n = Get16(tiff, ifd);
-  for (size_t i = 0; i < n && ifd + 2 + 12 * (i + 1) <= tiff.size(); ++i) {
-    const size_t e = ifd + 2 + 12 * i;
-    if (Get16(tiff, e) == tag) return Get32(tiff, e + 8);
+// The library writes the texts that need room outside their entries (more than four bytes
+// with the zero) one after the other, so that a text after one of an odd length stands at an
+// odd offset. And it counts every text among the directory's entries, but writes the texts'
+// entries only when some text needs room: when all are that short, the directory has fewer
+// entries than it states, and the library stops the program on its own check of the layout
+// (built without that check, it would write a directory ending in entries of zeros). So the
+// texts go with one more that needs room, under a tag none of ours uses, long enough to give
+// each of the others an even offset; Finish lays the texts out again in their room and takes
+// that text's entry out of the directory.
+constexpr Word kPlaceholderTag = tagDocumentName;
+constexpr char kPlaceholder[] = "padding";
+// The texts the descriptive metadata holds.
+constexpr Word kTextTags[] = {tagImageDescription, tagMake,   tagModel,    tagSoftware,
+                              tagDateTime,         tagArtist, tagCopyright};
+static_assert(sizeof kPlaceholder >= std::size(kTextTags), "room for a byte of padding after each text");
+
+constexpr size_t kEntrySize = 12;
+
+// The file's one directory, as the encoder writes it: little-endian, after an 8-byte header.
+struct TContainerDirectory {
+  size_t at = 0;
+  size_t count = 0;
+
+  bool Read(const std::vector<Byte>& file) {
+    if (file.size() < 8 || file[0] != 'I' || file[1] != 'I' || Get16(file, 2) != 0x01BC) return false;
+    at = Get32(file, 4);
+    if (at < 8 || at + 2 > file.size()) return false;
+    count = Get16(file, at);
+    return at + 2 + kEntrySize * count + 4 <= file.size();
   }
-  return 0;
+  size_t Entry(size_t i) const { return at + 2 + kEntrySize * i; }
+  // The index of the entry of tag; none when the directory has no such entry.
+  std::optional<size_t> Find(const std::vector<Byte>& file, Word tag) const {
+    for (size_t i = 0; i < count; ++i)
+      if (Get16(file, Entry(i)) == tag) return i;
+    return std::nullopt;
+  }
+  // The entries after i move up over it, the next directory's offset with them.
+  void Remove(std::vector<Byte>& file, size_t i) {
+    const auto first = file.begin() + Int64(Entry(i));
+    std::copy(first + kEntrySize, file.begin() + Int64(Entry(count) + 4), first);
+    std::fill(file.begin() + Int64(Entry(count) + 4 - kEntrySize), file.begin() + Int64(Entry(count) + 4), 0);
+    Put16(file, at, Cardinal(--count));
+  }
+};
+
+// A directory of a little-endian block read soundly (ReadExifLayout), on its own; its
+// pointer to the Interop directory goes, to be written where that directory is laid.
+THdpDirectory Standalone(const TExifBlockBytes& block, const TExifDirectory& directory) {
+  THdpDirectory out;
+  for (const TExifEntry& e : directory.Entries) {
+    if (e.Tag == tagInteropIFD) continue;
+    THdpDirectory::TItem item{e, {}};
+    if (TExifBlockBytes::ValueSize(e) > 4) {
+      const std::optional<TExifValue> value = block.Value(e);
+      if (!value) continue;
+      item.Value = value->Bytes;
+    }
+    out.Items.push_back(std::move(item));
+  }
+  out.Sort();
+  if (const TExifEntry* note = directory.Find(tagMakerNote)) out.NoteFrom = block.FieldNumber(*note);
+  return out;
+}
+
+// The EXIF and GPS directories of a TIFF structure as this file holds them; none for a
+// directory the structure does not hold, and none at all when it has no readable main
+// directory. A big-endian structure is made little-endian, as the file is.
+bool ReadDirectories(std::vector<Byte> tiff, std::optional<THdpDirectory>& exif, std::optional<THdpDirectory>& gps) {
+  TExifBlockBytes block;
+  if (!block.Open(std::move(tiff))) return false;
+  const bool intel = block.Intel();
+  TExifLayout layout = ReadExifLayout(block);
+  if (!layout.Main || !block.TurnLittleEndian(layout.All())) return false;
+  if (layout.Exif) {
+    exif = Standalone(block, *layout.Exif);
+    exif->NoteIntel = intel;
+    if (layout.Interop) exif->Interop = std::make_shared<THdpDirectory>(Standalone(block, *layout.Interop));
+  }
+  if (layout.Gps) gps = Standalone(block, *layout.Gps);
+  return true;
+}
+
+// The texts that need room, laid out again in the room the encoder gave them all, each at an
+// even offset, and the placeholder's entry taken out of the directory; its bytes are left as
+// zeros. False when the directory holds them otherwise than the encoder lays them out.
+bool LayTexts(std::vector<Byte>& file, TContainerDirectory& directory) {
+  const std::optional<size_t> placeholder = directory.Find(file, kPlaceholderTag);
+  if (!placeholder) return false;
+  // The entries of texts with room, in the directory's order, and the room of all together.
+  std::vector<size_t> entries;
+  size_t first = file.size(), room = 0;
+  for (size_t i = 0; i < directory.count; ++i) {
+    const size_t e = directory.Entry(i);
+    const Word tag = Word(Get16(file, e));
+    if (i != *placeholder && std::find(std::begin(kTextTags), std::end(kTextTags), tag) == std::end(kTextTags))
+      continue;
+    const size_t count = Get32(file, e + 4), at = Get32(file, e + 8);
+    if (Get16(file, e + 2) != ttAscii) return false;
+    if (count <= 4) continue;
+    if (at + count > file.size()) return false;
+    first = std::min(first, at);
+    room += count;
+    if (i != *placeholder) entries.push_back(e);
+  }
+  const size_t own = directory.Entry(*placeholder), own_at = Get32(file, own + 8);
+  if (Get32(file, own + 4) != sizeof kPlaceholder || own_at + sizeof kPlaceholder > file.size() ||
+      std::memcmp(&file[own_at], kPlaceholder, sizeof kPlaceholder) != 0 || first % 2)
+    return false;
+  std::vector<std::vector<Byte>> texts;
+  std::vector<size_t> places;
+  size_t next = first;
+  for (size_t t : entries) {
+    const size_t from = Get32(file, t + 8), count = Get32(file, t + 4);
+    if (from < first || from + count > first + room) return false;
+    texts.emplace_back(file.begin() + Int64(from), file.begin() + Int64(from + count));
+    next += next % 2;
+    places.push_back(next);
+    next += count;
+  }
+  if (next > first + room) return false;
+  std::fill(file.begin() + Int64(first), file.begin() + Int64(first + room), 0);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    Put32(file, entries[k] + 8, Cardinal(places[k]));
+    std::copy(texts[k].begin(), texts[k].end(), file.begin() + Int64(places[k]));
+  }
+  directory.Remove(file, *placeholder);
+  return true;
 }
 
 DPKPROPVARIANT Text(std::string& s) {
@@ -36,36 +147,79 @@ DPKPROPVARIANT Text(std::string& s) {
 
 }  // namespace
 
-std::vector<Byte> THdpMetadata::StandaloneDirectory(const std::vector<Byte>& Tiff, Cardinal Offset) {
-  if (Offset == 0 || size_t(Offset) + 2 > Tiff.size()) return {};
-  const size_t n = Get16(Tiff, Offset);
-  if (size_t(Offset) + 2 + 12 * n + 4 > Tiff.size()) return {};
-  std::vector<size_t> kept;
-  for (size_t i = 0; i < n; ++i)
-    if (Get16(Tiff, Offset + 2 + 12 * i) != kInteropPointer) kept.push_back(Offset + 2 + 12 * i);
-  std::vector<Byte> out(2 + 12 * kept.size() + 4, 0);
-  Put16(out, 0, Cardinal(kept.size()));
-  for (size_t k = 0; k < kept.size(); ++k) {
-    const size_t e = kept[k], o = 2 + 12 * k;
-    std::copy(Tiff.begin() + Int64(e), Tiff.begin() + Int64(e + 12), out.begin() + Int64(o));
-    const Int64 bytes = Int64(TiffTagTypeSize(Word(Get16(Tiff, e + 2)))) * Get32(Tiff, e + 4);
-    if (bytes <= 4) continue;
-    const size_t from = Get32(Tiff, e + 8);
-    if (from + size_t(bytes) > Tiff.size()) return {};
+std::optional<std::vector<Byte>> THdpDirectory::Lay(Cardinal At, bool MoveNote) const {
+  const size_t count = Items.size() + (Interop ? 1 : 0);
+  std::vector<Byte> out(2 + kEntrySize * count + 4, 0);
+  Put16(out, 0, Cardinal(count));
+  // The Interop pointer takes its place among the tags; its value is known once the values
+  // before the Interop directory are laid.
+  std::optional<size_t> pointer;
+  size_t slot = 0;
+  for (const TItem& item : Items) {
+    if (Interop && !pointer && item.Entry.Tag > tagInteropIFD) pointer = slot++;
+    const size_t e = 2 + kEntrySize * slot++;
+    Put16(out, e, item.Entry.Tag);
+    Put16(out, e + 2, item.Entry.Type);
+    Put32(out, e + 4, item.Entry.Count);
+    if (TExifBlockBytes::ValueSize(item.Entry) <= 4) {
+      std::copy(item.Entry.Field, item.Entry.Field + 4, out.begin() + Int64(e + 8));
+      continue;
+    }
     if (out.size() % 2) out.push_back(0);
-    Put32(out, o + 8, Cardinal(out.size()));
-    out.insert(out.end(), Tiff.begin() + Int64(from), Tiff.begin() + Int64(from + size_t(bytes)));
+    const Cardinal at = At + Cardinal(out.size());
+    Put32(out, e + 8, at);
+    if (MoveNote && item.Entry.Tag == tagMakerNote) {
+      const std::optional<std::vector<Byte>> moved = MoveMakerNote(item.Value, NoteIntel, NoteFrom, at);
+      if (!moved) return std::nullopt;
+      out.insert(out.end(), moved->begin(), moved->end());
+    } else {
+      out.insert(out.end(), item.Value.begin(), item.Value.end());
+    }
+  }
+  if (Interop) {
+    if (!pointer) pointer = slot++;
+    if (out.size() % 2) out.push_back(0);
+    const Cardinal at = At + Cardinal(out.size());
+    const size_t e = 2 + kEntrySize * *pointer;
+    Put16(out, e, tagInteropIFD);
+    Put16(out, e + 2, ttLong);
+    Put32(out, e + 4, 1);
+    Put32(out, e + 8, at);
+    const std::optional<std::vector<Byte>> interop = Interop->Lay(at, MoveNote);
+    if (!interop) return std::nullopt;
+    out.insert(out.end(), interop->begin(), interop->end());
   }
   return out;
 }
 
-THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
+void THdpDirectory::SwapPixelSize() {
+  for (TItem& item : Items) {
+    if (item.Entry.Tag == tagPixelXDimension) item.Entry.Tag = tagPixelYDimension;
+    else if (item.Entry.Tag == tagPixelYDimension) item.Entry.Tag = tagPixelXDimension;
+  }
+  Sort();
+}
+
+void THdpDirectory::Sort() {
+  std::stable_sort(Items.begin(), Items.end(),
+                   [](const TItem& a, const TItem& b) { return a.Entry.Tag < b.Entry.Tag; });
+}
+
+THdpDirectory THdpDirectory::WithoutNote() const {
+  THdpDirectory without = *this;
+  std::erase_if(without.Items, [](const TItem& item) { return item.Entry.Tag == tagMakerNote; });
+  return without;
+}
+
+THdpMetadata::THdpMetadata(TIOParamsVals& IOParams, bool QuarterTurned) {
   present_ = IOParams.EXIF_HasEXIFData();
   if (!present_) return;
-  // The directories are taken apart below, which only a little-endian block allows.
-  const std::vector<Byte> tiff = EncodeNewExifBlock(IOParams);
-  exif_ = StandaloneDirectory(tiff, PointedDirectory(tiff, kExifPointer));
-  gps_ = StandaloneDirectory(tiff, PointedDirectory(tiff, kGpsPointer));
+  if (!ReadDirectories(EncodeExifBlock(IOParams, false), exif_, gps_))
+    ReadDirectories(EncodeNewExifBlock(IOParams), exif_, gps_);
+  if (exif_ && QuarterTurned) exif_->SwapPixelSize();
+  // What the encoder copies stands where Finish lays the directories out again.
+  if (exif_) exif_bytes_ = *exif_->Lay(0, false);
+  if (gps_) gps_bytes_ = *gps_->Lay(0, false);
   description_ = IOParams.EXIF_ImageDescription();
   make_ = IOParams.EXIF_Make();
   model_ = IOParams.EXIF_Model();
@@ -73,6 +227,9 @@ THdpMetadata::THdpMetadata(TIOParamsVals& IOParams) {
   date_time_ = IOParams.EXIF_DateTime();
   artist_ = IOParams.EXIF_Artist();
   copyright_ = IOParams.EXIF_Copyright();
+  for (const std::string* t : {&description_, &make_, &model_, &software_, &date_time_, &artist_, &copyright_})
+    placeholder_ = placeholder_ || !t->empty();
+  if (placeholder_) placeholder_text_ = kPlaceholder;
 }
 
 bool THdpMetadata::Apply(PKImageEncode* Encoder, std::string& why) {
@@ -85,11 +242,37 @@ bool THdpMetadata::Apply(PKImageEncode* Encoder, std::string& why) {
   texts.pvarDateTime = Text(date_time_);
   texts.pvarArtist = Text(artist_);
   texts.pvarCopyright = Text(copyright_);
+  if (placeholder_) texts.pvarDocumentName = Text(placeholder_text_);
   ERR err = Encoder->SetDescriptiveMetadata(Encoder, &texts);
-  if (!Failed(err) && !exif_.empty())
-    err = PKImageEncode_SetEXIFMetadata_WMP(Encoder, exif_.data(), U32(exif_.size()));
-  if (!Failed(err) && !gps_.empty()) err = PKImageEncode_SetGPSInfoMetadata_WMP(Encoder, gps_.data(), U32(gps_.size()));
+  if (!Failed(err) && exif_)
+    err = PKImageEncode_SetEXIFMetadata_WMP(Encoder, exif_bytes_.data(), U32(exif_bytes_.size()));
+  if (!Failed(err) && gps_)
+    err = PKImageEncode_SetGPSInfoMetadata_WMP(Encoder, gps_bytes_.data(), U32(gps_bytes_.size()));
   if (!Failed(err)) return true;
   why = "the EXIF data cannot be written (" + JxrErrorText(err) + ")";
   return false;
+}
+
+bool THdpMetadata::Finish(std::vector<Byte>& File, std::string& why) const {
+  why = "the encoder's directory is not as expected";
+  TContainerDirectory directory;
+  if (!directory.Read(File)) return false;
+  if (placeholder_ && !LayTexts(File, directory)) return false;
+  // The encoder keeps as much room for each directory as it was handed, at an even offset.
+  for (const auto& [tag, laid, handed] :
+       {std::tuple{tagExifIFD, &exif_, &exif_bytes_}, std::tuple{tagGpsIFD, &gps_, &gps_bytes_}}) {
+    if (!*laid) continue;
+    const auto i = directory.Find(File, tag);
+    if (!i) return false;
+    const size_t at = Get32(File, directory.Entry(*i) + 8), room = handed->size();
+    if (at % 2 || at + room > File.size() || Get16(File, at) != Get16(*handed, 0)) return false;
+    // A maker note is moved to where it now stands, or left out rather than broken.
+    std::optional<std::vector<Byte>> bytes = (*laid)->Lay(Cardinal(at), true);
+    if (!bytes) bytes = (*laid)->WithoutNote().Lay(Cardinal(at), true);
+    if (!bytes || bytes->size() > room) return false;
+    std::copy(bytes->begin(), bytes->end(), File.begin() + Int64(at));
+    std::fill(File.begin() + Int64(at + bytes->size()), File.begin() + Int64(at + room), 0);
+  }
+  why.clear();
+  return true;
 }

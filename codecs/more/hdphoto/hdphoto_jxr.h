@@ -14,14 +14,20 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "codecs/common/decode_budget.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
+#include "codecs/photo/exif/exif_makernote.h"
+#include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_directory.h"
 #include "imagebase/params/params.h"
 #include "imagebase/params/progress.h"
@@ -29,6 +35,7 @@
 #include "platform/core/stream.h"
 #include "platform/pximage/bitmap.h"
 #include "platform/pximage/global_settings.h"
+#include "platform/pximage/orientation.h"
 #include "platform/pximage/pixel_format.h"
 
 #include <JXRGlue.h>

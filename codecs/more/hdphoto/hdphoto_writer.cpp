@@ -79,12 +79,24 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
                        const THdPhotoWriteOptions& Options) {
   Progress.Report(0);
   if (Bitmap.IsEmpty()) return FailHdPhoto(Progress, "there is no image to write");
-  // Formats the file cannot hold as they are (palette, 32-bit, float gray, Lab) go as 24-bit RGB.
+  // A picture stored turned, its orientation stated beside it (a camera's photo opened as it
+  // is stored), is written upright, on a copy: the file's own orientation is honoured by the
+  // library's decoder only where its caller leaves it (the reference decoder, and the
+  // programs that decode through it, set it aside), and the main directory's orientation has
+  // no place in the file. The pixels are coded anew anyway, so the turn loses nothing.
+  const Integer orientation = IOParams.TIFF_Orientation();
+  const bool turned = orientation >= 2 && orientation <= 8, quarter = turned && orientation >= 5;
   TPxBitmap copy;
   TPxBitmap* source = &Bitmap;
+  if (turned) {
+    if (!PxExifOrientedCopy(Bitmap, orientation, copy))
+      return Progress.Fail(NoMemoryReason(kHdPhoto, Bitmap.Width(), Bitmap.Height()));
+    source = &copy;
+  }
+  // Formats the file cannot hold as they are (palette, 32-bit, float gray, Lab) go as 24-bit RGB.
   PKPixelFormatGUID format;
-  if (!HdpWriteFormat(Bitmap.PixelFormat(), false, format)) {
-    copy = Bitmap;
+  if (!HdpWriteFormat(source->PixelFormat(), false, format)) {
+    if (!turned) copy = Bitmap;
     copy.SetPixelFormat(px24RGB);
     if (copy.PixelFormat() != px24RGB) return Progress.Fail(NoMemoryReason(kHdPhoto, Bitmap.Width(), Bitmap.Height()));
     source = &copy;
@@ -100,7 +112,12 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   if (!CheckJxr(PixelFormatLookup(&pixel, LOOKUP_FORWARD), Progress, "the pixel format is not known to the encoder")) return;
   CWMIStrCodecParam scp = CodecParams(Options, pixel, alpha, width, height);
 
-  TJxrStream bridge(Stream);
+  // The EXIF fields go into the directory the encoder writes with the image: nothing is added
+  // to the file after it, so a failed write leaves nothing to inject into. Where the encoder's
+  // file needs putting right, it is written into memory first and reaches the output whole.
+  THdpMetadata metadata(IOParams, quarter);
+  TMemoryStream finished;
+  TJxrStream bridge(metadata.NeedsFinish() ? finished : Stream);
   // Planar alpha coded in bands goes through a second stream; it stays in memory.
   TMemoryStream alpha_memory;
   TJxrStream alpha_bridge(alpha_memory);
@@ -109,16 +126,14 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   if (!CheckJxr(PKImageEncode_Create_WMP(&raw), Progress, "the encoder cannot be created")) return;
   TJxrEncoder encoder(raw);
   const TPxGlobalSettings& settings = PxGlobalSettings();
+  Float resolution_x = Resolution(IOParams.DpiX(), settings.DefaultDPIX);
+  Float resolution_y = Resolution(IOParams.DpiY(), settings.DefaultDPIY);
+  if (quarter) std::swap(resolution_x, resolution_y);
   if (!CheckJxr(raw->Initialize(raw, bridge.Get(), &scp, sizeof scp), Progress, "the encoder cannot be set up") ||
       !CheckJxr(raw->SetPixelFormat(raw, format), Progress, "the pixel format cannot be set") ||
       !CheckJxr(raw->SetSize(raw, width, height), Progress, "the image size cannot be set") ||
-      !CheckJxr(raw->SetResolution(raw, Resolution(IOParams.DpiX(), settings.DefaultDPIX),
-                                Resolution(IOParams.DpiY(), settings.DefaultDPIY)),
-             Progress, "the resolution cannot be set"))
+      !CheckJxr(raw->SetResolution(raw, resolution_x, resolution_y), Progress, "the resolution cannot be set"))
     return;
-  // The EXIF fields go into the directory the encoder writes with the image: nothing is added
-  // to the file after it, so a failed write leaves nothing to inject into.
-  THdpMetadata metadata(IOParams);
   std::string why;
   if (!metadata.Apply(raw, why)) return FailHdPhoto(Progress, why);
   if (!check(raw->WritePixelsBandedBegin(raw, alpha ? alpha_bridge.Get() : nullptr), "the image data cannot be started"))
@@ -146,6 +161,16 @@ void EncodeHdPhotoWith(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOPara
   }
   if (!check(raw->WritePixelsBandedEnd(raw), "the image data cannot be finished")) return;
   if (bridge.WriteFailed() || alpha_bridge.WriteFailed()) return Progress.Fail(kShortWriteReason);
+  if (metadata.NeedsFinish()) {
+    std::vector<Byte> file = finished.Release();
+    if (!metadata.Finish(file, why)) return FailHdPhoto(Progress, why);
+    Int64 written = -1;
+    try {
+      written = Stream.Write(file.data(), Int64(file.size()));
+    } catch (...) {
+    }
+    if (written != Int64(file.size())) return Progress.Fail(kShortWriteReason);
+  }
   Progress.Report(100);
 }
 

@@ -76,6 +76,8 @@ enum : Word {
   tagXPAuthor = 40093,
   tagXPKeywords = 40094,
   tagXPSubject = 40095,
+  tagPixelXDimension = 40962,
+  tagPixelYDimension = 40963,
   tagInteropIFD = 40965,
 };
 

@@ -153,7 +153,8 @@ class TiffAccessors : public ::testing::TestWithParam<bool> {
         .Raw(1014, 4, 0x40000000, far_away)
         .Raw(1015, 5, 1, far_away)
         .Longs(1016, {0x400}, 13)
-        .Bytes(1017, Utf16Le(u"Q"));
+        .Bytes(1017, Utf16Le(u"Q"))
+        .Raw(1018, 7, 1, {3});
     const auto file = b.Build();
     stream_.WriteBuffer(file.data(), Int64(file.size()));
     env_.Intel = !GetParam();
@@ -185,6 +186,8 @@ TEST_P(TiffAccessors, Integers) {
       {1004, 0, 1},       {1004, 3, 65535},   {1004, 4, -5},          {1002, 0, 0xBEEF},
       {1005, 0, 0x12345678}, {1006, 0, 10},   {1006, 2, 30},          {1006, 3, -5},
       {1016, 0, 0x400},   {1000, 0, -5},      {1007, 0, -5},          {999, 0, -5},
+      // One UNDEFINED byte (an EXIF file source) is its first byte in either byte order.
+      {1018, -1, 3},
   };
   for (const Case& c : cases) {
     const Integer got = c.index < 0 ? GetTiffTagInteger(env_, c.tag, -5)
