@@ -79,7 +79,8 @@ size_t CountInside(const TOffsets& o, Int64 base, size_t size) {
 
 // The note with the offsets of its values moved by To - From. A value that lay outside
 // the note (a preview the camera stored further on in its file) does not come along: its
-// entry keeps no value rather than point at whatever will stand there.
+// entry keeps no value rather than point at whatever will stand there. The entry stays:
+// readers check a maker's offsets against the size of its directory.
 std::vector<Byte> Shifted(std::vector<Byte> note, const TOffsets& o, bool intel, Cardinal from, Cardinal to) {
   const Cardinal delta = to - from;  // wraps for a move towards the start, as the sums do
   for (const TOffsets::TValue& v : o.Values) {

@@ -15,8 +15,8 @@
 // Note, which stood at offset From of a TIFF structure of byte order Intel, as it must be
 // written at offset To of another of that byte order: its bytes unchanged when its offsets
 // count from itself, with every offset its directory holds (and the copy of its own place a
-// trailer may keep) moved by To - From when they count from the structure's start. A value
-// that lay outside the note, which does not come along, leaves its entry with no value
-// (count 0). None when the layout cannot be told from its bytes, or most of its values lie
-// outside it.
+// trailer may keep) moved by To - From when they count from the structure's start. An
+// entry whose value lay outside the note, which does not come along, keeps no value (its
+// count becomes 0). None when the layout cannot be told from its bytes, or most of its
+// values lie outside it.
 std::optional<std::vector<Byte>> MoveMakerNote(const std::vector<Byte>& Note, bool Intel, Cardinal From, Cardinal To);

@@ -239,9 +239,10 @@ TEST_P(HdPhotoOrientation, IsWrittenIntoThePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Orientations, HdPhotoOrientation, testing::Range(1, 9));
 
-// A maker note whose values do not all lie inside it cannot be moved without breaking it: it
-// is left out, and everything else stays.
-TEST(HdPhotoMakerNote, ThatCannotBeMovedIsLeftOut) {
+// A value of a maker note that lies outside it (here pointed at the block's main directory)
+// cannot come along when the note moves: that tag keeps no value, and the rest of the note
+// reads as it did.
+TEST(HdPhotoMakerNote, LeavesAValueOutsideItBehind) {
   ASSERT_TRUE(ToolsInstalled({"exiftool", kConvert}));
   const CameraExif canon = CameraExifCases().front();
   ASSERT_EQ(canon.Kind, MakerNoteKind::Canon);
@@ -256,8 +257,10 @@ TEST(HdPhotoMakerNote, ThatCannotBeMovedIsLeftOut) {
   TPxImageIO io;
   const std::string jxr = SaveAsHdPhoto(dir, jpg, io);
   const Listing before = ExifToolTags(jpg), after = ExifToolTags(jxr);
-  ASSERT_FALSE(ExifToolGroup(before, "[Canon]").empty());
-  EXPECT_EQ(ExifToolGroup(after, "[Canon]"), Listing{});
+  Listing note = ExifToolGroup(before, "[Canon]");
+  ASSERT_EQ(note.count("[Canon] CanonImageType"), 1u);
+  note["[Canon] CanonImageType"] = {""};
+  EXPECT_EQ(ExifToolGroup(after, "[Canon]"), note);
   EXPECT_EQ(ExifToolChanges(Expected(before, canon), Carried(after, canon), {"[Canon]"}), std::vector<std::string>{});
   EXPECT_EQ(NewWarnings(ExifToolWarnings(jpg), ExifToolWarnings(jxr)), std::vector<std::string>{});
 }
