@@ -1,7 +1,7 @@
 // Any bytes as the TIFF part of a photo's EXIF block, through every road that rewrites the
 // block: the lossless turn with its EXIF refresh, a JPEG save and a TIFF save with the
-// parameters the photo was read with; and the same bytes as a camera's TIFF holding its
-// EXIF in its page, saved both ways. None may crash, hang or raise, each output is read
+// parameters the photo was read with, and an HD Photo save; and the same bytes as a
+// camera's TIFF holding its EXIF in its page, saved the same ways. None may crash, hang or raise, each output is read
 // back by our reader, and the EXIF block each writes is sound: every entry of its
 // directories is one a rewrite would keep (ReadExifLayout drops nothing), so that no
 // reader refuses a page or loses a directory over what we wrote.
@@ -162,6 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Keep(out, data, size, from_tiff ? (tiff ? ".tif.saved.tif" : ".tif.saved.jpg") : (tiff ? ".saved.tif" : ".saved.jpg"));
       ReadBack(out, tiff);
     }
+    // HD Photo lays the directories out anew and moves the maker note into its container.
+    TMemoryStream hdp;
+    io.SaveToStreamHDP(hdp);
+    if (io.Aborting()) std::abort();
+    Keep(hdp, data, size, from_tiff ? ".tif.saved.jxr" : ".saved.jxr");
   }
   return 0;
 }
