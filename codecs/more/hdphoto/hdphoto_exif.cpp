@@ -185,7 +185,8 @@ std::optional<std::vector<Byte>> THdpDirectory::Lay(Cardinal At, bool MoveNote) 
     Put16(out, e + 2, ttLong);
     Put32(out, e + 4, 1);
     Put32(out, e + 8, at);
-    const std::optional<std::vector<Byte>> interop = Interop->Lay(at, MoveNote);
+    // Only the EXIF directory holds a maker note; a tag of its number elsewhere is a value.
+    const std::optional<std::vector<Byte>> interop = Interop->Lay(at, false);
     if (!interop) return std::nullopt;
     out.insert(out.end(), interop->begin(), interop->end());
   }
