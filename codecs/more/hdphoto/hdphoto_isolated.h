@@ -19,9 +19,10 @@
 // What opening the frame told.
 struct THdpFrameInfo {
   U32 frames = 0;
-  I32 width = 0, height = 0;
+  I32 width = 0, height = 0;  // as the frame shows, its orientation applied
   PKPixelFormatGUID stored{};
   Float res_x = 0, res_y = 0;
+  U32 orientation = 0;  // the library's: a quarter turn clockwise first, then the flips
 };
 
 // Opens frame index of the file in a child; false with the reason (or after the user's
@@ -31,7 +32,7 @@ bool ReadHdpFrameInfo(const TIsolatedSource& source, Integer index, THdpFrameInf
 struct THdpRowsJob {
   Integer index = 0;
   I32 frame_width = 0, frame_height = 0;  // the frame's full size
-  int width = 0, height = 0;              // of what is decoded (reduced for a thumbnail)
+  int width = 0, height = 0;              // of what is decoded, as stored (reduced for a thumbnail)
   PKPixelFormatGUID format{};             // the rows the library gives
   bool convert = false;                   // through its format converter
   bool alpha = false;                     // decode the alpha channel too

@@ -41,7 +41,8 @@ int Open(TIsolatedChild& child) {
   TChildFrame opened;
   if (const int code = opened.Open(child, arguments.file, arguments.index, *report)) return code;
   const THdpFrame& frame = opened.frame;
-  report->info = THdpFrameInfo{frame.frames, frame.width, frame.height, frame.stored, frame.res_x, frame.res_y};
+  const U32 orientation = U32(frame.decoder->WMP.wmiI.oOrientation);
+  report->info = THdpFrameInfo{frame.frames, frame.width, frame.height, frame.stored, frame.res_x, frame.res_y, orientation};
   return 0;
 }
 
@@ -56,11 +57,15 @@ int Decode(TIsolatedChild& child) {
   if (frame.width != job.frame_width || frame.height != job.frame_height)
     return Refuse(*report, "the file changed while it was read");
   PKImageDecode* decoder = frame.decoder.get();
-  // The whole frame, at full or reduced resolution: the library takes both from these.
+  // The library decodes band by band, and refuses a quarter turn there (it would need the
+  // whole frame): the rows go out as stored, and the reader turns the picture.
+  decoder->WMP.wmiI.oOrientation = O_NONE;
+  // The whole frame, at full or reduced resolution: the library takes both from these, in
+  // the stored size (its reported size is already turned).
   decoder->WMP.wmiI.cROILeftX = 0;
   decoder->WMP.wmiI.cROITopY = 0;
-  decoder->WMP.wmiI.cROIWidth = size_t(frame.width);
-  decoder->WMP.wmiI.cROIHeight = size_t(frame.height);
+  decoder->WMP.wmiI.cROIWidth = size_t(decoder->uWidth);
+  decoder->WMP.wmiI.cROIHeight = size_t(decoder->uHeight);
   decoder->WMP.wmiI.cThumbnailWidth = size_t(job.width);
   decoder->WMP.wmiI.cThumbnailHeight = size_t(job.height);
   decoder->WMP.wmiI.bSkipFlexbits = FALSE;
@@ -77,7 +82,7 @@ int Decode(TIsolatedChild& child) {
     if (Failed(err)) return Refuse(*report, JxrStepFailure("the pixel format cannot be converted", err));
   }
   // A reduced decode is made in one call: the library's bands are of the full image.
-  const bool reduced = job.width != frame.width || job.height != frame.height;
+  const bool reduced = U32(job.width) != decoder->uWidth || U32(job.height) != decoder->uHeight;
   const int band = reduced ? job.height : kBandRows;
   // The library's rows go to the reader a band at a time, from memory of the child's own.
   std::vector<Byte> rows(job.row_bytes * size_t(std::min(band, job.height)));

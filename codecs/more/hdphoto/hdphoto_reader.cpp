@@ -11,6 +11,7 @@
 #include "codecs/more/hdphoto/hdphoto_unpack.h"
 #include "codecs/photo/exif/exif_block.h"
 #include "platform/pximage/global_settings.h"
+#include "platform/pximage/orientation.h"
 
 namespace {
 
@@ -30,6 +31,15 @@ int ThumbnailShift(I32 width, I32 height) {
 }
 
 int Reduced(I32 side, int shift) { return int((Int64(side) + (Int64(1) << shift) - 1) >> shift); }
+
+// The library's orientation (a quarter turn clockwise first, then the flips) as the EXIF
+// orientation that turns the stored picture the same way.
+int ExifOrientation(U32 orientation) {
+  constexpr int kExif[] = {1, 4, 2, 3, 6, 7, 5, 8};
+  return orientation < std::size(kExif) ? kExif[orientation] : 1;
+}
+
+bool IsQuarterTurn(U32 orientation) { return orientation >= 4; }
 
 // Fills what the parameters tell of the image: the pixel format it comes out in, the size
 // of the frame and of what was decoded, the resolution.
@@ -115,6 +125,11 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
 
   const int shift = IOParams.GetThumbnail() ? ThumbnailShift(frame.width, frame.height) : 0;
   const int width = Reduced(frame.width, shift), height = Reduced(frame.height, shift);
+  // The file's stated orientation is what it shows, so the picture opens turned to it; the
+  // library gives the rows as stored, the turn is made here.
+  const bool quarter = IsQuarterTurn(frame.orientation);
+  const int stored_width = Reduced(quarter ? frame.height : frame.width, shift);
+  const int stored_height = Reduced(quarter ? frame.width : frame.height, shift);
   // The EXIF fields first: they come from the file's directory through the TIFF reader, which
   // writes its own view of the size; what the codec says is set after it.
   Stream.Seek(base, soBeginning);
@@ -125,21 +140,25 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   const Int64 image_bytes = PixelFormatRowLen(plan.pf, width) * height + (plan.alpha ? Int64(width) * height : 0);
   if (!FitsDecodeBudget(image_bytes, data_bytes, kPixelExpansion))
     return Progress.Fail(ExceedsFileReason(kHdPhoto, width, height));
-  if (!Bitmap->Allocate(width, height, plan.pf)) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
+  if (!Bitmap->Allocate(stored_width, stored_height, plan.pf)) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   Bitmap->RemoveAlphaChannel();
   if (plan.alpha) {
     TPxBitmap& alpha = Bitmap->AlphaChannel();
-    if (alpha.Width() != width || alpha.Height() != height) return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
+    if (alpha.Width() != stored_width || alpha.Height() != stored_height)
+      return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
   }
   // The library's rows: as many bytes a pixel as it gives, or 1-bit rows.
-  const size_t row_bytes = plan.bytes_per_pixel > 0 ? size_t(plan.bytes_per_pixel) * size_t(width) : (size_t(width) + 7) / 8;
-  const THdpRowsJob job{IOParams.ImageIndex(), frame.width, frame.height, width, height, plan.decode, plan.convert,
-                        plan.alpha, row_bytes};
+  const size_t row_bytes = plan.bytes_per_pixel > 0 ? size_t(plan.bytes_per_pixel) * size_t(stored_width)
+                                                    : (size_t(stored_width) + 7) / 8;
+  const THdpRowsJob job{IOParams.ImageIndex(), frame.width, frame.height, stored_width, stored_height, plan.decode,
+                        plan.convert, plan.alpha, row_bytes};
   TRowAssembler assembler(plan, *Bitmap, row_bytes);
   const auto received = [&assembler](const Byte* data, size_t size) { assembler.Take(data, size); };
   if (!DecodeHdpRows(source, job, received, Progress, HdpDecodeTimeLimit(Int64(frame.width) * frame.height))) return;
   if (!assembler.Whole()) return FailHdPhoto(Progress, "the image data is damaged (the decoder gave other rows than asked)");
   if (plan.alpha) Bitmap->AlphaChannel().SyncFull();
+  if (!PxApplyExifOrientation(*Bitmap, ExifOrientation(frame.orientation)))
+    return Progress.Fail(NoMemoryReason(kHdPhoto, width, height));
 
   // Without the native format asked for, what is neither 1-bit nor RGB becomes 24-bit RGB.
   if (!IOParams.IsNativePixelFormat && plan.pf != px1g && plan.pf != px24RGB) {
