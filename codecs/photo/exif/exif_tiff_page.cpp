@@ -76,9 +76,14 @@ class TPageBlock {
     point(dExif, tagInteropIFD, dInterop);
     point(dMain, tagExifIFD, dExif);
     point(dMain, tagGpsIFD, dGps);
+    // A picture stored turned says so in its EXIF too: a JPEG made of it shows it upright.
+    const auto turned = [&](const TExifEntry& e) {
+      return e.Tag == tagOrientation && e.Type == ttShort && e.Count == 1 &&
+             tiff_bytes::Get16(e.Field, block_.Intel()) != 1;
+    };
     const bool camera = !entries[dExif].empty() || !entries[dGps].empty() ||
                         std::any_of(entries[dMain].begin(), entries[dMain].end(),
-                                    [](const TExifEntry& e) { return !StatedByEveryWriter(e.Tag); });
+                                    [&](const TExifEntry& e) { return !StatedByEveryWriter(e.Tag) || turned(e); });
     if (!camera) return {};
     for (int d = 0; d < dCount; ++d)
       if (at[size_t(d)])

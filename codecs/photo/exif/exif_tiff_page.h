@@ -18,7 +18,7 @@
 // value lies outside the stream, or of no known type, are left out, and so is what would
 // make the block larger than a budget no camera reaches. Empty when the page holds no
 // EXIF: neither EXIF nor GPS directory, and in its own directory nothing but a description,
-// an orientation, a resolution, the software that wrote it and the colorimetry every
+// an orientation of 1, a resolution, the software that wrote it and the colorimetry every
 // writer states.
 // Main is the page's directory; Exif and Gps the directories its pointers lead to, or
 // nullptr.

@@ -135,6 +135,19 @@ TEST(TiffSourceWithoutExifDirectory, KeepsTheCameraAndTheLocation) {
   }
 }
 
+// A page stored turned, whose directory states its orientation and nothing of a camera,
+// keeps the orientation in a JPEG made of it, so that it shows upright there too.
+TEST(TiffSourceWithoutExifDirectory, StoredTurnedKeepsItsOrientation) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+  bwtest::TempDir dir;
+  const std::string source = dir.file("turned.tif"), out = dir.file("turned.jpg");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 16x8 gradient: -orient RightTop " + bwtest::Quote(source)).exit_code,
+            0);
+  ASSERT_EQ(bwtest::Run("exiftool -s3 -n -Orientation " + bwtest::Quote(source)).out, "6\n");
+  Saved(source, out);
+  EXPECT_EQ(bwtest::Run("exiftool -s3 -n -Orientation " + bwtest::Quote(out)).out, "6\n");
+}
+
 // A TIFF that states only what every writer states (a resolution, the colorimetry) holds
 // no EXIF: its JPEG gets no EXIF segment.
 TEST(TiffSourceWithoutExifDirectory, OfNoCameraGivesAJpegNoExif) {
