@@ -161,6 +161,25 @@ TEST_F(UpdateCheckTest, AMenuCheckShowsThePageInTheUpdateWindow) {
 // A menu check that cannot reach the server, or finds no page there, ends in the update
 // window saying so and why, well before the network's own patience; it does not also claim
 // that no update was found, which nobody told it.
+// Starts a check as the menu does and answers the text the Update window shows once its
+// page is up, closing the window; empty when none shows within 20 seconds.
+QString TextOfAMenuCheck(TUpdateForm& form) {
+  QString shown;
+  QTimer watcher;
+  watcher.setInterval(20);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!form.isVisible() || !form.BrowserPanel->isVisible()) return;
+    shown = form.Browser->toPlainText();
+    form.reject();
+  });
+  watcher.start();
+  QElapsedTimer waited;
+  waited.start();
+  new TCheckUpdates(false);
+  while (shown.isEmpty() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return shown;
+}
+
 TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerSaysOnlyThatItCouldNotBeReached) {
   InstallQtSyncDispatcher();
   TOptions::GetOptions()->SetCheckUpdatesOnStart(false);
@@ -184,19 +203,7 @@ TEST_F(UpdateCheckTest, AMenuCheckWithoutAServerSaysOnlyThatItCouldNotBeReached)
     else setenv(kUpdateServerVariable, c.server.c_str(), 1);
     TUpdateForm form;
     UpdateForm = &form;
-    QString shown;
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      if (!form.isVisible() || !form.BrowserPanel->isVisible()) return;
-      shown = form.Browser->toPlainText();
-      form.reject();
-    });
-    watcher.start();
-    QElapsedTimer waited;
-    waited.start();
-    new TCheckUpdates(false);
-    while (shown.isEmpty() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QString shown = TextOfAMenuCheck(form);
     const QString said = QString(kServerUnreachableText) + ": ";
     if (c.reason.isEmpty()) {
       EXPECT_TRUE(shown.startsWith(said)) << shown.toStdString();
@@ -230,19 +237,7 @@ TEST_F(UpdateCheckTest, AMenuCheckFindingANewerVersionWithoutItsPageSaysThatOneI
     server_.Route(kFullUpdatePage, c.full_update_page);
     TUpdateForm form;
     UpdateForm = &form;
-    QString shown;
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      if (!form.isVisible() || !form.BrowserPanel->isVisible()) return;
-      shown = form.Browser->toPlainText();
-      form.reject();
-    });
-    watcher.start();
-    QElapsedTimer waited;
-    waited.start();
-    new TCheckUpdates(false);
-    while (shown.isEmpty() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QString shown = TextOfAMenuCheck(form);
     EXPECT_EQ(form.CurrentURL(), Page(kFullUpdatePage));
     EXPECT_EQ(shown.trimmed().toStdString(), kEmptyUpdatePageText);
     UpdateForm = nullptr;
