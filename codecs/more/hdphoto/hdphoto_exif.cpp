@@ -215,8 +215,9 @@ THdpDirectory THdpDirectory::WithoutNote() const {
 THdpMetadata::THdpMetadata(TIOParamsVals& IOParams, bool QuarterTurned) {
   present_ = IOParams.EXIF_HasEXIFData();
   if (!present_) return;
-  if (!ReadDirectories(EncodeExifBlock(IOParams, false), exif_, gps_))
-    ReadDirectories(EncodeNewExifBlock(IOParams), exif_, gps_);
+  // The file keeps no EXIF thumbnail: none is encoded for it.
+  if (!ReadDirectories(EncodeExifDirectories(IOParams, false), exif_, gps_))
+    ReadDirectories(EncodeExifDirectories(IOParams, true), exif_, gps_);
   if (exif_ && QuarterTurned) exif_->SwapPixelSize();
   // What the encoder copies stands where Finish lays the directories out again.
   if (exif_) exif_bytes_ = *exif_->Lay(0, false);

@@ -48,6 +48,10 @@ std::vector<Byte> EncodeNewExifBlock(TIOParamsVals& IOParams) {
   return NewExifBlock(IOParams, IOParams.EXIF_Bitmap());
 }
 
+std::vector<Byte> EncodeExifDirectories(TIOParamsVals& IOParams, bool FromFields) {
+  return FromFields ? NewExifBlock(IOParams, nullptr) : CurrentExifBlock(IOParams, nullptr);
+}
+
 std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader) {
   const size_t room = WithHeader ? size_t(kMaxJpegExifBlock) - 6 : SIZE_MAX;
   const TPxBitmap* thumbnail = IOParams.EXIF_Bitmap();

@@ -32,6 +32,10 @@ std::vector<Byte> EncodeExifBlock(TIOParamsVals& IOParams, bool WithHeader);
 // thumbnail (EXIF_Bitmap) as old-style JPEG when there is one. For the containers that take
 // the directories apart and need them in that byte order.
 std::vector<Byte> EncodeNewExifBlock(TIOParamsVals& IOParams);
+// The directories alone, with no thumbnail page, for containers that keep none of their
+// own: the block EncodeExifBlock brings up to date, or with FromFields a new one of the
+// fields, as EncodeNewExifBlock makes it.
+std::vector<Byte> EncodeExifDirectories(TIOParamsVals& IOParams, bool FromFields);
 
 // Parses an APP1 payload ("Exif", two zero bytes, a TIFF structure) into IOParams: the EXIF
 // and GPS fields, the thumbnail (turned upright by the EXIF orientation) and, as
