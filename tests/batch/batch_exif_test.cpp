@@ -53,6 +53,20 @@ class EngineExif : public testing::TestWithParam<bool> {
     TSaveEngine::FreeSave();
   }
 
+  // The camera photos Sources (one of each case) saved by the viewer's Apply over themselves,
+  // or by the batch as JPEGs into the save folder: the files written.
+  std::vector<std::string> SaveOnTheRoad(bool apply, const std::vector<std::string>& Sources) {
+    if (apply) {
+      for (const std::string& source : Sources) Run([&](TSaveEngine& e) { e.SaveFile(source, {}, true, {}); });
+      return Sources;
+    }
+    Run([&](TSaveEngine& e) { e.SaveFiles(Sources, ""); });
+    std::vector<std::string> outputs;
+    for (const bwtest::CameraExif& c : bwtest::CameraExifCases())
+      outputs.push_back(dir_.file("out/" + bwtest::CameraExifName(c) + ".jpg"));
+    return outputs;
+  }
+
   static std::string MakerGroup(size_t i) {
     return "[" + bwtest::MakerNoteKindName(bwtest::CameraExifCases()[i].Kind) + "]";
   }
@@ -66,15 +80,7 @@ class EngineExif : public testing::TestWithParam<bool> {
 
 TEST_P(EngineExif, JpegOutputsKeepEveryTagOfEachMakerNoteKind) {
   const bool apply = GetParam();
-  std::vector<std::string> outputs;
-  if (apply) {
-    for (const std::string& source : sources_) Run([&](TSaveEngine& e) { e.SaveFile(source, {}, true, {}); });
-    outputs = sources_;
-  } else {
-    Run([&](TSaveEngine& e) { e.SaveFiles(sources_, ""); });
-    for (const bwtest::CameraExif& c : bwtest::CameraExifCases())
-      outputs.push_back(dir_.file("out/" + bwtest::CameraExifName(c) + ".jpg"));
-  }
+  const std::vector<std::string> outputs = SaveOnTheRoad(apply, sources_);
   for (size_t i = 0; i < outputs.size(); ++i) {
     SCOPED_TRACE(outputs[i]);
     const Listing after = bwtest::ExifToolTags(outputs[i]);
@@ -165,7 +171,7 @@ TEST_F(EngineExif, APixelSizeStatedFollowsTheResize) {
 // TIFF by the viewer's Apply.
 TEST_P(EngineExif, TiffSourcesKeepTheCamerasExif) {
   const bool apply = GetParam();
-  std::vector<std::string> tiffs, outputs;
+  std::vector<std::string> tiffs;
   std::vector<Listing> before;
   for (size_t i = 0; i < sources_.size(); ++i) {
     tiffs.push_back(dir_.file(bwtest::CameraExifName(bwtest::CameraExifCases()[i]) + ".tif"));
@@ -176,14 +182,7 @@ TEST_P(EngineExif, TiffSourcesKeepTheCamerasExif) {
     before.push_back(bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(tiffs.back()), MakerGroup(i)));
     ASSERT_FALSE(bwtest::ExifToolGroup(before.back(), MakerGroup(i)).empty());
   }
-  if (apply) {
-    for (const std::string& tiff : tiffs) Run([&](TSaveEngine& e) { e.SaveFile(tiff, {}, true, {}); });
-    outputs = tiffs;
-  } else {
-    Run([&](TSaveEngine& e) { e.SaveFiles(tiffs, ""); });
-    for (const bwtest::CameraExif& c : bwtest::CameraExifCases())
-      outputs.push_back(dir_.file("out/" + bwtest::CameraExifName(c) + ".jpg"));
-  }
+  const std::vector<std::string> outputs = SaveOnTheRoad(apply, tiffs);
   for (size_t i = 0; i < outputs.size(); ++i) {
     SCOPED_TRACE(outputs[i]);
     const Listing after = bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(outputs[i]), MakerGroup(i));

@@ -36,18 +36,16 @@ TEST(ImageIOIptcRoads, EveryDatasetAndTheRecordVersionArriveAsTheSourceHeldThem)
   for (const char* format : {"tif", "psd"}) {
     SCOPED_TRACE(format);
     const std::string there = dir.file(std::string("there.") + format), back = dir.file(std::string("back-") + format + ".jpg");
-    TPxImageIO from_jpeg;
-    from_jpeg.LoadFromFile(source);
-    ASSERT_FALSE(from_jpeg.Aborting()) << from_jpeg.LastFailureReason();
-    from_jpeg.SaveToFile(there);
-    ASSERT_FALSE(from_jpeg.Aborting()) << from_jpeg.LastFailureReason();
+    const auto saved = [](const std::string& from, const std::string& to) {
+      TPxImageIO io;
+      io.LoadFromFile(from);
+      EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
+      io.SaveToFile(to);
+      EXPECT_FALSE(io.Aborting()) << io.LastFailureReason();
+    };
+    saved(source, there);
     EXPECT_EQ(Iptc(there), before);
-
-    TPxImageIO to_jpeg;
-    to_jpeg.LoadFromFile(there);
-    ASSERT_FALSE(to_jpeg.Aborting()) << to_jpeg.LastFailureReason();
-    to_jpeg.SaveToFile(back);
-    ASSERT_FALSE(to_jpeg.Aborting()) << to_jpeg.LastFailureReason();
+    saved(there, back);
     EXPECT_EQ(Iptc(back), before);
   }
 }
