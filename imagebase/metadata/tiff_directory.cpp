@@ -1,6 +1,7 @@
 #include "imagebase/metadata/tiff_directory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -121,7 +122,8 @@ Cardinal GetTiffTagCount(const TTIFFEnv& Env, Word Tag) {
 
 Integer GetTiffTagInteger(const TTIFFEnv& Env, Word Tag, Integer Default) {
   const TTIFFTAG* t = Find(Env, Tag);
-  if (!t) return Default;
+  // An entry of no values holds nothing to read, whatever its value field says.
+  if (!t || t->DataNum == 0) return Default;
   // An 8-bit value stands first in the field, whatever the byte order: read as a number of
   // four bytes, a big-endian file's would be 2^24 times too large.
   if (t->DataType == ttByte || t->DataType == ttUndefined) {
@@ -153,14 +155,35 @@ Integer GetTiffTagIntegerIndexed(const TTIFFEnv& Env, Word Tag, Integer Index, I
 
 namespace {
 
-bool RationalAt(const TTIFFEnv& env, Int64 offset, Double& value) {
+// A RATIONAL's terms are unsigned, an SRATIONAL's signed: read as signed, a denominator of
+// 2^31 or more would turn a tiny value negative.
+bool RationalTermsAt(const TTIFFEnv& env, const TTIFFTAG& t, Int64 offset, Double& num, Double& den) {
   Byte b[8];
   if (!env.ReadAt(offset, b, 8)) return false;
-  const Integer num = Integer(env.Get32(b));
-  Integer den = Integer(env.Get32(b + 4));
-  if (den == 0) den = 1;
-  value = Double(num) / Double(den);
+  const Cardinal n = env.Get32(b), d = env.Get32(b + 4);
+  const bool is_signed = t.DataType == ttSRational;
+  num = is_signed ? Double(Integer(n)) : Double(n);
+  den = is_signed ? Double(Integer(d)) : Double(d);
   return true;
+}
+
+bool RationalAt(const TTIFFEnv& env, const TTIFFTAG& t, Int64 offset, Double& value) {
+  Double num, den;
+  if (!RationalTermsAt(env, t, offset, num, den)) return false;
+  value = num / (den == 0 ? 1 : den);
+  return true;
+}
+
+// The bytes of element Index (Size bytes each): inline when the whole value fits in the
+// entry, else at its offset.
+bool ElementBytes(const TTIFFEnv& env, const TTIFFTAG& t, Integer index, Integer size, Byte* out) {
+  if (Int64(t.DataNum) * size <= 4) {
+    Byte b[4];
+    ValueFieldBytes(env, t, b);
+    std::copy_n(b + index * size, size, out);
+    return true;
+  }
+  return env.ReadAt(Int64(t.DataPos) + Int64(index) * size, out, size);
 }
 
 }  // namespace
@@ -168,7 +191,7 @@ bool RationalAt(const TTIFFEnv& env, Int64 offset, Double& value) {
 Double GetTiffTagRational(const TTIFFEnv& Env, Word Tag, Double Default) {
   const TTIFFTAG* t = Find(Env, Tag);
   Double value;
-  if (!t || !RationalAt(Env, t->DataPos, value)) return Default;
+  if (!t || t->DataNum == 0 || !RationalAt(Env, *t, t->DataPos, value)) return Default;
   return value;
 }
 
@@ -176,9 +199,50 @@ Double GetTiffTagRationalIndexed(const TTIFFEnv& Env, Word Tag, Integer Index, D
   const TTIFFTAG* t = Find(Env, Tag);
   Double value;
   if (!t || Index < 0 || Cardinal(Index) >= t->DataNum ||
-      !RationalAt(Env, Int64(t->DataPos) + 8 * Int64(Index), value))
+      !RationalAt(Env, *t, Int64(t->DataPos) + 8 * Int64(Index), value))
     return Default;
   return value;
+}
+
+bool GetTiffTagNumber(const TTIFFEnv& Env, Word Tag, Integer Index, Double& Value) {
+  const TTIFFTAG* t = Find(Env, Tag);
+  if (!t || Index < 0 || Cardinal(Index) >= t->DataNum) return false;
+  if (t->DataType == ttRational || t->DataType == ttSRational) {
+    Double num, den;
+    if (!RationalTermsAt(Env, *t, Int64(t->DataPos) + 8 * Int64(Index), num, den) || den == 0) return false;
+    Value = num / den;
+    return true;
+  }
+  const Integer size = TiffTagTypeSize(t->DataType);
+  Byte b[8];
+  switch (t->DataType) {
+    case ttByte: case ttSByte: case ttShort: case ttSShort: case ttLong: case ttSLong:
+    case ttFloat: case ttDouble: break;
+    default: return false;
+  }
+  if (!ElementBytes(Env, *t, Index, size, b)) return false;
+  switch (t->DataType) {
+    case ttByte: Value = b[0]; break;
+    case ttSByte: Value = int8_t(b[0]); break;
+    case ttShort: Value = Env.Get16(b); break;
+    case ttSShort: Value = int16_t(Env.Get16(b)); break;
+    case ttLong: Value = Env.Get32(b); break;
+    case ttSLong: Value = Integer(Env.Get32(b)); break;
+    case ttFloat: {
+      const Cardinal bits = Env.Get32(b);
+      float f;
+      std::memcpy(&f, &bits, 4);
+      Value = f;
+      break;
+    }
+    default: {
+      const uint64_t bits = Env.Intel ? uint64_t(Env.Get32(b)) | uint64_t(Env.Get32(b + 4)) << 32
+                                      : uint64_t(Env.Get32(b)) << 32 | uint64_t(Env.Get32(b + 4));
+      std::memcpy(&Value, &bits, 8);
+    }
+  }
+  // A NaN or an infinity is no value any field can hold.
+  return std::isfinite(Value);
 }
 
 std::vector<Cardinal> GetTiffTagIntegerArray(const TTIFFEnv& Env, Word Tag) {

@@ -63,15 +63,22 @@ Integer FindTiffTag(const TTIFFEnv& Env, Word Tag);
 // The value count; 0 when absent.
 Cardinal GetTiffTagCount(const TTIFFEnv& Env, Word Tag);
 // The inline value: a BYTE or UNDEFINED its first byte, a SHORT its first 16 bits, any other
-// type all 32 bits; Default when absent.
+// type all 32 bits; Default when absent or of count 0.
 Integer GetTiffTagInteger(const TTIFFEnv& Env, Word Tag, Integer Default);
 // Element Index of a SHORT or LONG array; Default when absent, out of range or unreadable,
 // and for other types.
 Integer GetTiffTagIntegerIndexed(const TTIFFEnv& Env, Word Tag, Integer Index, Integer Default);
-// Numerator over denominator (signed; a zero denominator counts as 1); Default when absent.
+// Numerator over denominator (signed for SRATIONAL, unsigned for any other type; a zero
+// denominator counts as 1); Default when absent or of count 0.
 Double GetTiffTagRational(const TTIFFEnv& Env, Word Tag, Double Default);
 // The same for element Index; Default also when the element lies outside the stream.
 Double GetTiffTagRationalIndexed(const TTIFFEnv& Env, Word Tag, Integer Index, Double Default);
+// Element Index as the number its type states: RATIONAL unsigned, SRATIONAL signed, the
+// integer and floating types as they are. False, Value untouched, when the tag is absent,
+// the element lies outside its count or the stream, the type holds no number (ASCII,
+// UNDEFINED), the number is not finite, or a rational's denominator is 0: 0/0 is how a
+// device says it knows no value, and reading it as 0 would make one up.
+bool GetTiffTagNumber(const TTIFFEnv& Env, Word Tag, Integer Index, Double& Value);
 // Every element, as the indexed accessor reads it. Empty when the tag is absent or its
 // count exceeds the stream size.
 std::vector<Cardinal> GetTiffTagIntegerArray(const TTIFFEnv& Env, Word Tag);

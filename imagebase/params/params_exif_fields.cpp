@@ -184,6 +184,16 @@ void TIOEXIFParams::MatchEXIFPixelSize(Integer Width, Integer Height) {
   if (EXIF_ExifImageHeight() != EXIF_ExifImageHeight_Absent) SetEXIF_ExifImageHeight(Height);
 }
 
+const std::string kUserCommentAscii("ASCII\0\0\0", 8);
+const std::string kUserCommentUnicode("UNICODE\0", 8);
+const std::string kUserCommentJis("JIS\0\0\0\0\0", 8);
+const std::string kUserCommentUndefined(8, '\0');
+
+bool IsKnownUserCommentCode(const std::string& Code) {
+  return Code == kUserCommentAscii || Code == kUserCommentUnicode || Code == kUserCommentJis ||
+         Code == kUserCommentUndefined;
+}
+
 Integer ExifThumbnailWidth(Integer PictureWidth) {
   constexpr Integer kThumbnailWidth = 160;
   return std::clamp(PictureWidth, 1, kThumbnailWidth);

@@ -225,6 +225,13 @@ class TIOEXIFParams {
   void KeepEXIFTag(Word tag, bool absent);
 };
 
+// The character codes an EXIF user comment starts with, 8 bytes each; "undefined" is eight
+// zero bytes. The comment's text follows the code.
+extern const std::string kUserCommentAscii, kUserCommentUnicode, kUserCommentJis, kUserCommentUndefined;
+// Code is one of the four. Any other bytes in that place are no code this system can read:
+// such a comment is carried byte for byte, never cut or converted.
+bool IsKnownUserCommentCode(const std::string& Code);
+
 // How wide the EXIF thumbnail made for a picture PictureWidth pixels wide is: 160 pixels,
 // or the picture's own width where that is less. An enlarged picture shows nothing more than
 // the picture itself and only makes the file larger.

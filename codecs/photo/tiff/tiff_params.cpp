@@ -1,6 +1,8 @@
 #include "codecs/photo/tiff/tiff_params.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/params/params.h"
@@ -24,18 +26,17 @@ TIOTIFFCompression CompressionOf(const TTIFFVars& v) {
   }
 }
 
-const std::string kUnicodeCode("UNICODE\0", 8);
-
 void StoreUserComment(const TTIFFEnv& exif, TIOParamsVals& p) {
   const std::string s = GetTiffTagString(exif, tagUserComment, false);
-  if (s.size() <= 8) {
-    p.fEXIF_UserCommentCode = kUnicodeCode;
-    p.fEXIF_UserComment.clear();
+  p.fEXIF_UserCommentCode = s.empty() ? kUserCommentUnicode : s.substr(0, 8);
+  const std::string_view rest(s.data() + std::min<size_t>(s.size(), 8), s.size() - std::min<size_t>(s.size(), 8));
+  // Bytes under a code this system cannot read ("GCM_TAG\0" ...) are not its text: they stay
+  // exactly as the file has them, zeros and all, and are written back so.
+  if (!IsKnownUserCommentCode(p.fEXIF_UserCommentCode)) {
+    p.fEXIF_UserComment = std::string(rest);
     return;
   }
-  p.fEXIF_UserCommentCode = s.substr(0, 8);
-  const std::string_view rest(s.data() + 8, s.size() - 8);
-  if (p.fEXIF_UserCommentCode == kUnicodeCode) {
+  if (p.fEXIF_UserCommentCode == kUserCommentUnicode) {
     // Writers store the characters in the byte order of the EXIF data around them.
     const int first_shift = exif.Intel ? 0 : 8;
     std::u16string text((rest.size() + 1) / 2, u'\0');
@@ -77,10 +78,53 @@ std::string GpsVersion(const TTIFFEnv& gps) {
   return text;
 }
 
-void ThreeRationals(const TTIFFEnv& env, Word tag, Double& a, Double& b, Double& c) {
-  a = GetTiffTagRationalIndexed(env, tag, 0, 0);
-  b = GetTiffTagRationalIndexed(env, tag, 1, 0);
-  c = GetTiffTagRationalIndexed(env, tag, 2, 0);
+// The number element Index states, or Absent where it states none: a rational 0/0 is how a
+// device says it knows no value (a thermal camera without a GPS fix writes its whole GPS
+// directory so), and read as 0 it would become the equator, sea level or midnight.
+Double Number(const TTIFFEnv& env, Word tag, Double absent, Integer index = 0) {
+  Double value;
+  return GetTiffTagNumber(env, tag, index, value) ? value : absent;
+}
+
+// A text of whatever 8-bit type holds it (ASCII, BYTE, UNDEFINED), read from its offset
+// when it does not fit in the entry, up to its first zero byte.
+std::string Text(const TTIFFEnv& env, Word tag) {
+  const Integer i = FindTiffTag(env, tag);
+  if (i < 0) return {};
+  const Word type = env.IFD[size_t(i)].DataType;
+  if (type != ttAscii && type != ttByte && type != ttUndefined) return {};
+  return GetTiffTagString(env, tag, true);
+}
+
+// A version ("0230") is four characters, whichever 8-bit type the file stores them as.
+std::string Version(const TTIFFEnv& env, Word tag) { return Text(env, tag).substr(0, 4); }
+
+void ThreeNumbers(const TTIFFEnv& env, Word tag, Double& a, Double& b, Double& c) {
+  a = Number(env, tag, 0, 0);
+  b = Number(env, tag, 0, 1);
+  c = Number(env, tag, 0, 2);
+}
+
+// The GPS tags that hold numbers, with how many each holds.
+struct TGpsNumbers {
+  Word Tag;
+  Integer Count;
+};
+constexpr TGpsNumbers kGpsNumbers[] = {{2, 3},  {4, 3},  {6, 1},  {7, 3},  {11, 1}, {13, 1},
+                                       {15, 1}, {17, 1}, {20, 3}, {22, 3}, {24, 1}, {26, 1}};
+
+// A tag is stated when it holds a value: an entry of no values, or numbers that are all
+// unknown, state nothing.
+bool GpsTagHoldsValue(const TTIFFEnv& gps, const TTIFFTAG& t) {
+  if (t.DataNum == 0) return false;
+  for (const TGpsNumbers& n : kGpsNumbers) {
+    if (n.Tag != t.IdTag) continue;
+    Double value;
+    for (Integer i = 0; i < n.Count; ++i)
+      if (GetTiffTagNumber(gps, t.IdTag, i, value)) return true;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -124,57 +168,54 @@ void StoreTiffMainParams(const TTIFFEnv& Main, const TTIFFVars& v, Integer PageC
   p.SetEXIF_XPKeywords(GetTiffTagWideString(Main, tagXPKeywords));
   p.SetEXIF_XPSubject(GetTiffTagWideString(Main, tagXPSubject));
   p.SetEXIF_Artist(v.Artist);
-  for (Integer i = 0; i < 2; ++i) p.SetEXIF_WhitePoint(i, GetTiffTagRationalIndexed(Main, tagWhitePoint, i, -1));
+  for (Integer i = 0; i < 2; ++i) p.SetEXIF_WhitePoint(i, Number(Main, tagWhitePoint, -1, i));
   p.SetEXIF_YCbCrPositioning(GetTiffTagInteger(Main, tagYCbCrPositioning, -1));
-  for (Integer i = 0; i < 6; ++i)
-    p.SetEXIF_PrimaryChromaticities(i, GetTiffTagRationalIndexed(Main, tagPrimaryChromaticities, i, -1));
-  for (Integer i = 0; i < 3; ++i)
-    p.SetEXIF_YCbCrCoefficients(i, GetTiffTagRationalIndexed(Main, tagYCbCrCoefficients, i, -1));
-  for (Integer i = 0; i < 6; ++i)
-    p.SetEXIF_ReferenceBlackWhite(i, GetTiffTagRationalIndexed(Main, tagReferenceBlackWhite, i, -1));
+  for (Integer i = 0; i < 6; ++i) p.SetEXIF_PrimaryChromaticities(i, Number(Main, tagPrimaryChromaticities, -1, i));
+  for (Integer i = 0; i < 3; ++i) p.SetEXIF_YCbCrCoefficients(i, Number(Main, tagYCbCrCoefficients, -1, i));
+  for (Integer i = 0; i < 6; ++i) p.SetEXIF_ReferenceBlackWhite(i, Number(Main, tagReferenceBlackWhite, -1, i));
   p.SetEXIF_Copyright(GetTiffTagString(Main, tagCopyright, true));
 }
 
 void StoreTiffExifParams(const TTIFFEnv* Exif, TIOParamsVals& p) {
   const TTIFFEnv none;
   const TTIFFEnv& e = Exif ? *Exif : none;
-  p.SetEXIF_ExposureTime(GetTiffTagRational(e, 33434, -1));
-  p.SetEXIF_FNumber(GetTiffTagRational(e, 33437, -1));
+  p.SetEXIF_ExposureTime(Number(e, 33434, -1));
+  p.SetEXIF_FNumber(Number(e, 33437, -1));
   p.SetEXIF_ExposureProgram(GetTiffTagInteger(e, 34850, -1));
   p.SetEXIF_ISOSpeedRatings(0, GetTiffTagIntegerIndexed(e, 34855, 0, 0));
   p.SetEXIF_ISOSpeedRatings(1, GetTiffTagIntegerIndexed(e, 34855, 1, 0));
-  p.fEXIF_ExifVersion = GetTiffTagMiniString(e, 36864, true);
+  p.fEXIF_ExifVersion = Version(e, 36864);
   p.fEXIF_DateTimeOriginal = GetTiffTagString(e, 36867, true);
   p.fEXIF_DateTimeDigitized = GetTiffTagString(e, 36868, true);
-  p.SetEXIF_CompressedBitsPerPixel(GetTiffTagRational(e, 37122, 0));
-  p.SetEXIF_ShutterSpeedValue(GetTiffTagRational(e, 37377, -1));
-  p.SetEXIF_ApertureValue(GetTiffTagRational(e, 37378, -1));
-  p.SetEXIF_BrightnessValue(GetTiffTagRational(e, 37379, -1000));
-  p.SetEXIF_ExposureBiasValue(GetTiffTagRational(e, 37380, -1000));
-  p.SetEXIF_MaxApertureValue(GetTiffTagRational(e, 37381, -1000));
-  p.SetEXIF_SubjectDistance(GetTiffTagRational(e, 37382, -1));
+  p.SetEXIF_CompressedBitsPerPixel(Number(e, 37122, 0));
+  p.SetEXIF_ShutterSpeedValue(Number(e, 37377, -1));
+  p.SetEXIF_ApertureValue(Number(e, 37378, -1));
+  p.SetEXIF_BrightnessValue(Number(e, 37379, -1000));
+  p.SetEXIF_ExposureBiasValue(Number(e, 37380, -1000));
+  p.SetEXIF_MaxApertureValue(Number(e, 37381, -1000));
+  p.SetEXIF_SubjectDistance(Number(e, 37382, -1));
   p.SetEXIF_MeteringMode(GetTiffTagInteger(e, 37383, -1));
   p.SetEXIF_LightSource(GetTiffTagInteger(e, 37384, -1));
   p.SetEXIF_Flash(GetTiffTagInteger(e, 37385, -1));
-  p.SetEXIF_FocalLength(GetTiffTagRational(e, 37386, -1));
+  p.SetEXIF_FocalLength(Number(e, 37386, -1));
   p.fEXIF_SubsecTime = GetTiffTagString(e, 37520, true);
   p.fEXIF_SubsecTimeOriginal = GetTiffTagString(e, 37521, true);
   p.fEXIF_SubsecTimeDigitized = GetTiffTagString(e, 37522, true);
-  p.fEXIF_FlashPixVersion = GetTiffTagMiniString(e, 40960, true);
+  p.fEXIF_FlashPixVersion = Version(e, 40960);
   p.SetEXIF_ColorSpace(GetTiffTagInteger(e, 40961, -1));
   p.SetEXIF_ExifImageWidth(GetTiffTagInteger(e, 40962, 0));
   p.SetEXIF_ExifImageHeight(GetTiffTagInteger(e, 40963, 0));
   p.fEXIF_RelatedSoundFile = GetTiffTagString(e, 40964, true);
-  p.SetEXIF_FocalPlaneXResolution(GetTiffTagRational(e, 41486, -1));
-  p.SetEXIF_FocalPlaneYResolution(GetTiffTagRational(e, 41487, -1));
+  p.SetEXIF_FocalPlaneXResolution(Number(e, 41486, -1));
+  p.SetEXIF_FocalPlaneYResolution(Number(e, 41487, -1));
   p.SetEXIF_FocalPlaneResolutionUnit(GetTiffTagInteger(e, 41488, -1));
-  p.SetEXIF_ExposureIndex(GetTiffTagRational(e, 41493, -1));
+  p.SetEXIF_ExposureIndex(Number(e, 41493, -1));
   p.SetEXIF_SensingMethod(GetTiffTagInteger(e, 41495, -1));
   p.SetEXIF_FileSource(GetTiffTagInteger(e, 41728, -1));
   p.SetEXIF_SceneType(GetTiffTagInteger(e, 41729, -1));
   p.fEXIF_ExposureMode = GetTiffTagInteger(e, 41986, -1);
   p.fEXIF_WhiteBalance = GetTiffTagInteger(e, 41987, -1);
-  p.fEXIF_DigitalZoomRatio = GetTiffTagRational(e, 41988, -1);
+  p.fEXIF_DigitalZoomRatio = Number(e, 41988, -1);
   p.fEXIF_FocalLengthIn35mmFilm = GetTiffTagInteger(e, 41989, -1);
   p.fEXIF_SceneCaptureType = GetTiffTagInteger(e, 41990, -1);
   p.fEXIF_GainControl = GetTiffTagInteger(e, 41991, -1);
@@ -193,37 +234,37 @@ void StoreTiffGpsParams(const TTIFFEnv* Gps, TIOParamsVals& p) {
   // The fields' zeros are also readings; which tags the directory held tells them apart.
   p.fEXIF_GPSTagsStated = 0;
   for (const TTIFFTAG& t : g.IFD)
-    if (t.IdTag < 32) p.fEXIF_GPSTagsStated |= Cardinal(1) << t.IdTag;
+    if (t.IdTag < 32 && GpsTagHoldsValue(g, t)) p.fEXIF_GPSTagsStated |= Cardinal(1) << t.IdTag;
   p.fEXIF_GPSVersionID = GpsVersion(g);
-  p.fEXIF_GPSLatitudeRef = GetTiffTagMiniString(g, 1, true);
-  ThreeRationals(g, 2, p.fEXIF_GPSLatitudeDegrees, p.fEXIF_GPSLatitudeMinutes, p.fEXIF_GPSLatitudeSeconds);
-  p.fEXIF_GPSLongitudeRef = GetTiffTagMiniString(g, 3, true);
-  ThreeRationals(g, 4, p.fEXIF_GPSLongitudeDegrees, p.fEXIF_GPSLongitudeMinutes, p.fEXIF_GPSLongitudeSeconds);
+  p.fEXIF_GPSLatitudeRef = Text(g, 1);
+  ThreeNumbers(g, 2, p.fEXIF_GPSLatitudeDegrees, p.fEXIF_GPSLatitudeMinutes, p.fEXIF_GPSLatitudeSeconds);
+  p.fEXIF_GPSLongitudeRef = Text(g, 3);
+  ThreeNumbers(g, 4, p.fEXIF_GPSLongitudeDegrees, p.fEXIF_GPSLongitudeMinutes, p.fEXIF_GPSLongitudeSeconds);
   // Empty without the tag, as every other GPS reference: "0" would say the altitude is known.
-  p.fEXIF_GPSAltitudeRef = FindTiffTag(g, 5) < 0 ? std::string() : IntToStr(GetTiffTagInteger(g, 5, 0));
-  p.fEXIF_GPSAltitude = GetTiffTagRational(g, 6, 0);
-  ThreeRationals(g, 7, p.fEXIF_GPSTimeStampHour, p.fEXIF_GPSTimeStampMinute, p.fEXIF_GPSTimeStampSecond);
+  p.fEXIF_GPSAltitudeRef = GetTiffTagCount(g, 5) == 0 ? std::string() : IntToStr(GetTiffTagInteger(g, 5, 0));
+  p.fEXIF_GPSAltitude = Number(g, 6, 0);
+  ThreeNumbers(g, 7, p.fEXIF_GPSTimeStampHour, p.fEXIF_GPSTimeStampMinute, p.fEXIF_GPSTimeStampSecond);
   p.fEXIF_GPSSatellites = GetTiffTagString(g, 8, true);
-  p.fEXIF_GPSStatus = GetTiffTagMiniString(g, 9, true);
-  p.fEXIF_GPSMeasureMode = GetTiffTagMiniString(g, 10, true);
-  p.fEXIF_GPSDOP = GetTiffTagRational(g, 11, 0);
-  p.fEXIF_GPSSpeedRef = GetTiffTagMiniString(g, 12, true);
-  p.fEXIF_GPSSpeed = GetTiffTagRational(g, 13, 0);
-  p.fEXIF_GPSTrackRef = GetTiffTagMiniString(g, 14, true);
-  p.fEXIF_GPSTrack = GetTiffTagRational(g, 15, 0);
-  p.fEXIF_GPSImgDirectionRef = GetTiffTagMiniString(g, 16, true);
-  p.fEXIF_GPSImgDirection = GetTiffTagRational(g, 17, 0);
+  p.fEXIF_GPSStatus = Text(g, 9);
+  p.fEXIF_GPSMeasureMode = Text(g, 10);
+  p.fEXIF_GPSDOP = Number(g, 11, 0);
+  p.fEXIF_GPSSpeedRef = Text(g, 12);
+  p.fEXIF_GPSSpeed = Number(g, 13, 0);
+  p.fEXIF_GPSTrackRef = Text(g, 14);
+  p.fEXIF_GPSTrack = Number(g, 15, 0);
+  p.fEXIF_GPSImgDirectionRef = Text(g, 16);
+  p.fEXIF_GPSImgDirection = Number(g, 17, 0);
   p.fEXIF_GPSMapDatum = GetTiffTagString(g, 18, true);
-  p.fEXIF_GPSDestLatitudeRef = GetTiffTagMiniString(g, 19, true);
-  ThreeRationals(g, 20, p.fEXIF_GPSDestLatitudeDegrees, p.fEXIF_GPSDestLatitudeMinutes,
-                 p.fEXIF_GPSDestLatitudeSeconds);
-  p.fEXIF_GPSDestLongitudeRef = GetTiffTagMiniString(g, 21, true);
-  ThreeRationals(g, 22, p.fEXIF_GPSDestLongitudeDegrees, p.fEXIF_GPSDestLongitudeMinutes,
-                 p.fEXIF_GPSDestLongitudeSeconds);
-  p.fEXIF_GPSDestBearingRef = GetTiffTagMiniString(g, 23, true);
-  p.fEXIF_GPSDestBearing = GetTiffTagRational(g, 24, 0);
-  p.fEXIF_GPSDestDistanceRef = GetTiffTagMiniString(g, 25, true);
-  p.fEXIF_GPSDestDistance = GetTiffTagRational(g, 26, 0);
+  p.fEXIF_GPSDestLatitudeRef = Text(g, 19);
+  ThreeNumbers(g, 20, p.fEXIF_GPSDestLatitudeDegrees, p.fEXIF_GPSDestLatitudeMinutes,
+               p.fEXIF_GPSDestLatitudeSeconds);
+  p.fEXIF_GPSDestLongitudeRef = Text(g, 21);
+  ThreeNumbers(g, 22, p.fEXIF_GPSDestLongitudeDegrees, p.fEXIF_GPSDestLongitudeMinutes,
+               p.fEXIF_GPSDestLongitudeSeconds);
+  p.fEXIF_GPSDestBearingRef = Text(g, 23);
+  p.fEXIF_GPSDestBearing = Number(g, 24, 0);
+  p.fEXIF_GPSDestDistanceRef = Text(g, 25);
+  p.fEXIF_GPSDestDistance = Number(g, 26, 0);
   p.fEXIF_GPSDateStamp = GetTiffTagString(g, 29, true);
 }
 

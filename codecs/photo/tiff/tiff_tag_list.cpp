@@ -98,9 +98,12 @@ void TTiffTagList::AddTiffTagRational(Word Tag, Double Value, bool Signed) {
 }
 
 void TTiffTagList::AddTiffTagRationals(Word Tag, const std::vector<Double>& Values, bool Signed) {
+  // A RATIONAL holds no negative value: one that a camera stored signed where the type is
+  // unsigned is written signed, as it reads.
+  if (std::any_of(Values.begin(), Values.end(), [](Double v) { return v < 0; })) Signed = true;
   std::vector<Byte> bytes(Values.size() * 8);
   for (size_t i = 0; i < Values.size(); ++i) {
-    const TTiffRational r = DoubleToTiffRational(Values[i]);
+    const TTiffRational r = DoubleToTiffRational(Values[i], Signed);
     Put32(bytes.data() + 8 * i, Cardinal(r.Numerator), true);
     Put32(bytes.data() + 8 * i + 4, Cardinal(r.Denominator), true);
   }

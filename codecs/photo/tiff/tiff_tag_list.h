@@ -29,7 +29,8 @@ class TTiffTagList {
   void AddTiffTagShorts(Word Tag, const std::vector<Word>& Values);
   // Always at an offset.
   void AddTiffTagLongs(Word Tag, const std::vector<Cardinal>& Values);
-  // At an offset; Signed writes SRATIONAL, for the tags whose type is signed.
+  // At an offset, each value as the fraction that gives it back; Signed writes SRATIONAL, for
+  // the tags whose type is signed, and so does a negative value, which no RATIONAL holds.
   void AddTiffTagRational(Word Tag, Double Value, bool Signed = false);
   void AddTiffTagRationals(Word Tag, const std::vector<Double>& Values, bool Signed = false);
   // ASCII with its terminating zero (inline up to 3 characters); nothing for an empty text.

@@ -1,7 +1,9 @@
 #include "codecs/photo/tiff/tiff_writer_exif.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <limits>
 
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_layout.h"
@@ -15,11 +17,19 @@
 
 namespace {
 
-const std::string kUnicodeCode("UNICODE\0", 8);
-const std::string kAsciiCode("ASCII\0\0\0", 8);
-
 bool AnyNot(const Double* values, size_t count, Double absent) {
   return std::any_of(values, values + count, [absent](Double v) { return v != absent; });
+}
+
+// An array of rationals that states any value; an element it does not state (read as 0/0,
+// held as -1) is written as 0/0 again rather than as a value.
+template <size_t N>
+void AddRationalArray(TTiffTagList& l, Word tag, const std::array<Double, N>& values) {
+  if (!AnyNot(values.data(), N, -1)) return;
+  std::vector<Double> written(values.begin(), values.end());
+  for (Double& v : written)
+    if (v == -1) v = std::numeric_limits<Double>::quiet_NaN();
+  l.AddTiffTagRationals(tag, written);
 }
 
 void AddMainTags(TTiffTagList& l, const TIOParamsVals& p) {
@@ -42,16 +52,12 @@ void AddMainTags(TTiffTagList& l, const TIOParamsVals& p) {
   l.AddTiffTagString(271, p.EXIF_Make());
   l.AddTiffTagString(272, p.EXIF_Model());
   l.AddTiffTagString(306, p.EXIF_DateTime());
-  const auto& wp = p.fEXIF_WhitePoint;
-  if (AnyNot(wp.data(), wp.size(), -1)) l.AddTiffTagRationals(318, {wp.begin(), wp.end()});
+  AddRationalArray(l, 318, p.fEXIF_WhitePoint);
   if (p.EXIF_YCbCrPositioning() != 0 && p.EXIF_YCbCrPositioning() != -1)
     l.AddTiffTagShort(531, Word(p.EXIF_YCbCrPositioning()));
-  const auto& pc = p.fEXIF_PrimaryChromaticities;
-  if (AnyNot(pc.data(), pc.size(), -1)) l.AddTiffTagRationals(319, {pc.begin(), pc.end()});
-  const auto& yc = p.fEXIF_YCbCrCoefficients;
-  if (AnyNot(yc.data(), yc.size(), -1)) l.AddTiffTagRationals(529, {yc.begin(), yc.end()});
-  const auto& rb = p.fEXIF_ReferenceBlackWhite;
-  if (AnyNot(rb.data(), rb.size(), -1)) l.AddTiffTagRationals(532, {rb.begin(), rb.end()});
+  AddRationalArray(l, 319, p.fEXIF_PrimaryChromaticities);
+  AddRationalArray(l, 529, p.fEXIF_YCbCrCoefficients);
+  AddRationalArray(l, 532, p.fEXIF_ReferenceBlackWhite);
   l.AddTiffTagString(33432, p.EXIF_Copyright());
 }
 
@@ -72,18 +78,23 @@ void AddVersion(TTiffTagList& l, Word tag, std::string text) {
 }
 
 void AddUserComment(TTiffTagList& l, const TIOParamsVals& p) {
-  const std::string code = p.EXIF_UserCommentCode().empty() ? kUnicodeCode : p.EXIF_UserCommentCode();
+  const std::string code = p.EXIF_UserCommentCode().empty() ? kUserCommentUnicode : p.EXIF_UserCommentCode();
   const std::string& text = p.EXIF_UserComment();
-  if (text.empty() || code.size() != 8) return;
   std::vector<Byte> bytes(code.begin(), code.end());
-  if (code == kAsciiCode) {
-    // The 8-bit text is kept as the parameters hold it, as the reader takes it back.
-    for (char c : text) bytes.push_back(Byte(c));
-    bytes.push_back(0);
-  } else {
+  if (!IsKnownUserCommentCode(code)) {
+    // Read byte for byte under a code nobody here can read, written back the same way.
+    bytes.insert(bytes.end(), text.begin(), text.end());
+  } else if (text.empty()) {
+    return;
+  } else if (code == kUserCommentUnicode) {
     const std::u16string wide = Utf8ToUtf16(text);
     for (char16_t c : wide) bytes.push_back(Byte(c)), bytes.push_back(Byte(c >> 8));
-    if (code == kUnicodeCode) bytes.push_back(0), bytes.push_back(0);
+    bytes.push_back(0), bytes.push_back(0);
+  } else {
+    // ASCII, JIS and undefined texts are kept as the parameters hold them, as the reader
+    // takes them back; an ASCII text ends with its zero.
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    if (code == kUserCommentAscii) bytes.push_back(0);
   }
   l.AddTiffTagData(37510, ttUndefined, Cardinal(bytes.size()), bytes.data(), bytes.size());
 }

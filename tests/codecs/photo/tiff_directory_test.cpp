@@ -2,6 +2,7 @@
 // loops and bad offsets) and the tag accessors, in both byte orders.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,16 @@ std::vector<uint8_t> Utf16Le(const std::u16string& text) {
   return out;
 }
 
+// A float's or a double's bits in the file's byte order.
+template <class F>
+std::vector<uint8_t> Bits(const TiffBuilder& b, F value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof value);
+  std::vector<uint8_t> out;
+  b.Put(out, bits, int(sizeof value));
+  return out;
+}
+
 class TiffAccessors : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -154,7 +165,14 @@ class TiffAccessors : public ::testing::TestWithParam<bool> {
         .Raw(1015, 5, 1, far_away)
         .Longs(1016, {0x400}, 13)
         .Bytes(1017, Utf16Le(u"Q"))
-        .Raw(1018, 7, 1, {3});
+        .Raw(1018, 7, 1, {3})
+        .Rational(1019, 1, 2766694112)
+        .Rationals(1020, {{0, 0}, {5, 0}, {7, 2}})
+        .Raw(1021, 3, 0, {})
+        .Raw(1022, 11, 1, Bits(b, 2.5f))
+        .Raw(1023, 12, 1, Bits(b, -0.125))
+        .Shorts(1024, {0xFFFE}, 8)
+        .Raw(1025, 4, 0, {});
     const auto file = b.Build();
     stream_.WriteBuffer(file.data(), Int64(file.size()));
     env_.Intel = !GetParam();
@@ -188,6 +206,8 @@ TEST_P(TiffAccessors, Integers) {
       {1016, 0, 0x400},   {1000, 0, -5},      {1007, 0, -5},          {999, 0, -5},
       // One UNDEFINED byte (an EXIF file source) is its first byte in either byte order.
       {1018, -1, 3},
+      // An entry of no values holds none, whatever its value field says.
+      {1021, -1, -5},     {1025, -1, -5},
   };
   for (const Case& c : cases) {
     const Integer got = c.index < 0 ? GetTiffTagInteger(env_, c.tag, -5)
@@ -205,6 +225,33 @@ TEST_P(TiffAccessors, Rationals) {
   EXPECT_DOUBLE_EQ(GetTiffTagRationalIndexed(env_, 1008, 3, -1), -1);
   EXPECT_DOUBLE_EQ(GetTiffTagRational(env_, 1015, -7), -7);  // value outside the stream
   EXPECT_DOUBLE_EQ(GetTiffTagRationalIndexed(env_, 1015, 0, -7), -7);
+  // A RATIONAL's terms are unsigned: a denominator of 2^31 or more keeps a tiny value tiny.
+  EXPECT_DOUBLE_EQ(GetTiffTagRational(env_, 1019, -1), 1 / 2766694112.0);
+}
+
+// Each element as the number its type states, and no number where it states none: a
+// rational 0/0 or n/0, an entry of no values, a type that holds characters.
+TEST_P(TiffAccessors, Numbers) {
+  struct Case {
+    Word tag;
+    Integer index;
+    bool stated;
+    Double value;
+  };
+  const Case cases[] = {
+      {1007, 0, true, 300},    {1008, 0, true, 0.5},   {1008, 2, true, -2.5}, {1008, 3, false, 0},
+      {1019, 0, true, 1 / 2766694112.0},               {1020, 0, false, 0},   {1020, 1, false, 0},
+      {1020, 2, true, 3.5},    {1000, 0, true, 7},     {1001, 5, true, 6},    {1002, 0, true, 0xBEEF},
+      {1003, 1, true, 22},     {1004, 3, true, 65535}, {1005, 0, true, 0x12345678},
+      {1006, 2, true, 30},     {1022, 0, true, 2.5},   {1023, 0, true, -0.125}, {1024, 0, true, -2},
+      {1021, 0, false, 0},     {1009, 0, false, 0},    {1011, 0, false, 0},   {1015, 0, false, 0},
+      {999, 0, false, 0},      {1007, -1, false, 0},
+  };
+  for (const Case& c : cases) {
+    Double value = -99;
+    EXPECT_EQ(GetTiffTagNumber(env_, c.tag, c.index, value), c.stated) << "tag " << c.tag << " index " << c.index;
+    EXPECT_DOUBLE_EQ(value, c.stated ? c.value : -99) << "tag " << c.tag << " index " << c.index;
+  }
 }
 
 TEST_P(TiffAccessors, IntegerArrays) {

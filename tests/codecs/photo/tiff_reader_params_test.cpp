@@ -312,10 +312,18 @@ TEST_P(TiffReaderParams, UserComment) {
     unicode_text.push_back(uint8_t(big_endian() ? c : c >> 8));
   }
   const std::string ascii("ASCII\0\0\0hello", 13);
+  const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  const std::string unknown("GCM_TAG\0", 8), undefined(8, '\0');
   const Case cases[] = {
       {"exactly the code", std::vector<uint8_t>(unicode.begin(), unicode.end()), unicode, ""},
       {"unicode", unicode_text, unicode, "h\u00e9!"},
       {"ascii", std::vector<uint8_t>(ascii.begin(), ascii.end()), std::string("ASCII\0\0\0", 8), "hello"},
+      // An undefined code's text loses only the zeros that pad it.
+      {"undefined code", bytes(undefined + std::string("GCM\0Info\0\0", 10)), undefined, std::string("GCM\0Info", 8)},
+      // Bytes under a code nobody knows are kept as they stand, zeros and all.
+      {"a code nobody knows, alone", bytes(unknown), unknown, ""},
+      {"a code nobody knows", bytes(unknown + std::string("ab\0\0", 4)), unknown, std::string("ab\0\0", 4)},
+      {"fewer bytes than a code", bytes(std::string("ab\0", 3)), std::string("ab\0", 3), ""},
   };
   for (const Case& c : cases) {
     TiffBuilder b(big_endian());
@@ -327,6 +335,61 @@ TEST_P(TiffReaderParams, UserComment) {
     EXPECT_EQ(p.EXIF_UserCommentCode(), c.code) << c.name;
     EXPECT_EQ(p.EXIF_UserComment(), c.comment) << c.name;
   }
+}
+
+// A version is four characters, whichever 8-bit type holds them and wherever they stand: a
+// text of five bytes is out of line, and its offset is no version.
+TEST_P(TiffReaderParams, VersionsWhicheverTypeHoldsThem) {
+  struct Case {
+    const char* name;
+    uint16_t type;
+    std::string stored, version;
+  };
+  const Case cases[] = {
+      {"undefined", 7, "0231", "0231"},
+      {"text with its zero", 2, std::string("0231\0", 5), "0231"},
+      {"short text", 2, std::string("010\0", 4), "010"},
+      {"bytes", 1, "0221", "0221"},
+      {"shorts", 3, "0221", ""},
+  };
+  for (const Case& c : cases) {
+    for (uint16_t tag : {36864, 40960}) {
+      TiffBuilder b(big_endian());
+      Dir& exif = b.Dir();
+      const uint32_t count = uint32_t(c.stored.size()) / (c.type == 3 ? 2 : 1);
+      exif.Raw(tag, c.type, count, std::vector<uint8_t>(c.stored.begin(), c.stored.end()));
+      BasicPage(b).Pointer(34665, b.IndexOf(exif));
+      TIOParamsVals p;
+      ReadParams(b.Build(), p);
+      EXPECT_EQ(tag == 36864 ? p.EXIF_ExifVersion() : p.EXIF_FlashPixVersion(), c.version) << c.name << " " << tag;
+    }
+  }
+}
+
+// A number stands as its type states it; a rational 0/0 or n/0 and an entry of no values
+// state none, and the field keeps its absent value.
+TEST_P(TiffReaderParams, ExifNumbersAsTheirTypesStateThem) {
+  TiffBuilder b(big_endian());
+  Dir& exif = b.Dir();
+  exif.Rational(41493, 1, 2766694112)
+      .Rational(41486, 4000000000, 3)
+      .Rational(41988, 0, 0)
+      .Rational(33434, 1, 0)
+      .Short(37386, 50)
+      .Rationals(37379, {{-7, 2}}, 10)
+      .Raw(33437, 5, 0, {})
+      .Raw(34850, 3, 0, {});
+  BasicPage(b).Pointer(34665, b.IndexOf(exif));
+  TIOParamsVals p;
+  ReadParams(b.Build(), p);
+  EXPECT_DOUBLE_EQ(p.EXIF_ExposureIndex(), 1 / 2766694112.0);
+  EXPECT_DOUBLE_EQ(p.EXIF_FocalPlaneXResolution(), 4000000000 / 3.0);
+  EXPECT_DOUBLE_EQ(p.EXIF_DigitalZoomRatio(), -1);
+  EXPECT_DOUBLE_EQ(p.EXIF_ExposureTime(), -1);
+  EXPECT_DOUBLE_EQ(p.EXIF_FocalLength(), 50);
+  EXPECT_DOUBLE_EQ(p.EXIF_BrightnessValue(), -3.5);
+  EXPECT_DOUBLE_EQ(p.EXIF_FNumber(), -1);
+  EXPECT_EQ(p.EXIF_ExposureProgram(), -1);
 }
 
 TEST_P(TiffReaderParams, WithoutExifOrGpsEveryFieldIsAbsent) {
@@ -414,6 +477,37 @@ TEST_P(TiffReaderParams, TheGpsTagsTheDirectoryHeldAreStated) {
   ReadParams(bare.Build(), p);
   EXPECT_EQ(p.fEXIF_GPSTagsStated, 0u);
   EXPECT_FALSE(p.EXIF_GPSAltitudeStated());
+}
+
+// A device without a fix writes GPS values it does not know as rationals 0/0 and empty or
+// valueless texts: none of them is stated, so that no writer makes a place of them. A known
+// value beside them stays, a reference stored out of line among them.
+TEST_P(TiffReaderParams, UnknownGpsValuesAreNotStated) {
+  TiffBuilder b(big_endian());
+  Dir& gps = b.Dir();
+  gps.Raw(1, 2, 2, {0, 0})
+      .Rationals(2, {{0, 0}, {0, 0}, {0, 0}})
+      .Raw(3, 2, 6, {'W', 0, 0, 0, 0, 0})
+      .Rationals(4, {{0, 0}, {30, 1}, {0, 0}})
+      .Raw(5, 1, 0, {})
+      .Rational(6, 0, 0)
+      .Rationals(7, {{0, 0}, {0, 0}, {0, 0}})
+      .Raw(9, 2, 0, {})
+      .Rational(11, 5, 2)
+      .Raw(12, 2, 2, {0, 0})
+      .Rational(13, 7, 0)
+      .Raw(18, 2, 0, {})
+      .Raw(29, 2, 11, std::vector<uint8_t>(11, 0));
+  BasicPage(b).Pointer(34853, b.IndexOf(gps));
+  TIOParamsVals p;
+  ReadParams(b.Build(), p);
+  for (Word tag : {1, 2, 5, 6, 7, 9, 12, 13, 18, 29}) EXPECT_FALSE(p.EXIF_GPSTagStated(tag)) << tag;
+  for (Word tag : {3, 4, 11}) EXPECT_TRUE(p.EXIF_GPSTagStated(tag)) << tag;
+  EXPECT_EQ(p.EXIF_GPSLatitude_Str(), "");
+  EXPECT_EQ(p.EXIF_GPSLongitudeRef(), "W");
+  EXPECT_DOUBLE_EQ(p.EXIF_GPSLongitudeMinutes(), 30);
+  EXPECT_DOUBLE_EQ(p.EXIF_GPSDOP(), 2.5);
+  EXPECT_EQ(p.EXIF_GPSAltitudeRef(), "");
 }
 
 // A TIFF inside a larger stream (an EXIF block, a camera file): with offsets counted from

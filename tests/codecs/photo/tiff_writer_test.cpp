@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "codecs/photo/tiff/tiff.h"
+#include "codecs/photo/tiff/tiff_tag_list.h"
 #include "imagebase/cms/cms_convert.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 #include "platform/pximage/global_settings.h"
 #include "platform/pximage/pixel_convert.h"
 #include "tests/codecs/photo/tiff_test_files.h"
@@ -342,6 +344,45 @@ TEST(TiffWriterTags, DescriptionResolutionAndPagePlaceWithoutExif) {
   for (size_t i = 1; i < p.dir.env.IFD.size(); ++i) EXPECT_LT(p.dir.env.IFD[i - 1].IdTag, p.dir.env.IFD[i].IdTag);
   for (const TTIFFTAG& t : p.dir.env.IFD)
     if (TiffTagTypeSize(t.DataType) * Int64(t.DataNum) > 4 && t.IdTag != 273) EXPECT_EQ(t.DataPos % 2, 0u) << t.IdTag;
+}
+
+// A rational is written as the fraction that gives its value back: one read from a file as
+// the file's own terms (in lowest terms), a RATIONAL's terms up to 2^32 - 1, and a negative
+// value, which no RATIONAL holds, as an SRATIONAL.
+TEST(TiffWriterTags, RationalsGiveTheirValueBack) {
+  struct Case {
+    Double value;
+    bool is_signed;
+    Word type;
+    Int64 num, den;
+  };
+  const Case cases[] = {
+      {13043 / 1000000.0, false, ttRational, 13043, 1000000},
+      {499038 / 65536.0, false, ttRational, 249519, 32768},
+      {1 / 2766694112.0, false, ttRational, 1, 2766694112},
+      {4000000000 / 3.0, false, ttRational, 4000000000, 3},
+      {299.9994, false, ttRational, 1499997, 5000},
+      {0.1, false, ttRational, 1, 10},
+      {-32 / 3.0, true, ttSRational, -32, 3},
+      {-2.5, false, ttSRational, -5, 2},
+      {3e9, true, ttSRational, 2147483647, 1},
+      {0, false, ttRational, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream;
+    TAbortFlag aborting{false};
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    TTiffTagList list(stream, progress);
+    list.AddTiffTagRational(282, c.value, c.is_signed);
+    ASSERT_EQ(list.Tags().size(), 1u);
+    const TTIFFTAG& t = list.Tags()[0];
+    EXPECT_EQ(t.DataType, c.type) << c.value;
+    const Byte* at = static_cast<const Byte*>(stream.Memory()) + t.DataPos;
+    const Cardinal num = tiff_bytes::Get32(at, true), den = tiff_bytes::Get32(at + 4, true);
+    EXPECT_EQ(c.type == ttSRational ? Int64(Integer(num)) : Int64(num), c.num) << c.value;
+    EXPECT_EQ(Int64(den), c.den) << c.value;
+  }
 }
 
 // A stream that accepts only so many bytes.
