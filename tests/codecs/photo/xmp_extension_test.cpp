@@ -1,0 +1,315 @@
+// Extended XMP carried into a format of one packet: its chunks put together from a JPEG's
+// segments only when whole, and merged into the main packet so that exiftool reads every
+// tag of both parts from the one packet.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codecs/photo/xmp/md5.h"
+#include "codecs/photo/xmp/xmp_extension.h"
+#include "codecs/photo/xmp/xmp_extension_merge.h"
+#include "codecs/photo/xmp/xmp_extension_note.h"
+#include "codecs/photo/xmp/xmp_xml_scan.h"
+#include "imagebase/params/params.h"
+#include "tests/support/camera_exif.h"
+#include "tests/support/extended_xmp.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Tags = std::map<std::string, std::vector<std::string>>;
+
+const std::string kRdf = "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'";
+const std::string kNote = "xmlns:xmpNote='http://ns.adobe.com/xmp/note/'";
+const std::string kGuid = "0123456789ABCDEF0123456789ABCDEF";
+const std::string kBegin = "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n";
+const std::string kEnd = "<?xpacket end='w'?>";
+
+std::string Wrapped(const std::string& xmpmeta, const std::string& padding = "") {
+  return kBegin + xmpmeta + "\n" + padding + kEnd;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Md5, DigestsOfTheReferenceSuite) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "D41D8CD98F00B204E9800998ECF8427E"},
+      {"a", "0CC175B9C0F1B6A831C399E269772661"},
+      {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+      {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+      {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57EDF4A22BE3C955AC49DA2E2107B67A"},
+  };
+  for (const auto& [text, digest] : cases) EXPECT_EQ(Md5Hex(text.data(), text.size()), digest) << text;
+}
+
+TEST(XmlScan, RefusesTextThatIsNotWellFormed) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"<?xpacket begin=''?><a x='1'><b/><!-- c --><![CDATA[<d>]]></a><?xpacket end='w'?>", true},
+      {"<a><b></a></b>", false},
+      {"<a><b></a>", false},
+      {"<a x='1></a>", false},
+      {"<a x='1'y='2'/>", false},
+      {"<a x=1/>", false},
+      {"<a/><b/>", false},
+      {"text<a/>", false},
+      {"<a><!-- open </a>", false},
+      {"<!DOCTYPE a><a/>", false},
+      {"<a x='<'/>", false},
+      {"", false},
+      {"<p:a xmlns:p='u'><q:b/></p:a>", false},
+      {"<p:a xmlns:p='u'><b p:c='1'/></p:a><!-- after -->", true},
+      {"<a xml:lang='en'/>", true},
+  };
+  for (const auto& [text, good] : cases) EXPECT_EQ(ScanXml(text).has_value(), good) << text;
+}
+
+// A hostile packet costs time and memory in proportion to its size: names are resolved as
+// the text is read, not by a walk up the ancestors for each, and 262,144 elements and
+// attributes are as many as a packet may hold.
+TEST(XmlScan, HostilePacketsCostNoMoreThanTheirSize) {
+  std::string deep = "<x:a xmlns:x='u'>";
+  for (int i = 0; i < 60000; ++i) deep += "<x:b y:c='1' xmlns:y='v'>";
+  for (int i = 0; i < 60000; ++i) deep += "</x:b>";
+  deep += "</x:a>";
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<TXmlElements> elements = ScanXml(deep);
+  ASSERT_TRUE(elements.has_value());
+  EXPECT_EQ(elements->back().Namespace.Uri, "u");
+  EXPECT_EQ(elements->back().Namespace.DeclaredBy, 0);
+  EXPECT_EQ(elements->back().Attributes[0].Namespace.DeclaredBy, 60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+  std::string wide = "<a>";
+  for (int i = 0; i < (1 << 18); ++i) wide += "<b/>";
+  EXPECT_FALSE(ScanXml(wide + "</a>").has_value());
+  EXPECT_TRUE(ScanXml(wide.substr(0, wide.size() - 4) + "</a>").has_value());
+}
+
+// The shapes XMP writers give a main packet and its extension. Each merged packet is read by
+// exiftool as a file of its own, against the readings of the two parts.
+struct MergeCase {
+  const char* name;
+  std::string main, extension;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<MergeCase> MergeCases() {
+  const std::string dc = "xmlns:dc='http://purl.org/dc/elements/1.1/'";
+  const std::string gimage = "xmlns:GImage='http://ns.google.com/photos/1.0/image/'";
+  const std::string gdepth = "xmlns:GDepth='http://ns.google.com/photos/1.0/depthmap/'";
+  const std::string pdf = "xmlns:pdf='http://ns.adobe.com/pdf/1.3/'";
+  return {
+      {"note and properties as elements",
+       Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n<rdf:RDF " + kRdf + ">\n <rdf:Description rdf:about=''\n  " +
+               kNote + ">\n  <xmpNote:HasExtendedXMP>" + kGuid +
+               "</xmpNote:HasExtendedXMP>\n </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>"),
+       "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n<rdf:RDF " + kRdf + ">\n <rdf:Description rdf:about=''\n  " + pdf +
+           ">\n  <pdf:Author>PhilToo</pdf:Author>\n  <pdf:Producer>Just us</pdf:Producer>\n"
+           " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n"},
+      {"note and properties as attributes, padding kept",
+       Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Camera 1.0'><rdf:RDF " + kRdf +
+                   "><rdf:Description rdf:about='' " + kNote + " " + gimage +
+                   " GImage:Mime='image/jpeg' xmpNote:HasExtendedXMP='" + kGuid +
+                   "'/><rdf:Description rdf:about='' " + dc +
+                   "><dc:subject><rdf:Bag><rdf:li>quay</rdf:li><rdf:li>nets</rdf:li></rdf:Bag></dc:subject>"
+                   "</rdf:Description></rdf:RDF></x:xmpmeta>",
+               std::string(2000, ' ') + "\n"),
+       "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf + "><rdf:Description rdf:about='' " + gimage +
+           " GImage:Data='" + std::string(3000, 'Q') + "'/><rdf:Description rdf:about='' " + gdepth +
+           " GDepth:Format='RangeInverse' GDepth:Near='0.5'><GDepth:Far>4.25</GDepth:Far></rdf:Description>"
+           "</rdf:RDF></x:xmpmeta>"},
+      {"namespaces declared on x:xmpmeta and rdf:RDF, several descriptions, comments",
+       Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/' " + kNote + " " + dc + ">\n <rdf:RDF " + kRdf +
+               ">\n  <!-- a remark -->\n  <rdf:Description rdf:about=''>\n   <dc:format>image/jpeg</dc:format>\n"
+               "   <xmpNote:HasExtendedXMP>\n    " + kGuid +
+               "\n   </xmpNote:HasExtendedXMP>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>"),
+       "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<x:xmpmeta xmlns:x='adobe:ns:meta/' " + gdepth +
+           ">\n <rdf:RDF " + kRdf + " " + pdf +
+           ">\n  <rdf:Description rdf:about=''>\n   <GDepth:Near>0.5</GDepth:Near>\n  </rdf:Description>\n"
+           "  <rdf:Description rdf:about=''><pdf:Keywords>dusk</pdf:Keywords></rdf:Description>\n"
+           "  <rdf:Description rdf:about='' " + dc +
+           "><dc:creator><rdf:Seq><rdf:li>A. Painter</rdf:li></rdf:Seq></dc:creator></rdf:Description>\n"
+           " </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='r'?>"},
+      {"prefixes bound otherwise in each part",
+       Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf +
+               " xmlns:p='http://purl.org/dc/elements/1.1/'><rdf:Description rdf:about='' " + kNote +
+               "><p:format>image/jpeg</p:format><xmpNote:HasExtendedXMP>" + kGuid +
+               "</xmpNote:HasExtendedXMP></rdf:Description></rdf:RDF></x:xmpmeta>"),
+       "<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:R='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+       "<R:RDF xmlns:p='http://ns.adobe.com/pdf/1.3/'><R:Description R:about=''><p:Author>PhilToo</p:Author>"
+       "</R:Description></R:RDF></x:xmpmeta>"},
+  };
+}
+
+class XmpExtensionMerge : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(XmpExtensionMerge, ExiftoolReadsEveryTagOfBothPartsFromTheOnePacket) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", "xmllint"}));
+  const MergeCase& c = GetParam();
+  EXPECT_EQ(ExtendedXmpGuid(c.main), kGuid);
+  const std::optional<std::string> merged = MergeExtendedXmp(c.main, c.extension);
+  ASSERT_TRUE(merged.has_value());
+  EXPECT_EQ(Occurrences(*merged, "<?xpacket"), 2u) << *merged;
+  EXPECT_EQ(merged->substr(0, kBegin.size()), kBegin);
+  EXPECT_EQ(merged->substr(merged->size() - kEnd.size()), kEnd);
+  EXPECT_EQ(ExtendedXmpGuid(*merged), "");
+
+  bwtest::TempDir dir;
+  bwtest::WriteFileText(dir.file("lint.xml"), *merged);
+  EXPECT_EQ(bwtest::Run("xmllint --noout " + bwtest::Quote(dir.file("lint.xml")), true).out, "") << *merged;
+  const auto read = [&](const std::string& name, const std::string& text) {
+    bwtest::WriteFileText(dir.file(name), text);
+    return bwtest::ExifToolTags(dir.file(name), "-n -XMP:all");
+  };
+  Tags expected = read("main.xmp", c.main);
+  ASSERT_EQ(expected.erase("[XMP-xmpNote] HasExtendedXMP"), 1u);
+  const Tags extension = read("extension.xmp", c.extension);
+  ASSERT_GE(extension.size(), 1u);
+  for (const auto& [tag, values] : extension) expected[tag].insert(expected[tag].end(), values.begin(), values.end());
+  EXPECT_EQ(read("merged.xmp", *merged), expected) << *merged;
+  EXPECT_EQ(bwtest::ExifToolWarnings(dir.file("merged.xmp")), std::vector<std::string>{}) << *merged;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, XmpExtensionMerge, testing::ValuesIn(MergeCases()),
+                         [](const testing::TestParamInfo<MergeCase>& i) { return bwtest::TestNamePart(i.param.name); });
+
+TEST(XmpExtensionMergeRefused, PartsThatCannotBeMergedWholeLeaveThePacketToTheCaller) {
+  const std::string main = Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf +
+                                   "><rdf:Description rdf:about='' " + kNote + " xmpNote:HasExtendedXMP='" + kGuid +
+                                   "'/></rdf:RDF></x:xmpmeta>");
+  const std::string good = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf +
+                           "><rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                           "dc:format='image/png'/></rdf:RDF></x:xmpmeta>";
+  ASSERT_TRUE(MergeExtendedXmp(main, good).has_value());
+  const std::vector<std::pair<const char*, std::pair<std::string, std::string>>> cases = {
+      {"extension cut short", {main, good.substr(0, good.size() - 5)}},
+      {"extension without rdf:RDF", {main, "<x:xmpmeta xmlns:x='adobe:ns:meta/'><a/></x:xmpmeta>"}},
+      {"extension with an undeclared prefix",
+       {main, "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf +
+                  "><rdf:Description rdf:about='' dc:format='image/png'/></rdf:RDF></x:xmpmeta>"}},
+      {"main packet not well-formed", {main.substr(0, main.size() - 40), good}},
+      {"main packet with an empty rdf:RDF", {Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf + "/></x:xmpmeta>"), good}},
+  };
+  for (const auto& [name, parts] : cases) EXPECT_FALSE(MergeExtendedXmp(parts.first, parts.second).has_value()) << name;
+}
+
+// The extension's chunks in a JPEG's segments: put together only when every byte is there
+// once and its digest is the GUID the main packet names.
+TEST(XmpExtensionChunks, AnExtensionIsTakenOnlyWhole) {
+  const std::string extension = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + std::string(300, 'e') + "</x:xmpmeta>";
+  const std::string guid = Md5Hex(extension.data(), extension.size());
+  const std::string other = Md5Hex("other", 5);
+  const uint32_t full = uint32_t(extension.size());
+  const auto add = [](TPxMarkerList& list, const std::vector<uint8_t>& segment) {
+    list.AddMarker(JPEG_APP1, segment.data(), Word(segment.size()));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TPxMarkerList&)> segments;
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {"three chunks in order", [&](TPxMarkerList& l) { bwtest::AddXmpExtension(l, extension, guid, {100, 250}); }, true},
+      {"chunks out of order, lower-case GUID, among other segments",
+       [&](TPxMarkerList& l) {
+         add(l, bwtest::XmpMainSegment("<x/>"));
+         std::string lower = guid;
+         for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+         bwtest::AddXmpExtension(l, extension, lower, {100, 250}, {2, 0, 1});
+       },
+       true},
+      {"a chunk met twice",
+       [&](TPxMarkerList& l) {
+         bwtest::AddXmpExtension(l, extension, guid, {100, 250});
+         add(l, bwtest::XmpExtensionSegment(guid, full, 100, extension.substr(100, 150)));
+       },
+       true},
+      {"another extension beside it",
+       [&](TPxMarkerList& l) {
+         bwtest::AddXmpExtension(l, "<x/>", other, {});
+         bwtest::AddXmpExtension(l, extension, guid, {100});
+       },
+       true},
+      {"a chunk missing", [&](TPxMarkerList& l) { bwtest::AddXmpExtension(l, extension, guid, {100, 250}, {0, 2}); }, false},
+      {"the last chunk missing", [&](TPxMarkerList& l) { bwtest::AddXmpExtension(l, extension, guid, {100, 250}, {0, 1}); }, false},
+      {"only a foreign GUID", [&](TPxMarkerList& l) { bwtest::AddXmpExtension(l, extension, other, {100}); }, false},
+      {"chunks disagreeing on the length",
+       [&](TPxMarkerList& l) {
+         add(l, bwtest::XmpExtensionSegment(guid, full, 0, extension.substr(0, 100)));
+         add(l, bwtest::XmpExtensionSegment(guid, full + 1, 100, extension.substr(100)));
+       },
+       false},
+      {"a chunk past the length",
+       [&](TPxMarkerList& l) {
+         bwtest::AddXmpExtension(l, extension, guid, {100});
+         add(l, bwtest::XmpExtensionSegment(guid, full, full - 2, "xyz"));
+       },
+       false},
+      {"a chunk met twice with other bytes",
+       [&](TPxMarkerList& l) {
+         bwtest::AddXmpExtension(l, extension, guid, {100});
+         add(l, bwtest::XmpExtensionSegment(guid, full, 50, std::string(20, 'z')));
+       },
+       false},
+      {"bytes that are not the GUID's",
+       [&](TPxMarkerList& l) {
+         std::string changed = extension;
+         changed[200] = 'f';
+         bwtest::AddXmpExtension(l, changed, guid, {100});
+       },
+       false},
+      {"a segment too short for its header",
+       [&](TPxMarkerList& l) {
+         const std::vector<uint8_t> segment = bwtest::XmpExtensionSegment(guid, full, 0, "");
+         add(l, std::vector<uint8_t>(segment.begin(), segment.end() - 3));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    TPxMarkerList markers;
+    c.segments(markers);
+    const std::optional<std::string> assembled = AssembleExtendedXmp(markers, guid);
+    EXPECT_EQ(assembled.has_value(), c.whole) << c.name;
+    if (assembled) {
+      EXPECT_EQ(*assembled, extension) << c.name;
+    }
+  }
+}
+
+// The packet for a format of one packet: merged when the JPEG's segments hold the whole
+// extension the note names, else the main packet as it is.
+TEST(XmpExtensionChunks, OnePacketIsMergedOnlyFromAWholeExtension) {
+  const std::string extension = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf +
+                                "><rdf:Description rdf:about='' xmlns:pdf='http://ns.adobe.com/pdf/1.3/' "
+                                "pdf:Producer='Just us'/></rdf:RDF></x:xmpmeta>";
+  const std::string guid = Md5Hex(extension.data(), extension.size());
+  const std::string main = Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf +
+                                   "><rdf:Description rdf:about='' " + kNote + " xmpNote:HasExtendedXMP='" + guid +
+                                   "'/></rdf:RDF></x:xmpmeta>");
+  TIOParamsVals params;
+  params.SetXMP_Info(main);
+  EXPECT_EQ(XmpPacketWithExtension(params), main);
+  bwtest::AddXmpExtension(params.JPEG_MarkerList(), extension, guid, {60}, {1});
+  EXPECT_EQ(XmpPacketWithExtension(params), main);
+  bwtest::AddXmpExtension(params.JPEG_MarkerList(), extension, guid, {60}, {0});
+  const std::string merged = XmpPacketWithExtension(params);
+  EXPECT_NE(merged.find("pdf:Producer='Just us'"), std::string::npos) << merged;
+  EXPECT_EQ(merged.find("HasExtendedXMP"), std::string::npos) << merged;
+  EXPECT_EQ(params.XMP_Info(), main);
+}
+
+}  // namespace
