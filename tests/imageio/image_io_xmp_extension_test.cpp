@@ -1,7 +1,8 @@
 // A phone's JPEG with extended XMP (a main packet naming an extension carried in chunks)
 // saved through the I/O object: TIFF and PSD hold one packet, which gets every XMP tag of
-// both parts and loses the note; a JPEG keeps the extension's segments as they were. An
-// extension that is not there whole, or is not the one the note names, stays out.
+// both parts and loses the note; a JPEG keeps the extension's segments as they were, and a
+// JPEG made from the TIFF or PSD splits the packet again. An extension that is not there
+// whole, or is not the one the note names, stays out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +67,11 @@ std::vector<std::string> ExtensionSegments(const std::string& path) {
   return found;
 }
 
+Tags WithoutNote(Tags tags) {
+  tags.erase("[XMP-xmpNote] HasExtendedXMP");
+  return tags;
+}
+
 struct ExtensionCase {
   const char* name;
   bool foreign_guid;                  // the segments name another extension than the note
@@ -112,7 +118,7 @@ class ImageIOXmpExtension : public testing::TestWithParam<ExtensionCase> {
   std::string main_packet;
 };
 
-TEST_P(ImageIOXmpExtension, OnePacketFormatsGetTheWholeExtensionAndJpegKeepsItsSegments) {
+TEST_P(ImageIOXmpExtension, OnePacketFormatsGetTheWholeExtensionAndAJpegKeepsOrSplitsIt) {
   ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", "xmllint"}));
   const ExtensionCase& c = GetParam();
   const std::string source = MakeSource();
@@ -123,8 +129,7 @@ TEST_P(ImageIOXmpExtension, OnePacketFormatsGetTheWholeExtensionAndJpegKeepsItsS
     ASSERT_EQ(source_tags.count("[XMP-GDepth] Near"), 1u);
     ASSERT_EQ(source_tags.count("[XMP-GImage] ImageData"), 1u);
   }
-  Tags expected = source_tags;
-  expected.erase("[XMP-xmpNote] HasExtendedXMP");
+  const Tags expected = WithoutNote(source_tags);
 
   for (const char* format : {"tif", "psd"}) {
     SCOPED_TRACE(format);
@@ -136,6 +141,11 @@ TEST_P(ImageIOXmpExtension, OnePacketFormatsGetTheWholeExtensionAndJpegKeepsItsS
     } else {
       EXPECT_EQ(bwtest::Run("exiftool -b -XMP " + bwtest::Quote(out)).out, main_packet);
     }
+    // And back to a JPEG, where a packet too large for one segment is split again.
+    const std::string back = Saved(out, std::string("back-") + format + ".jpg");
+    EXPECT_EQ(WithoutNote(bwtest::ExifToolTags(back, "-n -XMP:all")), WithoutNote(bwtest::ExifToolTags(out, "-n -XMP:all")));
+    EXPECT_EQ(bwtest::NewWarnings(bwtest::ExifToolWarnings(source), bwtest::ExifToolWarnings(back)),
+              std::vector<std::string>{});
   }
 
   const std::string jpeg = Saved(source, "out.jpg");

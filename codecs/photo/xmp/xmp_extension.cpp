@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "codecs/photo/xmp/md5.h"
+#include "codecs/photo/xmp/xmp_block.h"
 #include "codecs/photo/xmp/xmp_extension_merge.h"
 #include "codecs/photo/xmp/xmp_extension_note.h"
+#include "codecs/photo/xmp/xmp_extension_split.h"
 #include "imagebase/params/params.h"
 
 namespace {
@@ -17,6 +20,15 @@ struct TChunk {
   const Byte* Data;
   size_t Size;
 };
+
+bool IsExtensionSegment(const TPxMarkerList& markers, Integer i) {
+  return markers.GetMarkerType(i) == JPEG_APP1 && markers.GetMarkerLength(i) >= kXmpExtensionHeaderSize &&
+         std::memcmp(markers.GetMarkerData(i), kXmpExtensionJpegIdentifier, sizeof kXmpExtensionJpegIdentifier) == 0;
+}
+
+void PutBE32(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += char(Byte(v >> shift));
+}
 
 uint32_t GetBE32(const Byte* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -33,11 +45,9 @@ std::optional<std::string> AssembleExtendedXmp(const TPxMarkerList& Markers, std
   std::vector<TChunk> chunks;
   std::optional<uint32_t> full;
   for (Integer i = 0; i < Markers.Count(); ++i) {
+    if (!IsExtensionSegment(Markers, i)) continue;
     const Byte* data = Markers.GetMarkerData(i);
     const size_t length = Markers.GetMarkerLength(i);
-    if (Markers.GetMarkerType(i) != JPEG_APP1 || length < kXmpExtensionHeaderSize ||
-        std::memcmp(data, kXmpExtensionJpegIdentifier, sizeof kXmpExtensionJpegIdentifier) != 0)
-      continue;
     const Byte* guid = data + sizeof kXmpExtensionJpegIdentifier;
     if (!SameGuid(std::string_view(reinterpret_cast<const char*>(guid), kXmpExtensionGuidSize), Guid)) continue;
     const uint32_t stated = GetBE32(guid + kXmpExtensionGuidSize);
@@ -73,4 +83,26 @@ std::string XmpPacketWithExtension(const TIOParamsVals& IOParams) {
   const std::optional<std::string> extension = AssembleExtendedXmp(IOParams.JPEG_MarkerList(), guid);
   if (!extension) return packet;
   return MergeExtendedXmp(packet, *extension).value_or(packet);
+}
+
+bool PutExtendedXmp(TPxMarkerList& Markers, const std::string& Packet, size_t MaxSegment) {
+  if (MaxSegment <= kXmpExtensionHeaderSize || MaxSegment > 0xFFFF) return false;
+  const std::optional<TXmpSplit> split = SplitExtendedXmp(Packet, MaxSegment - kXmpJpegHeaderSize);
+  if (!split || split->Extension.size() > UINT32_MAX) return false;
+  for (Integer i = Markers.Count() - 1; i >= 0; --i)
+    if (IsExtensionSegment(Markers, i)) Markers.DeleteMarker(i);
+  std::string main(kXmpJpegIdentifier, kXmpJpegHeaderSize);
+  main += split->Main;
+  Markers.AddMarker(JPEG_APP1, main.data(), Word(main.size()));
+  if (split->Extension.empty()) return true;
+  const size_t chunk = MaxSegment - kXmpExtensionHeaderSize;
+  for (size_t at = 0; at < split->Extension.size(); at += chunk) {
+    std::string segment(kXmpExtensionJpegIdentifier, sizeof kXmpExtensionJpegIdentifier);
+    segment += split->Guid;
+    PutBE32(segment, uint32_t(split->Extension.size()));
+    PutBE32(segment, uint32_t(at));
+    segment.append(split->Extension, at, chunk);
+    Markers.AddMarker(JPEG_APP1, segment.data(), Word(segment.size()));
+  }
+  return true;
 }

@@ -2,7 +2,8 @@
 // extension identifier, the GUID (32 hexadecimal digits, the MD5 of the whole extension),
 // the extension's full length and the offset of its chunk (4 bytes each, big-endian), then
 // the chunk. The JPEG reader keeps the segments in the marker list, where a JPEG save finds
-// them again; formats that hold one packet take the extension merged into the main one.
+// them again; formats that hold one packet take the extension merged into the main one, and
+// a JPEG save splits a packet too large for one segment again.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,11 @@ constexpr size_t kXmpExtensionHeaderSize = sizeof kXmpExtensionJpegIdentifier + 
 // GUID; nullopt unless the chunks agree on its length, cover every byte of it (a chunk met
 // twice must hold the same bytes) and its MD5 is Guid. Digits compare in either case.
 std::optional<std::string> AssembleExtendedXmp(const TPxMarkerList& Markers, std::string_view Guid);
+
+// Packet, too large for one XMP segment, into Markers as a main packet and its extension's
+// chunks (see SplitExtendedXmp), in place of the extension segments there were: no segment
+// holds more than MaxSegment bytes. False, leaving Markers alone, when it cannot be split.
+bool PutExtendedXmp(TPxMarkerList& Markers, const std::string& Packet, size_t MaxSegment);
 
 // The packet a format that holds one writes for IOParams: XMP_Info with the extension its
 // JPEG carried merged in (see MergeExtendedXmp), or XMP_Info as it stands when the packet

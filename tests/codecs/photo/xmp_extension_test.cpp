@@ -8,10 +8,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "codecs/photo/xmp/md5.h"
+#include "codecs/photo/xmp/xmp_block.h"
 #include "codecs/photo/xmp/xmp_extension.h"
 #include "codecs/photo/xmp/xmp_extension_merge.h"
 #include "codecs/photo/xmp/xmp_extension_note.h"
@@ -19,6 +21,7 @@
 #include "imagebase/params/params.h"
 #include "tests/support/camera_exif.h"
 #include "tests/support/extended_xmp.h"
+#include "tests/support/jpeg_segments.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -310,6 +313,138 @@ TEST(XmpExtensionChunks, OnePacketIsMergedOnlyFromAWholeExtension) {
   EXPECT_NE(merged.find("pdf:Producer='Just us'"), std::string::npos) << merged;
   EXPECT_EQ(merged.find("HasExtendedXMP"), std::string::npos) << merged;
   EXPECT_EQ(params.XMP_Info(), main);
+}
+
+// A packet too large for one JPEG segment is split again: the largest properties go to the
+// extension, and exiftool reads every tag of the packet from the JPEG made of the segments.
+struct SplitCase {
+  const char* name;
+  std::string packet;
+  std::vector<std::string> kept_in_main;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<SplitCase> SplitCases() {
+  const std::string dc = "xmlns:dc='http://purl.org/dc/elements/1.1/'";
+  const std::string gimage = "xmlns:GImage='http://ns.google.com/photos/1.0/image/'";
+  std::string history;
+  for (int i = 0; i < 50; ++i)
+    history += "\n   <rdf:li stEvt:action='saved' stEvt:instanceID='xmp.iid:" + std::to_string(i) + std::string(1500, 'h') +
+               "'/>";
+  std::string descriptions;
+  for (int i = 0; i < 30; ++i)
+    descriptions += " <rdf:Description rdf:about=''><ex:Part" + std::to_string(i) + ">" + std::string(3000, 'k') +
+                    "</ex:Part" + std::to_string(i) + "></rdf:Description>\n";
+  return {
+      {"one large attribute among small ones",
+       Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='Camera 1.0'><rdf:RDF " + kRdf +
+                   "><rdf:Description rdf:about='' " + gimage + " " + dc +
+                   " GImage:Mime='image/jpeg' GImage:Data='" + std::string(150000, 'A') +
+                   "'><dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Harbour</rdf:li></rdf:Alt></dc:title>"
+                   "</rdf:Description></rdf:RDF></x:xmpmeta>",
+               std::string(2000, ' ') + "\n"),
+       {"GImage:Mime", "dc:title"}},
+      {"a long history, namespaces declared on x:xmpmeta",
+       Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/' xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+               "xmlns:stEvt='http://ns.adobe.com/xap/1.0/sType/ResourceEvent#'>\n<rdf:RDF " + kRdf +
+               ">\n <rdf:Description rdf:about='' " + dc + ">\n  <dc:format>image/jpeg</dc:format>\n"
+               "  <xmpMM:History>\n   <rdf:Seq>" + history + "\n   </rdf:Seq>\n  </xmpMM:History>\n"
+               " </rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>"),
+       {"dc:format"}},
+      {"many descriptions, the rdf prefix another, an earlier note",
+       Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n<R:RDF xmlns:R='http://www.w3.org/1999/02/22-rdf-syntax-ns#' "
+               "xmlns:pdf='http://ns.adobe.com/pdf/1.3/' xmlns:ex='http://example.com/ns/parts/'>\n <R:Description R:about='' " + kNote +
+               " xmpNote:HasExtendedXMP='" + kGuid + "'/>\n <R:Description R:about=''><pdf:Producer>Us</pdf:Producer>"
+               "</R:Description>\n" + std::regex_replace(descriptions, std::regex("rdf:"), "R:") +
+               "</R:RDF>\n</x:xmpmeta>"),
+       {"pdf:Producer"}},
+  };
+}
+
+class XmpExtensionSplit : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(XmpExtensionSplit, ExiftoolReadsEveryTagFromTheJpegItsSegmentsMake) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", "xmllint", bwtest::kConvert}));
+  const SplitCase& c = GetParam();
+  ASSERT_GT(c.packet.size(), 65504u);
+  bwtest::TempDir dir;
+  const std::string base = dir.file("base.jpg"), packet = dir.file("packet.xmp"), split = dir.file("split.jpg");
+  ASSERT_EQ(bwtest::Run(std::string(bwtest::kConvert) + " -size 8x8 xc:white " + bwtest::Quote(base)).exit_code, 0);
+  bwtest::WriteFileText(packet, c.packet);
+  Tags expected = bwtest::ExifToolTags(packet, "-n -XMP:all");
+  expected.erase("[XMP-xmpNote] HasExtendedXMP");
+  ASSERT_GE(expected.size(), 2u);
+
+  bwtest::JpegParts parts;
+  bwtest::SplitJpeg(bwtest::ReadFileBytes(base), parts);
+  ASSERT_TRUE(parts.ok);
+  bwtest::AddXmpExtension(parts.markers, "<x:xmpmeta/>", Md5Hex("<x:xmpmeta/>", 12), {});  // an earlier one goes
+  ASSERT_TRUE(PutExtendedXmp(parts.markers, c.packet, 65533));
+  TIOParamsVals read;
+  for (Integer i = 0; i < parts.markers.Count(); ++i) {
+    EXPECT_LE(parts.markers.GetMarkerLength(i), 65533);
+    DecodeXmpBlock(parts.markers.GetMarkerData(i), parts.markers.GetMarkerLength(i), read);
+  }
+  const std::string main = read.XMP_Info();
+  const std::string guid = ExtendedXmpGuid(main);
+  ASSERT_EQ(guid.size(), 32u) << main;
+  const std::optional<std::string> extension = AssembleExtendedXmp(parts.markers, guid);
+  ASSERT_TRUE(extension.has_value());
+  EXPECT_LE(main.size(), 65504u);
+  EXPECT_EQ(Occurrences(main, "<?xpacket"), 2u);
+  for (const std::string& kept : c.kept_in_main) EXPECT_NE(main.find(kept), std::string::npos) << kept;
+  for (const auto& [name, text] : {std::pair{"main.xml", main}, std::pair{"extension.xml", *extension}}) {
+    bwtest::WriteFileText(dir.file(name), text);
+    EXPECT_EQ(bwtest::Run("xmllint --noout " + bwtest::Quote(dir.file(name)), true).out, "") << text;
+  }
+
+  bwtest::WriteFileBytes(split, bwtest::JoinJpeg(parts.markers, parts.rest));
+  Tags got = bwtest::ExifToolTags(split, "-n -XMP:all");
+  EXPECT_EQ(got["[XMP-xmpNote] HasExtendedXMP"], std::vector<std::string>{guid});
+  got.erase("[XMP-xmpNote] HasExtendedXMP");
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(bwtest::ExifToolWarnings(split), bwtest::ExifToolWarnings(base));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, XmpExtensionSplit, testing::ValuesIn(SplitCases()),
+                         [](const testing::TestParamInfo<SplitCase>& i) { return bwtest::TestNamePart(i.param.name); });
+
+// A packet whose main part cannot be made small enough is left out as before, the segments
+// there were left alone; one over only by its padding and an earlier note fits without them.
+TEST(XmpExtensionSplitEdges, TheMainPartFitsOrNothingChanges) {
+  const std::string rdf_open = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf + ">";
+  const std::string dc_png = "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='image/png'/>";
+  const std::string note = "<rdf:Description rdf:about='' " + kNote + " xmpNote:HasExtendedXMP='" + kGuid + "'/>";
+  struct Case {
+    const char* name;
+    std::string packet;
+    bool put;
+  };
+  const std::vector<Case> cases = {
+      {"a comment larger than a segment",
+       Wrapped(rdf_open + "<!--" + std::string(70000, 'c') + "-->" + dc_png + "</rdf:RDF></x:xmpmeta>"), false},
+      {"not well-formed",
+       Wrapped(rdf_open + "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='" +
+               std::string(70000, 'p') + "'></rdf:RDF></x:xmpmeta>"),
+       false},
+      {"over only by its padding and an earlier note",
+       Wrapped(rdf_open + note + dc_png + "</rdf:RDF></x:xmpmeta>", std::string(65500, ' ') + "\n"), true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(c.packet.size(), 65504u) << c.name;
+    TPxMarkerList markers;
+    bwtest::AddXmpExtension(markers, "<x:xmpmeta/>", Md5Hex("<x:xmpmeta/>", 12), {});
+    EXPECT_EQ(PutExtendedXmp(markers, c.packet, 65533), c.put) << c.name;
+    ASSERT_EQ(markers.Count(), 1) << c.name;
+    TIOParamsVals read;
+    EXPECT_EQ(DecodeXmpBlock(markers.GetMarkerData(0), markers.GetMarkerLength(0), read), c.put) << c.name;
+    if (c.put) {
+      EXPECT_EQ(read.XMP_Info(),
+                Wrapped(rdf_open + "<rdf:Description rdf:about='' " + kNote + "/>" + dc_png + "</rdf:RDF></x:xmpmeta>"))
+          << c.name;
+    }
+  }
 }
 
 }  // namespace
