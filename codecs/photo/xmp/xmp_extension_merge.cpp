@@ -26,12 +26,15 @@ std::optional<std::string> MergeExtendedXmp(std::string_view Packet, std::string
   }
   moved.append(Extension.substr(copied, from.EndBegin - copied));
 
+  // The notes lie inside rdf:RDF, before its end where the extension goes.
   const size_t insert_at = (*main)[size_t(main_rdf)].EndBegin;
   std::string merged;
-  const std::optional<TXmpNote> note = FindExtendedXmpNote(Packet, *main, main_rdf);
-  if (note) merged.append(Packet.substr(0, note->Begin)).append(Packet.substr(note->End, insert_at - note->End));
-  else merged.append(Packet.substr(0, insert_at));
-  merged.append(moved).append(Packet.substr(insert_at));
+  size_t at = 0;
+  for (const TXmpNote& note : FindExtendedXmpNotes(Packet, *main, main_rdf)) {
+    merged.append(Packet.substr(at, note.Begin - at));
+    at = note.End;
+  }
+  merged.append(Packet.substr(at, insert_at - at)).append(moved).append(Packet.substr(insert_at));
   if (!ScanXml(merged)) return std::nullopt;
   return merged;
 }

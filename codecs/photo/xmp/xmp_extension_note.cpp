@@ -22,20 +22,21 @@ bool IsXmpDescription(const TXmlElements& Elements, Integer Index, Integer Rdf) 
   return Elements[size_t(Index)].Parent == Rdf && XmlIs(Elements[size_t(Index)], kRdfNamespace, "Description");
 }
 
-std::optional<TXmpNote> FindExtendedXmpNote(std::string_view Packet, const TXmlElements& Elements, Integer Rdf) {
+std::vector<TXmpNote> FindExtendedXmpNotes(std::string_view Packet, const TXmlElements& Elements, Integer Rdf) {
+  std::vector<TXmpNote> notes;
   for (Integer i = Rdf + 1; i < Integer(Elements.size()); ++i) {
     const TXmlElement& element = Elements[size_t(i)];
     if (IsXmpDescription(Elements, i, Rdf)) {
       for (const TXmlAttribute& a : element.Attributes)
-        if (XmlIs(a, kXmpNoteNamespace, "HasExtendedXMP")) return TXmpNote{Trimmed(a.Value), a.Begin, a.End};
+        if (XmlIs(a, kXmpNoteNamespace, "HasExtendedXMP")) notes.push_back({Trimmed(a.Value), a.Begin, a.End});
     } else if (element.Parent >= 0 && IsXmpDescription(Elements, element.Parent, Rdf) &&
                XmlIs(element, kXmpNoteNamespace, "HasExtendedXMP")) {
       size_t begin = element.Begin;
       while (begin > 0 && kWhiteSpace.find(Packet[begin - 1]) != std::string_view::npos) --begin;
-      return TXmpNote{Trimmed(Packet.substr(element.StartEnd, element.EndBegin - element.StartEnd)), begin, element.End};
+      notes.push_back({Trimmed(Packet.substr(element.StartEnd, element.EndBegin - element.StartEnd)), begin, element.End});
     }
   }
-  return std::nullopt;
+  return notes;
 }
 
 std::string ExtendedXmpGuid(std::string_view Packet) {
@@ -43,6 +44,6 @@ std::string ExtendedXmpGuid(std::string_view Packet) {
   if (!elements) return {};
   const Integer rdf = FindXmpRdf(*elements);
   if (rdf < 0) return {};
-  const std::optional<TXmpNote> note = FindExtendedXmpNote(Packet, *elements, rdf);
-  return note ? std::string(note->Guid) : std::string();
+  const std::vector<TXmpNote> notes = FindExtendedXmpNotes(Packet, *elements, rdf);
+  return notes.empty() ? std::string() : std::string(notes.front().Guid);
 }

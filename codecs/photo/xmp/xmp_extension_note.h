@@ -4,9 +4,9 @@
 // properties and its note lie.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codecs/photo/xmp/xmp_xml_scan.h"
 
@@ -24,7 +24,9 @@ struct TXmpNote {
   std::string_view Guid;
   size_t Begin = 0, End = 0;
 };
-std::optional<TXmpNote> FindExtendedXmpNote(std::string_view Packet, const TXmlElements& Elements, Integer Rdf);
+// Every note of the packet, in document order (a packet should have one at most).
+std::vector<TXmpNote> FindExtendedXmpNotes(std::string_view Packet, const TXmlElements& Elements, Integer Rdf);
 
-// The GUID the packet's note names; "" when the packet has none (or is no packet this reads).
+// The GUID the packet's (first) note names; "" when the packet has none (or is no packet this
+// reads).
 std::string ExtendedXmpGuid(std::string_view Packet);

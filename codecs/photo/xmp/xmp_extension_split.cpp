@@ -39,9 +39,11 @@ std::string_view About(const TXmlElement& description) {
 }
 
 std::vector<TProperty> Properties(std::string_view packet, const TXmlElements& elements, Integer rdf,
-                                  const std::optional<TXmpNote>& note) {
+                                  const std::vector<TXmpNote>& notes) {
   std::vector<TProperty> found;
-  const auto is_note = [&](size_t end) { return note && note->End == end; };
+  const auto is_note = [&](size_t end) {
+    return std::any_of(notes.begin(), notes.end(), [end](const TXmpNote& note) { return note.End == end; });
+  };
   for (Integer i = rdf + 1; i < Integer(elements.size()); ++i) {
     const TXmlElement& element = elements[size_t(i)];
     if (IsXmpDescription(elements, i, rdf)) {
@@ -84,8 +86,8 @@ std::optional<TXmpSplit> SplitExtendedXmp(std::string_view Packet, size_t MaxMai
   if (rdf_prefix.empty()) return std::nullopt;
 
   std::vector<TEdit> edits;
-  const std::optional<TXmpNote> old_note = FindExtendedXmpNote(Packet, elements, rdf);
-  if (old_note) edits.push_back({old_note->Begin, old_note->End, ""});
+  const std::vector<TXmpNote> old_notes = FindExtendedXmpNotes(Packet, elements, rdf);
+  for (const TXmpNote& note : old_notes) edits.push_back({note.Begin, note.End, ""});
   // The padding before the closing wrapper is for editing in place; a split packet has none.
   const size_t root_end = elements.front().End;
   const size_t trailer = Packet.rfind("<?xpacket");
@@ -103,11 +105,11 @@ std::optional<TXmpSplit> SplitExtendedXmp(std::string_view Packet, size_t MaxMai
            Attribute("xmlns:xmpNote", kXmpNoteNamespace) + Attribute("xmpNote:HasExtendedXMP", guid) + "/>\n";
   };
 
-  std::vector<TProperty> properties = Properties(Packet, elements, rdf, old_note);
+  std::vector<TProperty> properties = Properties(Packet, elements, rdf, old_notes);
   size_t main_size = Packet.size();
   for (const TEdit& edit : edits) main_size -= edit.End - edit.Begin - edit.Text.size();
   TXmpSplit split;
-  // Without its padding and an earlier note the packet may fit as it is: it names nothing.
+  // Without its padding and earlier notes the packet may fit as it is: it names nothing.
   if (main_size <= MaxMain) {
     split.Main = Apply(Packet, std::move(edits));
     if (!ScanXml(split.Main)) return std::nullopt;

@@ -135,11 +135,12 @@ std::vector<MergeCase> MergeCases() {
            " GImage:Data='" + std::string(3000, 'Q') + "'/><rdf:Description rdf:about='' " + gdepth +
            " GDepth:Format='RangeInverse' GDepth:Near='0.5'><GDepth:Far>4.25</GDepth:Far></rdf:Description>"
            "</rdf:RDF></x:xmpmeta>"},
-      {"namespaces declared on x:xmpmeta and rdf:RDF, several descriptions, comments",
+      {"namespaces declared on x:xmpmeta and rdf:RDF, several descriptions, comments, the note twice",
        Wrapped("<x:xmpmeta xmlns:x='adobe:ns:meta/' " + kNote + " " + dc + ">\n <rdf:RDF " + kRdf +
                ">\n  <!-- a remark -->\n  <rdf:Description rdf:about=''>\n   <dc:format>image/jpeg</dc:format>\n"
                "   <xmpNote:HasExtendedXMP>\n    " + kGuid +
-               "\n   </xmpNote:HasExtendedXMP>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>"),
+               "\n   </xmpNote:HasExtendedXMP>\n  </rdf:Description>\n  <rdf:Description rdf:about='' "
+               "xmpNote:HasExtendedXMP='" + kGuid + "'/>\n </rdf:RDF>\n</x:xmpmeta>"),
        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n<x:xmpmeta xmlns:x='adobe:ns:meta/' " + gdepth +
            ">\n <rdf:RDF " + kRdf + " " + pdf +
            ">\n  <rdf:Description rdf:about=''>\n   <GDepth:Near>0.5</GDepth:Near>\n  </rdf:Description>\n"
@@ -411,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, XmpExtensionSplit, testing::ValuesIn(SplitCases
                          [](const testing::TestParamInfo<SplitCase>& i) { return bwtest::TestNamePart(i.param.name); });
 
 // A packet whose main part cannot be made small enough is left out as before, the segments
-// there were left alone; one over only by its padding and an earlier note fits without them.
+// there were left alone; one over only by its padding and earlier notes fits without them.
 TEST(XmpExtensionSplitEdges, TheMainPartFitsOrNothingChanges) {
   const std::string rdf_open = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf + ">";
   const std::string dc_png = "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='image/png'/>";
@@ -428,8 +429,8 @@ TEST(XmpExtensionSplitEdges, TheMainPartFitsOrNothingChanges) {
        Wrapped(rdf_open + "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='" +
                std::string(70000, 'p') + "'></rdf:RDF></x:xmpmeta>"),
        false},
-      {"over only by its padding and an earlier note",
-       Wrapped(rdf_open + note + dc_png + "</rdf:RDF></x:xmpmeta>", std::string(65500, ' ') + "\n"), true},
+      {"over only by its padding and earlier notes",
+       Wrapped(rdf_open + note + dc_png + note + "</rdf:RDF></x:xmpmeta>", std::string(65500, ' ') + "\n"), true},
   };
   for (const Case& c : cases) {
     ASSERT_GT(c.packet.size(), 65504u) << c.name;
@@ -440,9 +441,8 @@ TEST(XmpExtensionSplitEdges, TheMainPartFitsOrNothingChanges) {
     TIOParamsVals read;
     EXPECT_EQ(DecodeXmpBlock(markers.GetMarkerData(0), markers.GetMarkerLength(0), read), c.put) << c.name;
     if (c.put) {
-      EXPECT_EQ(read.XMP_Info(),
-                Wrapped(rdf_open + "<rdf:Description rdf:about='' " + kNote + "/>" + dc_png + "</rdf:RDF></x:xmpmeta>"))
-          << c.name;
+      const std::string emptied = "<rdf:Description rdf:about='' " + kNote + "/>";
+      EXPECT_EQ(read.XMP_Info(), Wrapped(rdf_open + emptied + dc_png + emptied + "</rdf:RDF></x:xmpmeta>")) << c.name;
     }
   }
 }
