@@ -1,6 +1,8 @@
 #include "codecs/photo/xmp/xmp_extension_split.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "codecs/photo/xmp/md5.h"
@@ -27,7 +29,7 @@ struct TEdit {
   std::string Text;
 };
 
-std::string Attribute(std::string_view name, std::string_view raw_value) {
+std::string QuotedAttribute(std::string_view name, std::string_view raw_value) {
   const char quote = raw_value.find('\'') == std::string_view::npos ? '\'' : '"';
   return " " + std::string(name) + "=" + quote + std::string(raw_value) + quote;
 }
@@ -41,9 +43,9 @@ std::string_view About(const TXmlElement& description) {
 std::vector<TProperty> Properties(std::string_view packet, const TXmlElements& elements, Integer rdf,
                                   const std::vector<TXmpNote>& notes) {
   std::vector<TProperty> found;
-  const auto is_note = [&](size_t end) {
-    return std::any_of(notes.begin(), notes.end(), [end](const TXmpNote& note) { return note.End == end; });
-  };
+  std::set<size_t> note_ends;
+  for (const TXmpNote& note : notes) note_ends.insert(note.End);
+  const auto is_note = [&](size_t end) { return note_ends.count(end) > 0; };
   for (Integer i = rdf + 1; i < Integer(elements.size()); ++i) {
     const TXmlElement& element = elements[size_t(i)];
     if (IsXmpDescription(elements, i, rdf)) {
@@ -101,8 +103,8 @@ std::optional<TXmpSplit> SplitExtendedXmp(std::string_view Packet, size_t MaxMai
     }
   const auto note_text = [&](std::string_view guid) {
     const std::string description = std::string(rdf_prefix) + ":Description";
-    return "\n <" + description + Attribute(std::string(rdf_prefix) + ":about", first_about) +
-           Attribute("xmlns:xmpNote", kXmpNoteNamespace) + Attribute("xmpNote:HasExtendedXMP", guid) + "/>\n";
+    return "\n <" + description + QuotedAttribute(std::string(rdf_prefix) + ":about", first_about) +
+           QuotedAttribute("xmlns:xmpNote", kXmpNoteNamespace) + QuotedAttribute("xmpNote:HasExtendedXMP", guid) + "/>\n";
   };
 
   std::vector<TProperty> properties = Properties(Packet, elements, rdf, old_notes);
@@ -127,21 +129,25 @@ std::optional<TXmpSplit> SplitExtendedXmp(std::string_view Packet, size_t MaxMai
   }
   if (main_size > MaxMain) return std::nullopt;
 
-  // Each description's moved properties go into one description of the extension.
+  // Each description's moved properties (which stand together in the list) go into one
+  // description of the extension.
   split.Extension = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n<rdf:RDF xmlns:rdf='" + std::string(kRdfNamespace) + "'>\n";
-  for (Integer d = rdf + 1; d < Integer(elements.size()); ++d) {
-    if (!IsXmpDescription(elements, d, rdf)) continue;
-    TXmlNamespaceCarry carry({{"x", "adobe:ns:meta/"}, {"rdf", kRdfNamespace}});
+  const std::map<std::string_view, std::string_view> extension_scope = {{"x", "adobe:ns:meta/"}, {"rdf", kRdfNamespace}};
+  for (size_t first = 0, next = 0; first < properties.size(); first = next) {
+    const Integer d = properties[first].Description;
+    TXmlNamespaceCarry carry(extension_scope);
     std::string attributes, children;
-    for (const TProperty& p : properties) {
-      if (p.Description != d || !p.Moved) continue;
+    for (next = first; next < properties.size() && properties[next].Description == d; ++next) {
+      const TProperty& p = properties[next];
+      if (!p.Moved) continue;
       if (p.Attribute) carry.UseAttribute(*p.Attribute);
       else carry.UseElement(elements, p.Element);
       (p.Attribute ? attributes : children).append(Packet.substr(p.Begin, p.End - p.Begin));
     }
     if (attributes.empty() && children.empty()) continue;
     if (carry.Rebinds("rdf")) return std::nullopt;
-    split.Extension += " <rdf:Description" + Attribute("rdf:about", About(elements[size_t(d)])) + carry.Declarations() + attributes;
+    split.Extension += " <rdf:Description" + QuotedAttribute("rdf:about", About(elements[size_t(d)])) +
+                       carry.Declarations() + attributes;
     split.Extension += children.empty() ? "/>\n" : ">" + children + "\n </rdf:Description>\n";
   }
   split.Extension += "</rdf:RDF>\n</x:xmpmeta>\n";

@@ -6,14 +6,13 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "codecs/photo/xmp/xmp_xml_scan.h"
 
 class TXmlNamespaceCarry {
  public:
-  // Target: the prefixes in scope where the text goes (see XmlScope).
-  explicit TXmlNamespaceCarry(std::map<std::string_view, std::string_view> Target) : target_(std::move(Target)) {}
+  // Target: the prefixes in scope where the text goes (see XmlScope); it must outlive this.
+  explicit TXmlNamespaceCarry(const std::map<std::string_view, std::string_view>& Target) : target_(Target) {}
   // Element Index moves with everything inside it; declarations inside it travel anyway.
   void UseElement(const TXmlElements& Elements, Integer Index);
   // An attribute moves alone.
@@ -27,6 +26,6 @@ class TXmlNamespaceCarry {
  private:
   void Use(std::string_view Prefix, const TXmlNamespace& Namespace, Integer MovedFrom);
 
-  std::map<std::string_view, std::string_view> target_;
+  const std::map<std::string_view, std::string_view>& target_;
   std::map<std::string_view, std::string_view> carried_;
 };

@@ -17,6 +17,7 @@
 #include "codecs/photo/xmp/xmp_extension.h"
 #include "codecs/photo/xmp/xmp_extension_merge.h"
 #include "codecs/photo/xmp/xmp_extension_note.h"
+#include "codecs/photo/xmp/xmp_extension_split.h"
 #include "codecs/photo/xmp/xmp_xml_scan.h"
 #include "imagebase/params/params.h"
 #include "tests/support/camera_exif.h"
@@ -445,6 +446,24 @@ TEST(XmpExtensionSplitEdges, TheMainPartFitsOrNothingChanges) {
       EXPECT_EQ(read.XMP_Info(), Wrapped(rdf_open + emptied + dc_png + emptied + "</rdf:RDF></x:xmpmeta>")) << c.name;
     }
   }
+}
+
+// A hostile packet of many descriptions, each with a note and a property, is split in time in
+// proportion to its size: no pass over every property for each description or note.
+TEST(XmpExtensionSplitEdges, ManyDescriptionsAndNotesCostNoMoreThanTheirSize) {
+  std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF " + kRdf + " " + kNote + ">";
+  for (int i = 0; i < 80000; ++i)
+    packet += "<rdf:Description xmpNote:HasExtendedXMP='x' x:p='" + std::string(100, char('a' + i % 26)) + "'/>";
+  packet += "</rdf:RDF></x:xmpmeta>";
+  const size_t max_main = size_t(2) << 20;
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<TXmpSplit> split = SplitExtendedXmp(packet, max_main);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  ASSERT_TRUE(split.has_value());
+  EXPECT_LE(split->Main.size(), max_main);
+  EXPECT_EQ(split->Guid, Md5Hex(split->Extension.data(), split->Extension.size()));
+  EXPECT_EQ(ExtendedXmpGuid(split->Main), split->Guid);
+  EXPECT_EQ(Occurrences(split->Main, "HasExtendedXMP"), 1u);
 }
 
 }  // namespace
