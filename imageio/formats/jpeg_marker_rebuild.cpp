@@ -6,6 +6,7 @@
 
 #include "codecs/photo/exif/exif_block.h"
 #include "codecs/photo/xmp/xmp_block.h"
+#include "codecs/photo/xmp/xmp_extension.h"
 #include "imagebase/params/params.h"
 
 namespace {
@@ -67,7 +68,13 @@ void RebuildXmp(TIOParamsVals& Params) {
   if (old >= 0) list.DeleteMarker(old);
   if (Params.XMP_Info().empty()) return;
   const std::vector<Byte> block = EncodeXmpBlock(Params);
-  if (block.size() <= kMaxMarkerData) list.AddMarker(JPEG_APP1, block.data(), Word(block.size()));
+  if (block.size() <= kMaxMarkerData) {
+    list.AddMarker(JPEG_APP1, block.data(), Word(block.size()));
+    return;
+  }
+  // Too large for one segment (a TIFF's packet, or a JPEG's grown by an edit): a main packet
+  // and an extension, which takes in the extension the packet named, if any.
+  PutExtendedXmp(list, XmpPacketWithExtension(Params), kMaxMarkerData);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "codecs/common/signature_probe.h"
 #include "codecs/photo/jpeg/jpeg.h"
 #include "codecs/photo/psd/psd_format.h"
+#include "codecs/photo/xmp/xmp_extension.h"
 #include "platform/pximage/pixel_convert.h"
 
 namespace {
@@ -153,8 +154,9 @@ std::vector<Byte> BuildPsdResources(TIOParamsVals& params, const TPxBitmap& merg
     const std::vector<Byte> thumbnail = BuildPsdThumbnail(*params.fEXIF_Bitmap);
     if (!thumbnail.empty()) PutBlock(out, psdThumbnail, thumbnail.data(), thumbnail.size());
   }
-  if (!params.XMP_Info().empty())
-    PutBlock(out, psdXMP, reinterpret_cast<const Byte*>(params.XMP_Info().data()), params.XMP_Info().size());
+  // One packet: a JPEG's extended XMP goes into it.
+  const std::string xmp = XmpPacketWithExtension(params);
+  if (!xmp.empty()) PutBlock(out, psdXMP, reinterpret_cast<const Byte*>(xmp.data()), xmp.size());
   if (out.size() % 2) out.push_back(0);
   return out;
 }

@@ -9,6 +9,7 @@
 #include "codecs/photo/tiff/tiff_writer_metadata.h"
 #include "codecs/photo/tiff/tiff_writer_normalise.h"
 #include "codecs/photo/tiff/tiff_writer_strips.h"
+#include "codecs/photo/xmp/xmp_extension.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ void AddPageTags(TTiffTagList& l, const TTIFFWriterOptions& o, const TIOParamsVa
   if (p.TIFF_PageNumber() > -1 || p.TIFF_PageCount() > -1)
     l.AddTiffTagShorts(297, {Word(std::max(p.TIFF_PageNumber(), 0)), Word(std::max(p.TIFF_PageCount(), 0))});
   AddTiffTagIptc(l, p);
-  AddTiffTagXmp(l, p);
+  // A picture's page holds one packet: a JPEG's extended XMP goes into it.
+  AddTiffTagXmp(l, XmpPacketWithExtension(p));
   AddTiffTagImagingAnnot(l, p);
   AddTiffTagICC(l, p);
   if (o.PhotometricKind == tkPalette) AddColorMap(l, o);
@@ -168,7 +170,8 @@ Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOPa
   if (Bitmap) {
     AddPageTags(list, options, IOParams);
   } else if (Options.TagPageCarriesXmpAndAnnotations) {
-    AddTiffTagXmp(list, IOParams);
+    // The parameters' record keeps the JPEG's segments beside it: the packet stays as read.
+    AddTiffTagXmp(list, IOParams.XMP_Info());
     AddTiffTagImagingAnnot(list, IOParams);
   }
   const Cardinal directory = list.WriteDirectory(InsertMode ? insert.OldTarget : 0);

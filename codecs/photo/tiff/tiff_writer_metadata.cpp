@@ -11,10 +11,9 @@ void AddTiffTagIptc(TTiffTagList& List, const TIOParamsVals& IOParams) {
   List.Add(33723, ttLong, count, List.WriteData(buffer.data(), buffer.size()));
 }
 
-void AddTiffTagXmp(TTiffTagList& List, const TIOParamsVals& IOParams) {
-  const std::string& xmp = IOParams.XMP_Info();
-  if (xmp.empty()) return;
-  List.AddTiffTagData(700, ttByte, Cardinal(xmp.size()), xmp.data(), xmp.size());
+void AddTiffTagXmp(TTiffTagList& List, const std::string& Packet) {
+  if (Packet.empty()) return;
+  List.AddTiffTagData(700, ttByte, Cardinal(Packet.size()), Packet.data(), Packet.size());
 }
 
 void AddTiffTagImagingAnnot(TTiffTagList& List, const TIOParamsVals& IOParams) {
