@@ -47,7 +47,8 @@ void TSaveThread::SaveJob(const TSaveJob& Job) {
   LoadUpright(Job.Source);
   FinishFilePart();
   if (IO->Aborting() || Image.IsEmpty()) {
-    batch_->AddFailure(Job.Source, "The file could not be read.");
+    const std::string why = IO->LastFailureReason();
+    batch_->AddFailure(Job.Source, why.empty() ? "The file could not be read." : "The file could not be read: " + why);
     return;
   }
   // The steps run in the order the viewer composes its picture: the photo with its one-shot

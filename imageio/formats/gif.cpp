@@ -6,7 +6,6 @@
 #include "imageio/io/file_frames.h"
 #include "imagebase/registry/file_types.h"
 #include "imageio/io/image_io.h"
-#include "imageio/io/failure_reasons.h"
 #include "platform/pximage/render.h"
 
 namespace {
@@ -162,8 +161,8 @@ void TPxImageIO::SaveToStreamGIF(TStream& Stream) {
 Integer TPxImageIO::InsertGifFrameInFile(const std::string& FileName, bool Replace) {
   BeginOperation(false);
   Integer frames = 0;
-  if (!PrepareBitmap({})) {
-    FailWork(kNoImageReason, FileName);
+  if (const char* why = SaveRefusal()) {
+    FailWork(why, FileName);
     return 0;
   }
   SignalingWork([&] {

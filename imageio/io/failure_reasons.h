@@ -2,6 +2,7 @@
 #pragma once
 
 inline constexpr char kNoImageReason[] = "there is no image to load into or to save";
+inline constexpr char kEmptyImageReason[] = "the image is empty: there is no picture to save";
 inline constexpr char kNoFileNameReason[] = "no file name was given";
 inline constexpr char kUnknownExtensionReason[] = "the file name's extension belongs to no known image format";
 inline constexpr char kUnknownFormatReason[] = "the file's content matches no known image format";

@@ -316,6 +316,9 @@ class TPxImageIO : public TIOParamsOwner {
   void MarkFailedByCurrentException();
   // False without a container or when its format is outside a non-empty Allowed set.
   bool PrepareBitmap(TSet<TPxPixelFormat> Allowed);
+  // Why a save cannot begin: there is no container, or it holds no picture, which would
+  // make a file of nothing or a writer's failure without a reason. Null when it can.
+  const char* SaveRefusal() const;
   void ApplyDefaultDpi();
   void ApplyAutoAdjustDpi();
   // Runs Body and then SignalWorkDone, which also runs when Body raises; the exception

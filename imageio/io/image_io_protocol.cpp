@@ -51,6 +51,12 @@ bool TPxImageIO::PrepareBitmap(TSet<TPxPixelFormat> Allowed) {
   return Allowed.Empty() || Allowed.Contains(fPxBitmap->PixelFormat());
 }
 
+const char* TPxImageIO::SaveRefusal() const {
+  if (!fPxBitmap) return kNoImageReason;
+  if (fPxBitmap->IsEmpty()) return kEmptyImageReason;
+  return nullptr;
+}
+
 void TPxImageIO::ApplyDefaultDpi() { FillMissingDpi(*fParams); }
 
 void TPxImageIO::ApplyAutoAdjustDpi() {
@@ -149,7 +155,7 @@ void TPxImageIO::RunWriter(TStream& Stream, const TSaveStep& Step, bool Framed) 
 void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& Step) {
   BeginOperation(true);
   fOperationFile = FileName;
-  if (!PrepareBitmap({})) return FailWork(kNoImageReason, FileName);
+  if (const char* why = SaveRefusal()) return FailWork(why, FileName);
   SignalingWork([&] {
     // A save cancelled before it began leaves an existing file as it was.
     if (fCancelCount.load() != fOperationCancelCount) return;
@@ -184,7 +190,7 @@ void TPxImageIO::SaveFileProtocol(const std::string& FileName, const TSaveStep& 
 
 void TPxImageIO::SaveStreamProtocol(TStream& Stream, const TSaveStep& Step) {
   BeginOperation(false);
-  if (!PrepareBitmap({})) return FailWork(kNoImageReason);
+  if (const char* why = SaveRefusal()) return FailWork(why);
   SignalingWork([&] {
     if (Aborting()) return;
     ConvertForWriter(Step);

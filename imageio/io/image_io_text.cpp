@@ -86,6 +86,7 @@ void TPxImageIO::SaveToText(const std::string& FileName, Integer ImageFormat, TP
     return;
   }
   if (TextFormat == pxtfASCIIArt) {
+    if (const char* why = SaveRefusal()) return FailWork(why, FileName);
     // Only 24-bit pictures have a form here; anything else is refused before a file exists.
     if (!PrepareBitmap({px24RGB})) return FailWork(kAsciiArtFormatReason, FileName);
     WriteTextFile(FileName, AsciiArt(*fPxBitmap));

@@ -668,6 +668,11 @@ void BreakTiffStrip(Bytes& b) {
   for (size_t e = ifd + 2; e < ifd + 2 + 12 * LE(b, ifd, 2); e += 12)
     if (LE(b, e, 2) == 273) PutLE32(b, e + 8, uint32_t(b.size() - 100));
 }
+// The header names a first directory past the file's end, and nothing follows it.
+void BreakTiffFirstDirectory(Bytes& b) {
+  b.resize(8);
+  PutLE32(b, 4, 0x1000);
+}
 // The first frame claims to be no pixel wide.
 void BreakGifWidth(Bytes& b) {
   size_t at = 13 + ((b[10] & 0x80) ? 3u << ((b[10] & 7) + 1) : 0);
@@ -694,6 +699,7 @@ TEST_F(SingleFrameTest, ADamagedFileShowsTheReadersReason) {
       {"c.tif", "-size 40x30 gradient:red-blue -compress none", BreakTiffStrip, "strip 0 is truncated"},
       {"d.gif", "-size 40x30 gradient:red-blue", BreakGifWidth, "the frame is empty"},
       {"e.bmp", "-size 40x30 gradient:red-blue -type TrueColor", BreakBmpHeight, "the pixel data ends at row 31 of 30000"},
+      {"f.tif", "-size 40x30 gradient:red-blue -compress none", BreakTiffFirstDirectory, "lies outside the file"},
   };
   const std::string folder = (pictures_.path() / "damaged").string();
   fs::create_directories(folder);

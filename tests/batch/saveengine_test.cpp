@@ -186,6 +186,42 @@ TEST_F(SaveEngineTest, FilesThatFailToLoadEndWith100AndSayWhy) {
   EXPECT_FALSE(fs::exists(dir_.file("out"))) << "nothing went into the save folder";
 }
 
+// A file whose header is read but that holds no picture (a TIFF whose first directory lies
+// past its end, a GIF without a frame) is reported as not read, with the reader's reason, on
+// the batch's road and on the viewer's Apply, which saves over the file: nothing is written,
+// and the file stays as it was.
+TEST_F(SaveEngineTest, AFileThatHoldsNoPictureIsReportedWithTheReadersReason) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } files[] = {
+      {"header.tif", {'I', 'I', 42, 0, 0x00, 0x10, 0, 0}, "TIFF: the first image directory, at offset 4096, lies outside the file"},
+      {"frameless.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, "GIF: the file holds no image"},
+  };
+  fs::create_directories(dir_.path() / "in");
+  for (const auto& f : files) {
+    for (const bool apply : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (apply ? ", the viewer's Apply" : ", a batch to PNG"));
+      const std::string file = dir_.file(std::string("in/") + f.name);
+      bwtest::WriteFileBytes(file, f.bytes);
+      TRenderOptions brighter;
+      brighter.Brightness = 60;
+      reports_.clear();
+      if (apply) RunBatch([&] { engine_->SaveFile(file, brighter, true, {}); });
+      else RunBatch([&] { engine_->SaveFiles({file}, ""); });
+      const auto failures = engine_->Failures();
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_EQ(failures[0].FileName, file);
+      EXPECT_EQ(failures[0].Reason, std::string("The file could not be read: ") + f.reason);
+      EXPECT_NE(engine_->TakeFailuresReport().find(f.reason), std::string::npos);
+      EXPECT_EQ(bwtest::ReadFileBytes(file), f.bytes);
+      EXPECT_EQ(TempFilesIn(dir_.path() / "in"), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(dir_.file("out"))) << "nothing went into the save folder";
+    }
+  }
+}
+
 TEST_F(SaveEngineTest, TheSaveFolderIsMadeOnlyWhenAFileGoesThere) {
   auto files = MakeJpegs(3);
   const std::string folder = dir_.file("deep/er/out");

@@ -125,6 +125,9 @@ const DamagedFile kDamaged[] = {
        return b;
      },
      {"GIF", "60000 x 60000", "exceed"}},
+    {"gif without a frame", "gif",
+     [] { return Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}; },
+     {"GIF", "holds no image"}},
     {"gif without its signature", "gif",
      [] {
        Bytes b = Saved(&TPxImageIO::SaveToStreamGIF);
@@ -147,6 +150,13 @@ const DamagedFile kDamaged[] = {
        return b;
      },
      {"BMP", "ends at row 6 of 16"}},
+    {"bmp of no height", "bmp",
+     [] {
+       Bytes b = Saved(&TPxImageIO::SaveToStreamBMP);
+       b[22] = b[23] = b[24] = b[25] = 0;
+       return b;
+     },
+     {"BMP", "no width or no height"}},
     {"bmp without its signature", "bmp",
      [] {
        Bytes b = Saved(&TPxImageIO::SaveToStreamBMP);
@@ -154,6 +164,7 @@ const DamagedFile kDamaged[] = {
        return b;
      },
      {"BMP", "\"BM\""}},
+    {"icon of no image", "ico", [] { return Bytes{0, 0, 1, 0, 0, 0}; }, {"ICO", "holds no image"}},
     {"pcx that the file ends inside", "pcx",
      [] {
        Bytes b = Saved(&TPxImageIO::SaveToStreamPCX);

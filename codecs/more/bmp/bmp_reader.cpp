@@ -250,7 +250,13 @@ void DecodeBmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   Int64 data_size = h.data_size;
   if (block >= 1) data_size = block - (reader.Position() - start);
 
-  if (h.width == 0 || h.height == 0 || Options.Preview) return;
+  if (Options.Preview) return;
+  // A header of no width or no height describes no picture: the parameters are what it
+  // says, and a read of the picture fails.
+  if (h.width == 0 || h.height == 0) {
+    Progress.Fail("BMP: the header gives no width or no height");
+    return;
+  }
   // A negative width, or a height that does not fit the container, is damage.
   if (h.width < 0 || h.height > INT32_MAX || h.width > INT32_MAX) {
     Progress.Fail(Format("BMP: the dimensions (%lld x %lld) are impossible", (long long)h.width, (long long)h.height));

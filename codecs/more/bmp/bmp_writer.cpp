@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/more/bmp/bmp.h"
 #include "codecs/more/bmp/bmp_format.h"
 #include "codecs/more/bmp/bmp_rle.h"
@@ -257,5 +258,6 @@ class TBmpWriter {
 
 void EncodeBmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                Boolean SaveAlpha) {
+  if (RefuseEmptyImage(Bitmap, Progress, "BMP")) return;
   TBmpWriter(Stream, Bitmap, IOParams, Progress, SaveAlpha).Write();
 }

@@ -72,7 +72,8 @@ class TIconReader {
   }
 
   // Positions the stream at the chosen image. False when there is nothing (more) to do:
-  // the index is out of range, the file was read as a bitmap, or the entry is damaged.
+  // the file was read as a bitmap, or the index is out of range or the entry damaged (both
+  // failures).
   bool ReadDirectory(TIcoEntry& entry, Integer& count) {
     const TIcoHead head = ReadIcoHead(reader_);
     if (IsIcon() && head.reserved == kBmpMagic) {
@@ -85,7 +86,11 @@ class TIconReader {
     }
     const Integer index = params_.ImageIndex();
     count = head.count;
-    if (index < 0 || index >= count) return false;
+    if (index < 0 || index >= count) {
+      if (count == 0) progress_.Fail("ICO: the file holds no image");
+      else progress_.Fail(Format("ICO: the file holds %d image(s); there is no image of index %d", int(count), int(index)));
+      return false;
+    }
     params_.SetImageCount(count);
     if (IsIcon()) ListSizes(count);
     reader_.Seek(start_ + kIcoHeadSize + Int64(index) * kIcoEntrySize);

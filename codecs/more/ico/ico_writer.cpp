@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/more/bmp/bmp_format.h"
 #include "codecs/common/le_bytes.h"
 #include "codecs/more/ico/ico.h"
@@ -200,7 +201,8 @@ void EncodeIco(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
   const bool sizes_fit = std::all_of(Sizes.begin(), Sizes.end(), [](const TIOICOSize& s) {
     return s.Width >= 1 && s.Width <= kLargestSide && s.Height >= 1 && s.Height <= kLargestSide;
   });
-  if (Bitmap.IsEmpty() || Sizes.empty() || Sizes.size() > 0xFFFF || !sizes_fit) {
+  if (RefuseEmptyImage(Bitmap, Progress, "ICO")) return;
+  if (Sizes.empty() || Sizes.size() > 0xFFFF || !sizes_fit) {
     Progress.Abort();
     return;
   }

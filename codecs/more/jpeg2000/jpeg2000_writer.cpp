@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/more/jpeg2000/jpeg2000.h"
 #include "codecs/more/jpeg2000/jpeg2000_options.h"
 #include "codecs/more/jpeg2000/jpeg2000_stream.h"
@@ -28,6 +29,7 @@ bool Opaque(const TPxBitmap& alpha) {
 
 void EncodeJpeg2000(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                     Integer Format) {
+  if (RefuseEmptyImage(Bitmap, Progress, "JPEG 2000")) return;
   const TPxPixelFormat pf = Bitmap.PixelFormat();
   const int width = Bitmap.Width(), height = Bitmap.Height();
   if ((pf != px24RGB && pf != px1g) || width <= 0 || height <= 0) return Progress.Abort();

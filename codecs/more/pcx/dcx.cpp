@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/common/le_bytes.h"
 #include "codecs/more/pcx/pcx.h"
 #include "platform/core/stream_reader.h"
@@ -74,6 +75,7 @@ void DecodeDcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TPro
 }
 
 void EncodeDcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
+  if (RefuseEmptyImage(Bitmap, Progress, "DCX")) return;
   std::vector<Int64> offsets, sizes;
   TStreamReader reader(Stream);
   const Int64 size = reader.Size();

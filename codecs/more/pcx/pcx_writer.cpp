@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/more/pcx/pcx.h"
 #include "codecs/more/pcx/pcx_header.h"
 #include "codecs/more/pcx/pcx_rle.h"
@@ -77,6 +78,7 @@ class TPcxRowWriter {
 }  // namespace
 
 void EncodePcx(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
+  if (RefuseEmptyImage(Bitmap, Progress, "PCX")) return;
   const int depth = OutputDepth(IOParams);
   // Other depths have no line layout: a header with no rows would pass for an image.
   if (depth != 1 && depth != 4 && depth != 8 && depth != 24) {

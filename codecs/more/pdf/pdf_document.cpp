@@ -1,5 +1,6 @@
 #include <string>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/common/checked_write_stream.h"
 #include "codecs/more/pdf/pdf.h"
 #include "codecs/more/pdf/pdf_text.h"
@@ -109,6 +110,7 @@ void EndPdf(std::unique_ptr<TPdfDocument> Handle, TStream& Stream, TIOParamsVals
 }
 
 void EncodePdf(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
+  if (RefuseEmptyImage(Bitmap, Progress, "PDF")) return;
   std::unique_ptr<TPdfDocument> doc = BeginPdf(IOParams);
   AddPdfPage(*doc, Bitmap, IOParams, Progress);
   if (Progress.Aborted()) return;

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/more/pnm/pnm.h"
 #include "imagebase/cms/cms_convert.h"
@@ -40,10 +41,7 @@ TPxPixelFormat SourceFormatOf(TPnmForm form) {
 }  // namespace
 
 void EncodePxm(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
-  if (Bitmap.IsEmpty()) {
-    Progress.Abort();
-    return;
-  }
+  if (RefuseEmptyImage(Bitmap, Progress, "PNM")) return;
   const TPnmForm form = FormOf(IOParams, Bitmap.PixelFormat());
   // A picture in another pixel format is written from a converted copy; the caller's
   // bitmap stays as it is.

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/more/postscript/ascii85.h"
 #include "codecs/more/postscript/page_data.h"
@@ -194,6 +195,8 @@ void EndPostScript(std::unique_ptr<TPostScriptDocument> Handle, TStream& Stream,
 }
 
 void EncodePostScript(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
+  // Refused before the document's header is written.
+  if (RefuseEmptyImage(Bitmap, Progress, "PostScript")) return;
   std::unique_ptr<TPostScriptDocument> doc = BeginPostScript(Stream, IOParams, Progress);
   if (!doc) return;
   AddPostScriptPage(*doc, Stream, Bitmap, IOParams, Progress);

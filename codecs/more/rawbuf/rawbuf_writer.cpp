@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/more/rawbuf/rawbuf.h"
 #include "codecs/more/rawbuf/rawbuf_layout.h"
@@ -125,6 +126,7 @@ class TRawWriter {
 }  // namespace
 
 void EncodeBmpRaw(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
+  if (RefuseEmptyImage(Bitmap, Progress, "Raw pixels")) return;
   const TRawLayout layout = RawLayoutOf(Bitmap, IOParams);
   if (!layout.Valid()) return;
   TRawWriter(Stream, Bitmap, IOParams, Progress, layout).Write();

@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/more/tga/tga.h"
 #include "codecs/more/tga/tga_format.h"
 #include "codecs/more/tga/tga_packets.h"
@@ -51,6 +52,7 @@ const TPxBitmap* SourceFor(int depth, const TPxBitmap& bitmap, TPxBitmap& copy) 
 
 void EncodeTarga(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                  const TPxMask* AlphaMask) {
+  if (RefuseEmptyImage(Bitmap, Progress, "TGA")) return;
   // Anything else would leave a file of a header alone, reported as written.
   if ((Bitmap.PixelFormat() != px24RGB && Bitmap.PixelFormat() != px1g) || Bitmap.Width() <= 0 ||
       Bitmap.Height() <= 0)

@@ -1,15 +1,13 @@
 #include <string>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/common/row_progress.h"
 #include "codecs/more/wbmp/wbmp.h"
 #include "codecs/more/wbmp/wbmp_int.h"
 #include "platform/pximage/pixel_convert.h"
 
 void EncodeWbmp(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& /*IOParams*/, TProgressRec& Progress) {
-  if (Bitmap.IsEmpty()) {
-    Progress.Abort();
-    return;
-  }
+  if (RefuseEmptyImage(Bitmap, Progress, "WBMP")) return;
   TPxBitmap copy;
   const TPxBitmap* source = &Bitmap;
   if (Bitmap.PixelFormat() != px1g) {

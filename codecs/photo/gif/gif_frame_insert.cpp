@@ -3,6 +3,7 @@
 // copy succeeded.
 #include <new>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
 #include "codecs/photo/gif/gif_file_copy.h"
@@ -135,7 +136,7 @@ class TGifFrameInserter {
 
 Integer InsertGifFrameStream(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams,
                              TProgressRec& Progress) {
-  if (Progress.Aborted()) return 0;
+  if (Progress.Aborted() || RefuseEmptyImage(Bitmap, Progress, "GIF")) return 0;
   Progress.Report(0);
   try {
     TGifFrameInserter inserter(Stream, Bitmap, IOParams, Progress);

@@ -47,6 +47,10 @@ class TGifFrameReader {
       }
       // Any other byte is noise between blocks.
     }
+    // A file without the frame asked for holds nothing to show.
+    if (progress_.Aborted() || wanted_met_) return;
+    if (frames_ == 0) progress_.Fail("GIF: the file holds no image");
+    else progress_.Fail(Format("GIF: the file holds %d frame(s); there is no frame of index %d", int(frames_), int(wanted_)));
   }
 
  private:
@@ -121,6 +125,7 @@ class TGifFrameReader {
       SkipImageData();
       return true;
     }
+    wanted_met_ = true;
     return ReadWantedImage(d, local);
   }
 
@@ -324,6 +329,7 @@ class TGifFrameReader {
   std::unique_ptr<TPxMask>& mask_;
   bool ignore_transparency_;
   Integer wanted_;
+  bool wanted_met_ = false;
 
   Byte gce_packed_ = 0;
   Word gce_delay_ = 0;

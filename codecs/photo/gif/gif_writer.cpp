@@ -3,6 +3,7 @@
 #include <string>
 #include <new>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/photo/gif/gif.h"
 #include "codecs/photo/gif/gif_blocks.h"
 #include "codecs/photo/gif/gif_frame_blocks.h"
@@ -68,7 +69,7 @@ void WriteGif(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TProgre
 }  // namespace
 
 void EncodeGif(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress) {
-  if (Progress.Aborted()) return;
+  if (Progress.Aborted() || RefuseEmptyImage(Bitmap, Progress, "GIF")) return;
   Progress.Report(0);
   try {
     WriteGif(Stream, Bitmap, IOParams, Progress);

@@ -11,6 +11,7 @@
 #include <vector>
 #include <new>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/photo/png/png.h"
 #include "codecs/photo/png/png_text.h"
 #include "platform/core/text.h"
@@ -326,6 +327,8 @@ class TPngWriter {
 
 void EncodePng(TStream& Stream, TPxBitmap& Bitmap, TIOParamsVals& IOParams, TProgressRec& Progress,
                const TPxMask* AlphaMask) {
+  // The library would take an empty picture for an error of its own and raise.
+  if (RefuseEmptyImage(Bitmap, Progress, "PNG")) return;
   TPngWriter writer(Stream, Bitmap, IOParams, Progress, AlphaMask);
   writer.Run();
 }

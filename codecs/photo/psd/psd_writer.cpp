@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "codecs/common/empty_image.h"
 #include "codecs/photo/psd/psd.h"
 #include "codecs/photo/psd/psd_channel_writer.h"
 #include "codecs/photo/psd/psd_format.h"
@@ -38,10 +39,10 @@ bool WriteBE32(TStream& stream, TProgressRec& progress, Cardinal v) {
 
 void EncodePhotoshop(TStream& Stream, TIOParamsVals& IOParams, TProgressRec& Progress, TPxBitmap& Bitmap,
                      const TPxLayerList& Layers) {
+  if (RefuseEmptyImage(Bitmap, Progress, "PSD")) return;
   Word mode = 0, depth = 0;
   if (!PsdWriteMode(Bitmap.PixelFormat(), mode, depth))
     return Progress.Fail("PSD: images of this pixel format cannot be written");
-  if (Bitmap.IsEmpty()) return Progress.Fail("PSD: there is no image to write");
   const TPxPixelFormat pf = FormatOf(mode, depth);
   std::vector<TPxBitmap> converted;
   converted.reserve(Layers.size() + 1);  // pointers into it stay valid

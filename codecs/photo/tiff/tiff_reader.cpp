@@ -9,6 +9,7 @@
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "codecs/photo/tiff/tiff_vars.h"
 #include "imagebase/params/params.h"
+#include "platform/core/text.h"
 #include "platform/pximage/global_settings.h"
 
 namespace {
@@ -49,6 +50,16 @@ const TTIFFEnv* LoadPointedDirectory(const TTIFFEnv& page, Word tag, Int64 base,
   if (offset == 0) return nullptr;
   LoadLinkedDirectory(page, offset, base, out);
   return &out;
+}
+
+// Why the directory of page index was not met on the chain that starts at first and holds
+// pages directories.
+std::string MissingPageReason(const TTIFFEnv& main, Cardinal first, Integer index, Integer pages) {
+  if (pages > 0) return Format("TIFF: the file holds %d page(s); there is no page of index %d", pages, index);
+  if (first == 0) return "TIFF: the header names no image directory";
+  if (Int64(first) + main.StreamBase + 2 > main.Stream->Size())
+    return Format("TIFF: the first image directory, at offset %u, lies outside the file", first);
+  return Format("TIFF: the first image directory, at offset %u, holds no entries", first);
 }
 
 }  // namespace
@@ -94,10 +105,14 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   main.Intel = header.Id == kLittleEndian;
   header.Ver = main.Get16(head + 2);
   header.PosIFD = main.Get32(head + 4);
-  if (header.PosIFD == 0 && !Options.Header) return;
 
+  // Without parameters the chain is only counted: no page is asked for.
   const Integer index = IOParams ? IOParams->TIFF_ImageIndex() : -1;
-  if (!ReadTiffIFDChain(index, header.PosIFD, main, PageCount) || !IOParams) return;
+  if (!ReadTiffIFDChain(index, header.PosIFD, main, PageCount)) {
+    if (IOParams) Progress.Fail(MissingPageReason(main, header.PosIFD, index, PageCount));
+    return;
+  }
+  if (!IOParams) return;
   TIOParamsVals& params = *IOParams;
 
   if (params.TIFF_SubIndex() >= 0) {

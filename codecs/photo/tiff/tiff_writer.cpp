@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codecs/common/empty_image.h"
 #include "imagebase/metadata/tiff_byte_order.h"
 #include "codecs/photo/tiff/tiff_insert_point.h"
 #include "codecs/photo/tiff/tiff_tag_list.h"
@@ -114,10 +115,7 @@ Integer EncodeTiff(TStream& Stream, Boolean InsertMode, TPxBitmap* Bitmap, TIOPa
   TTIFFWriterOptions options;
   TTiffWriterImage image;
   if (Bitmap) {
-    if (Bitmap->IsEmpty()) {
-      Progress.Abort();
-      return 0;
-    }
+    if (RefuseEmptyImage(*Bitmap, Progress, "TIFF")) return 0;
     NormaliseTiffPage(*Bitmap, IOParams, options, image);
     if (image.W->IsEmpty()) {  // no memory for a converted copy
       Progress.Abort();

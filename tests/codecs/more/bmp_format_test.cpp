@@ -161,14 +161,17 @@ TEST(BmpReaderTest, LongHeadersFindPaletteAfterTheHeaderAndPixelsByOffset) {
   }
 }
 
-TEST(BmpReaderTest, ZeroSizeFillsParametersOnly) {
+// A header of no width describes no picture: the read fails and says why, after filling
+// the parameters from the header.
+TEST(BmpReaderTest, ZeroSizeFillsParametersOnlyAndFails) {
   BmpSpec s;
   s.width = 0;
   s.height = 5;
   s.bits = 8;
   BmpRead r;
   ReadBmpBytes(MakeBmp(s), r);
-  EXPECT_FALSE(r.progress.Aborted());
+  EXPECT_TRUE(r.progress.Aborted());
+  EXPECT_EQ(r.progress.reason.Text(), "BMP: the header gives no width or no height");
   EXPECT_TRUE(r.bitmap.IsEmpty());
   EXPECT_EQ(r.params.Height(), 5);
   EXPECT_EQ(r.params.BitsPerSample(), 8);
@@ -330,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"hugeHeaderSize", [](Bytes& f) { PutLE(f, 14, 0xFFFFFFF0u, 4); }, false},
         DamageCase{"offsetBeyondEnd", [](Bytes& f) { PutLE(f, 10, 0x7FFFFFFF, 4); }, false},
         DamageCase{"truncated", [](Bytes& f) { f.resize(60); }, true},
-        DamageCase{"headerOnly", [](Bytes& f) { f.resize(20); }, false}),
+        DamageCase{"headerOnly", [](Bytes& f) { f.resize(20); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpReaderTest, InMemoryBitmapWithoutFileHeaderReadsTheSame) {

@@ -43,10 +43,12 @@ inline testing::AssertionResult SameContainer(const TPxBitmap& a, const TPxBitma
 // A progress record with its own abort flag, recording every percentage reported.
 struct ProgressProbe {
   std::atomic<bool> aborting{false};
+  TFailureReason reason;
   std::vector<int> reports;
   TProgressRec rec;
   ProgressProbe() {
     rec.Aborting = &aborting;
+    rec.Reason = &reason;
     rec.fOnProgress = [this](void*, Integer per) { reports.push_back(per); };
   }
   bool Aborted() const { return aborting.load(); }

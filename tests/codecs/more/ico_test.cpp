@@ -336,10 +336,16 @@ TEST(IcoReaderTest, DirectoryListsEveryImageAndTheIndexPicksOne) {
   EXPECT_EQ(second.mask->GetPixel(5, 3), 24);
   EXPECT_EQ(RgbOf(second.bitmap).at(5, 3, 2), 5);
 
+  // An image the file does not hold leaves nothing to show: the read fails and says why.
   IcoRead beyond;
   ReadIcon(file, beyond, {.index = 2});
-  EXPECT_FALSE(beyond.progress.Aborted());
+  EXPECT_TRUE(beyond.progress.Aborted());
+  EXPECT_EQ(beyond.progress.reason.Text(), "ICO: the file holds 2 image(s); there is no image of index 2");
   EXPECT_TRUE(beyond.bitmap.IsEmpty());
+  IcoRead none;
+  ReadIcon(IconFile(1, {}), none);
+  EXPECT_TRUE(none.progress.Aborted());
+  EXPECT_EQ(none.progress.reason.Text(), "ICO: the file holds no image");
 }
 
 TEST(IcoReaderTest, ThirtyTwoBitsWithoutAlphaTakeTheAndMask) {

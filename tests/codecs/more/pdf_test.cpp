@@ -168,7 +168,7 @@ TEST(PdfFormatTest, PagesThatCannotBeMadeFailWithAReason) {
   std::vector<Case> cases;
   cases.push_back({"no paper width", ColourPicture(10, 10), 0, 842, "PDF: a paper of 0 x 842 points holds no page"});
   cases.push_back({"negative paper height", BilevelPicture(10, 10), 595, -1, "PDF: a paper of 595 x -1 points holds no page"});
-  cases.push_back({"empty image", TPxBitmap(), 595, 842, "PDF: the image is empty"});
+  cases.push_back({"empty image", TPxBitmap(), 595, 842, "PDF: there is no image to write"});
   cases.push_back({"gray image", TPxBitmap(4, 4, px8g), 595, 842, "PDF: only 1-bit and 24-bit images become pages"});
   for (auto& c : cases) {
     TIOParamsVals p;

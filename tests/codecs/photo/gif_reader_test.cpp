@@ -150,14 +150,32 @@ TEST(GifReader, WantedFrameTakesOnlyItsOwnGraphicControl) {
   EXPECT_EQ(first.mask->GetPixel(0, 0), 255);
 }
 
-TEST(GifReader, IndexBeyondTheLastFrameDecodesNothingButCountsFrames) {
-  const std::vector<uint8_t> file =
-      giftest::Builder(3, 2, kFourColours).Image(0, 0, 3, 2, kPixels, 2).Image(0, 0, 3, 2, kPixels, 2).Finish();
-  const giftest::Decoded d = giftest::DecodeBytes(file, 5);
-  EXPECT_FALSE(d.aborted);
-  EXPECT_TRUE(d.bitmap.IsEmpty());
-  EXPECT_EQ(d.params->ImageCount(), 2);
-  EXPECT_EQ(d.params->GIF_ImageCount(), 2);
+// A frame the file does not hold leaves nothing to show: the read fails and says why, and
+// still counts the frames there are, in a full read and in a look at the parameters.
+TEST(GifReader, AFrameTheFileDoesNotHoldFailsButCountsFrames) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    Integer index;
+    const char* reason;
+  } cases[] = {
+      {"index beyond the last frame",
+       giftest::Builder(3, 2, kFourColours).Image(0, 0, 3, 2, kPixels, 2).Image(0, 0, 3, 2, kPixels, 2).Finish(), 5,
+       "GIF: the file holds 2 frame(s); there is no frame of index 5"},
+      {"no frame at all", giftest::Builder(3, 2, kFourColours).Finish(), 0, "GIF: the file holds no image"},
+  };
+  for (const auto& c : cases) {
+    for (const bool preview : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (preview ? ", parameters only" : ""));
+      const giftest::Decoded d = giftest::DecodeBytes(c.file, c.index, false, preview);
+      EXPECT_TRUE(d.aborted);
+      EXPECT_EQ(d.reason, c.reason);
+      EXPECT_TRUE(d.bitmap.IsEmpty());
+      const Integer frames = c.index == 0 ? 0 : 2;
+      EXPECT_EQ(d.params->ImageCount(), frames);
+      EXPECT_EQ(d.params->GIF_ImageCount(), frames);
+    }
+  }
 }
 
 TEST(GifReader, EachCommentSubBlockIsOneEntryAndEmptyTextsAreDropped) {

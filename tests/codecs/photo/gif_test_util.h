@@ -23,6 +23,7 @@ struct Decoded {
   std::unique_ptr<TPxMask> mask;
   Integer frames = 0;
   bool aborted = false;
+  std::string reason;
   std::unique_ptr<TIOParamsVals> params;
 
   // The frame with its mask as alpha, as ImageMagick shows a frame.
@@ -43,11 +44,14 @@ inline Decoded DecodeBytes(const std::vector<uint8_t>& bytes, Integer index, boo
   d.params->SetGIF_ImageIndex(index);
   d.params->IsNativePixelFormat = native;
   TAbortFlag abort{false};
+  TFailureReason reason;
   TProgressRec progress;
   progress.Aborting = &abort;
+  progress.Reason = &reason;
   TPxMemStream stream(bytes.data(), Int64(bytes.size()));
   DecodeGif(stream, d.bitmap, d.frames, *d.params, progress, preview, d.mask, false);
   d.aborted = abort;
+  d.reason = reason.Text();
   return d;
 }
 

@@ -20,6 +20,7 @@ using Dir = TiffBuilder::Directory;
 struct ReadResult {
   bool aborted = false;
   Integer pages = -1;
+  std::string reason;
 };
 
 struct ReadOptions {
@@ -36,12 +37,15 @@ ReadResult ReadParams(const std::vector<uint8_t>& tiff, TIOParamsVals& p, ReadOp
   stream.WriteBuffer(file.data(), Int64(file.size()));
   stream.SetPosition(o.at);
   TAbortFlag abort{false};
+  TFailureReason reason;
   TProgressRec progress;
   progress.Aborting = &abort;
+  progress.Reason = &reason;
   std::unique_ptr<TPxMask> mask;
   ReadResult r;
   DecodeTiff(nullptr, stream, r.pages, &p, progress, mask, {.Preview = true, .RelativeOffsets = o.relative, .IgnoreAlpha = true, .IsThumbnail = o.thumbnail, .ExifOffsetsFromBase = o.exif_from_base});
   r.aborted = abort;
+  r.reason = reason.Text();
   return r;
 }
 
@@ -108,12 +112,14 @@ TEST_P(TiffReaderParams, PagesAndPageIndex) {
   EXPECT_EQ(second.TIFF_ImageCount(), 2);
   EXPECT_EQ(second.ImageCount(), 2);
 
-  // An index past the last page is no failure, and leaves the parameters alone.
+  // An index past the last page names no picture: the read fails, says so, counts the pages
+  // and leaves the parameters alone.
   TIOParamsVals past;
   past.SetTIFF_ImageIndex(3);
   past.SetWidth(99);
   r = ReadParams(file, past);
-  EXPECT_FALSE(r.aborted);
+  EXPECT_TRUE(r.aborted);
+  EXPECT_EQ(r.reason, "TIFF: the file holds 2 page(s); there is no page of index 3");
   EXPECT_EQ(r.pages, 2);
   EXPECT_EQ(past.Width(), 99);
 }
@@ -121,40 +127,59 @@ TEST_P(TiffReaderParams, PagesAndPageIndex) {
 TEST_P(TiffReaderParams, DirectoryStageFailures) {
   struct Case {
     const char* name;
-    bool aborted;
     Integer pages;
+    const char* reason;  // empty: no failure
   };
   // Each builder makes one file of the table.
   std::vector<std::pair<Case, std::vector<uint8_t>>> files;
   {
     TiffBuilder b(big_endian());
     b.Page().Long(256, 4).Long(257, 3).Shorts(258, {8, 8, 8}).Short(277, 3);
-    files.push_back({{"equal sample depths", false, 1}, b.Build()});
+    files.push_back({{"equal sample depths", 1, ""}, b.Build()});
   }
   {
     TiffBuilder b(big_endian());
     b.Page().Long(256, 4).Long(257, 3).Shorts(258, {8, 8, 16}).Short(277, 3);
-    files.push_back({{"sample depths that differ", true, 1}, b.Build()});
+    files.push_back({{"sample depths that differ", 1, "differ in their bits per sample"}, b.Build()});
   }
   {
     TiffBuilder b(big_endian());
     b.Page().Long(257, 3).Short(258, 8);
-    files.push_back({{"no width", true, 1}, b.Build()});
+    files.push_back({{"no width", 1, "no width or no height"}, b.Build()});
   }
   {
     TiffBuilder b(big_endian());
     BasicPage(b);
     b.SetFirstOffset(0);
-    files.push_back({{"first directory offset 0", false, 0}, b.Build()});
+    files.push_back({{"first directory offset 0", 0, "TIFF: the header names no image directory"}, b.Build()});
+  }
+  {
+    TiffBuilder b(big_endian());
+    BasicPage(b);
+    b.SetFirstOffset(0x1000);
+    files.push_back({{"first directory past the end", 0, "TIFF: the first image directory, at offset 4096, lies outside the file"},
+                     b.Build()});
+  }
+  {
+    TiffBuilder b(big_endian());
+    BasicPage(b);
+    std::vector<uint8_t> file = b.Build();
+    file.resize(8);
+    file.insert(file.end(), {0, 0, 0, 0, 0, 0});  // a count of 0 entries and no next directory
+    for (int i = 0; i < 4; ++i) file[4 + size_t(i)] = 0;
+    file[big_endian() ? 7 : 4] = 8;  // the directory right after the header
+    files.push_back({{"first directory of no entries", 0, "TIFF: the first image directory, at offset 8, holds no entries"},
+                     file});
   }
   {
     std::vector<uint8_t> garbage = {'X', 'X', 42, 0, 8, 0, 0, 0, 0, 0};
-    files.push_back({{"neither II nor MM", true, 0}, garbage});
+    files.push_back({{"neither II nor MM", 0, "byte-order mark"}, garbage});
   }
   for (const auto& [c, file] : files) {
     TIOParamsVals p;
     const ReadResult r = ReadParams(file, p);
-    EXPECT_EQ(r.aborted, c.aborted) << c.name;
+    EXPECT_EQ(r.aborted, *c.reason != 0) << c.name;
+    EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
     EXPECT_EQ(r.pages, c.pages) << c.name;
   }
   // A thumbnail read goes on without a size: the thumbnail directory may have none.
