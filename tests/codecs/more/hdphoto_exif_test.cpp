@@ -231,8 +231,8 @@ class HdPhotoLongDescription : public testing::TestWithParam<size_t> {};
 // directory and the Interop directory it leads to stand past the file's first 64 KB, where
 // the encoder wrote the Interop pointer outside its buffer (four stray bytes in the
 // description, or the program's end). The save succeeds, the description is kept byte for
-// byte, every tag of the EXIF and Interop directories reads as it did, and the reference
-// decoder decodes the file.
+// byte, every tag of the EXIF and Interop directories reads as it did, with exiftool and
+// with our reader, and the reference decoder decodes the file.
 TEST_P(HdPhotoLongDescription, KeepsTheInteropDirectoryPastTheFirst64KB) {
   ASSERT_TRUE(ToolsInstalled({"exiftool", "JxrDecApp", kConvert}));
   const CameraExif camera = CameraExifCases().front();
@@ -263,6 +263,11 @@ TEST_P(HdPhotoLongDescription, KeepsTheInteropDirectoryPastTheFirst64KB) {
   ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
   EXPECT_EQ(back.Params().EXIF_ImageDescription(), text);
   EXPECT_DOUBLE_EQ(back.Params().EXIF_ExposureTime(), io.Params().EXIF_ExposureTime());
+  // What our reader took of the Interop directory travels on (a TIFF holds the description).
+  const std::string tif = dir.file("from_jxr.tif");
+  back.SaveToFile(tif);
+  ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
+  EXPECT_EQ(ExifToolGroup(ExifToolTags(tif), "[InteropIFD]"), ExifToolGroup(before, "[InteropIFD]"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, HdPhotoLongDescription, testing::Values(70000, 131000));
