@@ -2,10 +2,7 @@
 
 namespace {
 
-Cardinal Get16(const std::vector<Byte>& d, size_t at) { return Cardinal(d[at] | (d[at + 1] << 8)); }
-Cardinal Get32(const std::vector<Byte>& d, size_t at) { return Get16(d, at) | (Get16(d, at + 2) << 16); }
-void Put16(std::vector<Byte>& d, size_t at, Cardinal v) { d[at] = Byte(v), d[at + 1] = Byte(v >> 8); }
-void Put32(std::vector<Byte>& d, size_t at, Cardinal v) { Put16(d, at, v & 0xFFFF), Put16(d, at + 2, v >> 16); }
+using namespace hdp_le;
 
 // The library writes the texts that need room outside their entries (more than four bytes
 // with the zero) one after the other, so that a text after one of an odd length stands at an
@@ -22,8 +19,6 @@ constexpr char kPlaceholder[] = "padding";
 constexpr Word kTextTags[] = {tagImageDescription, tagMake,   tagModel,    tagSoftware,
                               tagDateTime,         tagArtist, tagCopyright};
 static_assert(sizeof kPlaceholder >= std::size(kTextTags), "room for a byte of padding after each text");
-
-constexpr size_t kEntrySize = 12;
 
 // The file's one directory, as the encoder writes it: little-endian, after an 8-byte header.
 struct TContainerDirectory {
@@ -52,43 +47,6 @@ struct TContainerDirectory {
     Put16(file, at, Cardinal(--count));
   }
 };
-
-// A directory of a little-endian block read soundly (ReadExifLayout), on its own; its
-// pointer to the Interop directory goes, to be written where that directory is laid.
-THdpDirectory Standalone(const TExifBlockBytes& block, const TExifDirectory& directory) {
-  THdpDirectory out;
-  for (const TExifEntry& e : directory.Entries) {
-    if (e.Tag == tagInteropIFD) continue;
-    THdpDirectory::TItem item{e, {}};
-    if (TExifBlockBytes::ValueSize(e) > 4) {
-      const std::optional<TExifValue> value = block.Value(e);
-      if (!value) continue;
-      item.Value = value->Bytes;
-    }
-    out.Items.push_back(std::move(item));
-  }
-  out.Sort();
-  if (const TExifEntry* note = directory.Find(tagMakerNote)) out.NoteFrom = block.FieldNumber(*note);
-  return out;
-}
-
-// The EXIF and GPS directories of a TIFF structure as this file holds them; none for a
-// directory the structure does not hold, and none at all when it has no readable main
-// directory. A big-endian structure is made little-endian, as the file is.
-bool ReadDirectories(std::vector<Byte> tiff, std::optional<THdpDirectory>& exif, std::optional<THdpDirectory>& gps) {
-  TExifBlockBytes block;
-  if (!block.Open(std::move(tiff))) return false;
-  const bool intel = block.Intel();
-  TExifLayout layout = ReadExifLayout(block);
-  if (!layout.Main || !block.TurnLittleEndian(layout.All())) return false;
-  if (layout.Exif) {
-    exif = Standalone(block, *layout.Exif);
-    exif->NoteIntel = intel;
-    if (layout.Interop) exif->Interop = std::make_shared<THdpDirectory>(Standalone(block, *layout.Interop));
-  }
-  if (layout.Gps) gps = Standalone(block, *layout.Gps);
-  return true;
-}
 
 // The texts that need room, laid out again in the room the encoder gave them all, each at an
 // even offset, and the placeholder's entry taken out of the directory; its bytes are left as
@@ -147,81 +105,15 @@ DPKPROPVARIANT Text(std::string& s) {
 
 }  // namespace
 
-std::optional<std::vector<Byte>> THdpDirectory::Lay(Cardinal At, bool MoveNote) const {
-  const size_t count = Items.size() + (Interop ? 1 : 0);
-  std::vector<Byte> out(2 + kEntrySize * count + 4, 0);
-  Put16(out, 0, Cardinal(count));
-  // The Interop pointer takes its place among the tags; its value is known once the values
-  // before the Interop directory are laid.
-  std::optional<size_t> pointer;
-  size_t slot = 0;
-  for (const TItem& item : Items) {
-    if (Interop && !pointer && item.Entry.Tag > tagInteropIFD) pointer = slot++;
-    const size_t e = 2 + kEntrySize * slot++;
-    Put16(out, e, item.Entry.Tag);
-    Put16(out, e + 2, item.Entry.Type);
-    Put32(out, e + 4, item.Entry.Count);
-    if (TExifBlockBytes::ValueSize(item.Entry) <= 4) {
-      std::copy(item.Entry.Field, item.Entry.Field + 4, out.begin() + Int64(e + 8));
-      continue;
-    }
-    if (out.size() % 2) out.push_back(0);
-    const Cardinal at = At + Cardinal(out.size());
-    Put32(out, e + 8, at);
-    if (MoveNote && item.Entry.Tag == tagMakerNote) {
-      const std::optional<std::vector<Byte>> moved = MoveMakerNote(item.Value, NoteIntel, NoteFrom, at);
-      if (!moved) return std::nullopt;
-      out.insert(out.end(), moved->begin(), moved->end());
-    } else {
-      out.insert(out.end(), item.Value.begin(), item.Value.end());
-    }
-  }
-  if (Interop) {
-    if (!pointer) pointer = slot++;
-    if (out.size() % 2) out.push_back(0);
-    const Cardinal at = At + Cardinal(out.size());
-    const size_t e = 2 + kEntrySize * *pointer;
-    Put16(out, e, tagInteropIFD);
-    Put16(out, e + 2, ttLong);
-    Put32(out, e + 4, 1);
-    Put32(out, e + 8, at);
-    // Only the EXIF directory holds a maker note; a tag of its number elsewhere is a value.
-    const std::optional<std::vector<Byte>> interop = Interop->Lay(at, false);
-    if (!interop) return std::nullopt;
-    out.insert(out.end(), interop->begin(), interop->end());
-  }
-  return out;
-}
-
-void THdpDirectory::SwapPixelSize() {
-  for (TItem& item : Items) {
-    if (item.Entry.Tag == tagPixelXDimension) item.Entry.Tag = tagPixelYDimension;
-    else if (item.Entry.Tag == tagPixelYDimension) item.Entry.Tag = tagPixelXDimension;
-  }
-  Sort();
-}
-
-void THdpDirectory::Sort() {
-  std::stable_sort(Items.begin(), Items.end(),
-                   [](const TItem& a, const TItem& b) { return a.Entry.Tag < b.Entry.Tag; });
-}
-
-THdpDirectory THdpDirectory::WithoutNote() const {
-  THdpDirectory without = *this;
-  std::erase_if(without.Items, [](const TItem& item) { return item.Entry.Tag == tagMakerNote; });
-  return without;
-}
-
 THdpMetadata::THdpMetadata(TIOParamsVals& IOParams, bool QuarterTurned) {
   present_ = IOParams.EXIF_HasEXIFData();
   if (!present_) return;
-  // The file keeps no EXIF thumbnail: none is encoded for it.
-  if (!ReadDirectories(EncodeExifDirectories(IOParams, false), exif_, gps_))
-    ReadDirectories(EncodeExifDirectories(IOParams, true), exif_, gps_);
-  if (exif_ && QuarterTurned) exif_->SwapPixelSize();
+  THdpExifDirectories directories = HdpExifDirectories(IOParams, QuarterTurned);
+  exif_ = std::move(directories.Exif);
+  gps_ = std::move(directories.Gps);
   // What the encoder copies stands where Finish lays the directories out again.
-  if (exif_) exif_bytes_ = *exif_->Lay(0, false);
-  if (gps_) gps_bytes_ = *gps_->Lay(0, false);
+  if (exif_) exif_bytes_ = exif_->Handed();
+  if (gps_) gps_bytes_ = gps_->Handed();
   description_ = IOParams.EXIF_ImageDescription();
   make_ = IOParams.EXIF_Make();
   model_ = IOParams.EXIF_Model();

@@ -1,8 +1,6 @@
 // The EXIF data of an image's parameters as the file's own directory holds it: the camera's
 // texts as its descriptive metadata, the EXIF directory (with the Interop directory it leads
-// to) and the GPS directory as blocks of their own. The directories are those of the block
-// the photo was read with, brought up to date (EncodeExifBlock), so that every tag of theirs
-// comes along, and not only those the parameters have fields for.
+// to) and the GPS directory as blocks of their own (HdpExifDirectories).
 //
 // The encoder copies the texts and the directories into the file itself, packing their values
 // one after the other whatever their size, so that a value after one of an odd size stands at
@@ -11,7 +9,9 @@
 // their entries when no text needs room of its own. So the file is written into memory
 // first, and Finish then puts the directory right and lays the texts and the directories out
 // anew, each value at an even offset and the maker note moved to its place, in the room the
-// encoder kept for them, before anything reaches the output.
+// encoder kept for them, before anything reaches the output. The encoder is handed no pointer
+// to another directory, which it would write outside its buffer once the directories stand
+// past the file's first 64 KB: Finish lays the Interop pointer in.
 #pragma once
 
 #include <memory>
@@ -19,36 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/more/hdphoto/hdphoto_exif_directory.h"
 #include "codecs/more/hdphoto/hdphoto_jxr.h"
-
-// A directory to be written on its own, little-endian: its entries in the order of their
-// tags, each with its value where that does not fit the entry, and the Interop directory an
-// EXIF directory leads to.
-struct THdpDirectory {
-  struct TItem {
-    TExifEntry Entry;
-    std::vector<Byte> Value;  // for a value of more than four bytes
-  };
-  std::vector<TItem> Items;
-  std::shared_ptr<const THdpDirectory> Interop;
-  // Where the maker note among the items stood in the block it came from, and the byte
-  // order of that block (the note keeps its own).
-  Cardinal NoteFrom = 0;
-  bool NoteIntel = true;
-
-  // The directory as it must stand at offset At of the file: the entries, then each value
-  // at an even offset, then the Interop directory, every offset counting from the file's
-  // start. MoveNote: the maker note's own offsets moved with it (MoveMakerNote), else its
-  // bytes as they are; none when it cannot be moved.
-  std::optional<std::vector<Byte>> Lay(Cardinal At, bool MoveNote) const;
-  // The same directory without its maker note.
-  THdpDirectory WithoutNote() const;
-  // The pixel width stated as the height and the other way round, for a picture turned by a
-  // quarter.
-  void SwapPixelSize();
-  // The items in the order of their tags.
-  void Sort();
-};
 
 class THdpMetadata {
  public:
@@ -71,8 +43,8 @@ class THdpMetadata {
   bool present_ = false;
   bool placeholder_ = false;
   std::optional<THdpDirectory> exif_, gps_;
-  // What the encoder is handed: the directories laid out at offset 0, which is also the
-  // room it keeps for each in the file.
+  // What the encoder is handed (Handed), which is also the room it keeps for each in the
+  // file.
   std::vector<Byte> exif_bytes_, gps_bytes_;
   // Texts the descriptive metadata points at, kept while the encoder may read them.
   std::string description_, make_, model_, software_, date_time_, artist_, copyright_, placeholder_text_;

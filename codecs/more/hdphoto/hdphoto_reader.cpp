@@ -6,6 +6,7 @@
 #include "codecs/common/row_progress.h"
 #include "codecs/more/hdphoto/hdphoto.h"
 #include "codecs/more/hdphoto/hdphoto_directory.h"
+#include "codecs/more/hdphoto/hdphoto_exif_source.h"
 #include "codecs/more/hdphoto/hdphoto_formats.h"
 #include "codecs/more/hdphoto/hdphoto_isolated.h"
 #include "codecs/more/hdphoto/hdphoto_unpack.h"
@@ -135,6 +136,7 @@ void DecodeHdPhoto(TStream& Stream, TPxBitmap* Bitmap, TIOParamsVals& IOParams, 
   Stream.Seek(base, soBeginning);
   LoadExifFromTiffStream(Stream, IOParams);
   SetParams(frame, plan.pf, width, height, IOParams);
+  StateHdpResolution(IOParams.fEXIF_SourceBlock, IOParams.DpiX(), IOParams.DpiY());
   if (!Bitmap || Preview) return;
 
   const Int64 image_bytes = PixelFormatRowLen(plan.pf, width) * height + (plan.alpha ? Int64(width) * height : 0);

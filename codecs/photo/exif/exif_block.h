@@ -56,5 +56,7 @@ Int64 FindTiffHeaderInRaw(TStream& Stream);
 // width. The position is put back. Always true.
 bool LoadExifFromRawStream(TStream& Stream, TIOParamsVals& IOParams);
 // EXIF fields of the page IOParams.ImageIndex of the TIFF structure at the position,
-// straight into IOParams (no thumbnail). The position is put back. Always true.
+// straight into IOParams (no thumbnail), and the page's EXIF kept whole as EXIF_SourceBlock
+// (ExifBlockOfTiffPage), as a TIFF file's page keeps it. The position is put back. Always
+// true.
 bool LoadExifFromTiffStream(TStream& Stream, TIOParamsVals& IOParams);

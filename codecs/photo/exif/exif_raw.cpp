@@ -94,7 +94,10 @@ bool LoadExifFromTiffStream(TStream& Stream, TIOParamsVals& IOParams) {
   std::unique_ptr<TPxMask> mask;
   Integer pages = 0;
   // The EXIF directory's offsets count from the TIFF's start like all the others: the
-  // structure need not start at position 0 of the stream.
-  DecodeTiff(nullptr, Stream, pages, &IOParams, progress, mask, {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true, .ExifOffsetsFromBase = true});
+  // structure need not start at position 0 of the stream. Its EXIF is kept whole, as a TIFF
+  // file's page keeps it, so that every tag travels and not only those with a field.
+  DecodeTiff(nullptr, Stream, pages, &IOParams, progress, mask,
+             {.Preview = true, .RelativeOffsets = true, .IgnoreAlpha = true, .ExifOffsetsFromBase = true,
+              .KeepExifBlock = true});
   return true;
 }

@@ -25,6 +25,11 @@ bool CarriedApart(Word Tag) {
          Tag == tagExifIFD || Tag == tagGpsIFD || Tag == tagInteropIFD || Tag == tagSubIFDs;
 }
 
+// Tags of the HD Photo container's own (pixel format, transformation, sizes, resolutions,
+// where its image and alpha data lie...), which describe its coded picture as a TIFF page's
+// own tags describe its strips: they are the file's, not the camera's.
+bool IsHdPhotoImageTag(Word Tag) { return Tag >= 0xBC00 && Tag <= 0xBCFF; }
+
 // What writers of any TIFF state, camera or none: alone they are no EXIF.
 bool StatedByEveryWriter(Word Tag) {
   switch (Tag) {
@@ -52,7 +57,7 @@ class TPageBlock {
     std::set<Word> seen;
     for (const TTIFFTAG& t : Env->IFD) {
       if (!seen.insert(t.IdTag).second) continue;
-      if (d == dMain && (IsTiffPageTag(t.IdTag) || CarriedApart(t.IdTag))) continue;
+      if (d == dMain && (IsTiffPageTag(t.IdTag) || IsHdPhotoImageTag(t.IdTag) || CarriedApart(t.IdTag))) continue;
       if (d == dExif && t.IdTag == tagInteropIFD) continue;
       // GPSVersionID is tag 0; anywhere else a 0 is no tag.
       if (t.IdTag == 0 && d != dGps) continue;

@@ -11,7 +11,8 @@
 #include "platform/core/types.h"
 
 // A TIFF structure in the page's byte order: the main directory holding the page's tags but
-// those of its picture (IsTiffPageTag) and those the parameters carry on their own (IPTC,
+// those of its picture (IsTiffPageTag, and an HD Photo container's own, whose directory is
+// read as a page's) and those the parameters carry on their own (IPTC,
 // XMP, Photoshop's resources and layers), then the EXIF (with its Interop directory) and
 // GPS directories, each value read from the page's stream. A maker note is moved with its
 // offsets (MoveMakerNote), or left out where that cannot be done soundly. Entries whose

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/more/hdphoto/hdphoto_exif_directory.h"
+#include "codecs/photo/exif/exif_block.h"
 #include "imageio/io/image_io.h"
 #include "platform/pximage/orientation.h"
 #include "tests/codecs/more/codec_harness.h"
@@ -189,6 +191,86 @@ TEST_P(HdPhotoCameraExif, KeepsEveryTagOfItsDirectories) {
 
 INSTANTIATE_TEST_SUITE_P(Makers, HdPhotoCameraExif, testing::ValuesIn(CameraExifCases()),
                          [](const auto& info) { return CameraExifName(info.param) + std::to_string(info.index); });
+
+class HdPhotoHandedDirectories : public testing::TestWithParam<CameraExif> {};
+
+// The encoder takes an entry of the EXIF, GPS or Interop pointer's tag, in any directory it
+// copies, for a directory of its own, and places the pointer right only in the file's first
+// 64 KB (long texts come before the directories): what it is handed of a camera's EXIF and
+// GPS directories holds no such entry, the Interop directory kept in room of its own.
+TEST_P(HdPhotoHandedDirectories, HoldNoPointerTheEncoderWouldPlace) {
+  std::vector<uint8_t> app1{'E', 'x', 'i', 'f', 0, 0};
+  const std::vector<uint8_t> tiff = BuildCameraExif(GetParam());
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  TIOParamsVals params;
+  ASSERT_TRUE(DecodeExifBlock(app1.data(), Integer(app1.size()), params));
+  const THdpExifDirectories directories = HdpExifDirectories(params, false);
+  ASSERT_TRUE(directories.Exif && directories.Exif->Interop && directories.Gps);
+  for (const THdpDirectory* directory : {&*directories.Exif, &*directories.Gps}) {
+    const std::vector<Byte> handed = directory->Handed();
+    // Little-endian, as the encoder takes them.
+    const auto get16 = [&handed](size_t at) { return uint16_t(handed.at(at) | (handed.at(at + 1) << 8)); };
+    ASSERT_GE(handed.size(), 6u);
+    for (size_t i = 0; i < get16(0); ++i) {
+      const uint16_t tag = get16(2 + 12 * i);
+      EXPECT_TRUE(tag != 0x8769 && tag != 0x8825 && tag != 0xA005) << std::hex << tag;
+    }
+    // The room the encoder keeps holds the directory as it is laid past the first 64 KB.
+    const std::optional<std::vector<Byte>> laid = directory->Lay(0x20000, true);
+    ASSERT_TRUE(laid);
+    EXPECT_EQ(laid->size(), handed.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Makers, HdPhotoHandedDirectories, testing::ValuesIn(CameraExifCases()),
+                         [](const auto& info) { return CameraExifName(info.param) + std::to_string(info.index); });
+
+class HdPhotoLongDescription : public testing::TestWithParam<size_t> {};
+
+// The texts come before the directories in the file: after a description this long, the EXIF
+// directory and the Interop directory it leads to stand past the file's first 64 KB, where
+// the encoder wrote the Interop pointer outside its buffer (four stray bytes in the
+// description, or the program's end). The save succeeds, the description is kept byte for
+// byte, every tag of the EXIF and Interop directories reads as it did, with exiftool and
+// with our reader, and the reference decoder decodes the file.
+TEST_P(HdPhotoLongDescription, KeepsTheInteropDirectoryPastTheFirst64KB) {
+  ASSERT_TRUE(ToolsInstalled({"exiftool", "JxrDecApp", kConvert}));
+  const CameraExif camera = CameraExifCases().front();
+  TempDir dir;
+  const std::string jpg = dir.file("camera.jpg"), jxr = dir.file("long.jxr");
+  ASSERT_TRUE(WriteCameraPhoto(jpg, camera));
+  TPxImageIO io;
+  io.LoadFromFile(jpg);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+  std::string text;
+  for (size_t line = 0; text.size() < GetParam(); ++line) text += "line " + std::to_string(line) + " of a description; ";
+  text.resize(GetParam());
+  io.Params().SetEXIF_ImageDescription(text);
+  io.SaveToFile(jxr);
+  ASSERT_FALSE(io.Aborting()) << io.LastFailureReason();
+
+  EXPECT_EQ(bwtest::Run("exiftool -b -IFD0:ImageDescription " + Quote(jxr)).out, text);
+  Listing before = ExifToolTags(jpg), after = ExifToolTags(jxr);
+  ASSERT_FALSE(ExifToolGroup(before, "[InteropIFD]").empty());
+  before.erase("[IFD0] ImageDescription");
+  after.erase("[IFD0] ImageDescription");
+  EXPECT_EQ(ExifToolChanges(Expected(before, camera), Carried(after, camera), {}), std::vector<std::string>{});
+  EXPECT_EQ(NewWarnings(ExifToolWarnings(jpg), ExifToolWarnings(jxr)), std::vector<std::string>{});
+  const CommandResult reference = bwtest::Run("JxrDecApp -i " + Quote(jxr) + " -o " + Quote(dir.file("long.tif")));
+  EXPECT_EQ(reference.exit_code, 0) << reference.out;
+  TPxImageIO back;
+  back.LoadFromFile(jxr);
+  ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
+  EXPECT_EQ(back.Params().EXIF_ImageDescription(), text);
+  EXPECT_DOUBLE_EQ(back.Params().EXIF_ExposureTime(), io.Params().EXIF_ExposureTime());
+  // What our reader took of the Interop directory travels on (a TIFF holds the description).
+  const std::string tif = dir.file("from_jxr.tif");
+  back.SaveToFile(tif);
+  ASSERT_FALSE(back.Aborting()) << back.LastFailureReason();
+  EXPECT_EQ(ExifToolGroup(ExifToolTags(tif), "[InteropIFD]"), ExifToolGroup(before, "[InteropIFD]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, HdPhotoLongDescription, testing::Values(70000, 131000));
 
 class HdPhotoOrientation : public testing::TestWithParam<int> {};
 
