@@ -18,7 +18,7 @@ constexpr int kDeepest = 4;
 constexpr size_t kMostDirectories = 64;
 // Entries read over all the tries of one reading: a note that asks for more is no
 // camera's, and is not carried.
-constexpr size_t kMostEntriesRead = size_t(1) << 18;
+constexpr size_t kMostEntriesRead = size_t(1) << 20;
 // A value of undefined bytes may hold a directory after a text of its own that names it.
 constexpr size_t kLongestName = 32;
 
@@ -33,13 +33,17 @@ struct TEntry {
 };
 
 // The directory at At whose entries end before End; none when the bytes are no directory.
-std::optional<std::vector<TEntry>> ReadEntries(const std::vector<Byte>& note, size_t at, size_t end, bool intel) {
+// Examined grows by the entries looked at.
+std::optional<std::vector<TEntry>> ReadEntries(const std::vector<Byte>& note, size_t at, size_t end, bool intel,
+                                               size_t& examined) {
+  ++examined;
   if (end > note.size() || at + 2 > end) return std::nullopt;
   const Word count = tiff_bytes::Get16(&note[at], intel);
   if (count == 0 || count > kMostEntries || at + 2 + count * kEntrySize > end) return std::nullopt;
   std::vector<TEntry> entries;
   entries.reserve(count);
   for (size_t i = 0; i < count; ++i) {
+    ++examined;
     const size_t e = at + 2 + i * kEntrySize;
     const Word type = tiff_bytes::Get16(&note[e + 2], intel);
     if (type < ttByte || type > ttLongOffset) return std::nullopt;
@@ -124,15 +128,13 @@ class TNoteWalk {
 
   bool Unvisited(size_t at) const { return !visited_.count(at) && visited_.size() < kMostDirectories; }
   bool Exhausted() const { return read_ > kMostEntriesRead; }
+  std::optional<std::vector<TEntry>> Entries(size_t at, size_t end) {
+    if (Exhausted()) return std::nullopt;
+    return ReadEntries(note_, at, end, intel_, read_);
+  }
   void Visit(size_t at) { visited_.insert(at); }
 
  private:
-  std::optional<std::vector<TEntry>> Entries(size_t at, size_t end) {
-    if (Exhausted()) return std::nullopt;
-    // A directory that fails is paid for as far as it was read.
-    read_ += 1 + (at + 2 <= std::min(end, note_.size()) ? std::min<size_t>(tiff_bytes::Get16(&note_[at], intel_), kMostEntries) : 0);
-    return ReadEntries(note_, at, end, intel_);
-  }
   Cardinal Field(const TEntry& e) const { return tiff_bytes::Get32(&note_[e.At + 8], intel_); }
   // Where in the note the offset of entry E leads.
   Int64 Place(const TEntry& e, Int64 origin) const {
@@ -210,11 +212,11 @@ class TNoteWalk {
 
 std::optional<TMakerNoteMap> TMakerNoteMap::Read(const std::vector<Byte>& Note, const TNoteReading& Reading,
                                                  const TNoteFamily& Family) {
-  const std::optional<std::vector<TEntry>> entries = ReadEntries(Note, Reading.Directory, Note.size(), Reading.Intel);
-  if (!entries) return std::nullopt;
   TMakerNoteMap map;
   map.intel_ = Reading.Intel;
   TNoteWalk walk(Note, Reading, Family, map);
+  const std::optional<std::vector<TEntry>> entries = walk.Entries(Reading.Directory, Note.size());
+  if (!entries) return std::nullopt;
   walk.Visit(Reading.Directory);
   walk.Walk(*entries, Reading.Origin, Reading.Moves, 0, 0);
   if (walk.Exhausted()) return std::nullopt;
