@@ -28,11 +28,15 @@ constexpr TNoteOffsetPair kOlympusSettingsPreview[] = {{0x0101, 0x0102}};
 constexpr TNoteFamily kOlympus{kOlympusDirectories, kOlympusPreviews, 0x2020, kOlympusSettingsPreview, {}};
 constexpr Word kNikonDirectories[] = {0x0011, 0x0E10};
 constexpr TNoteFamily kNikon{kNikonDirectories, {}, 0, {}, {}};
-constexpr TNoteOffsetPair kPentaxPreview[] = {{0x0004, 0x0003}};
-constexpr TNoteFamily kPentax{{}, kPentaxPreview, 0, {}, {}};
-// The decision data of the notes that keep their place in a trailer.
-constexpr Word kCanonLoneOffsets[] = {0x0083};
-constexpr TNoteFamily kCanon{{}, {}, 0, {}, kCanonLoneOffsets};
+// Pentax's and Casio's preview pair.
+constexpr TNoteOffsetPair kPreviewAt4[] = {{0x0004, 0x0003}};
+constexpr TNoteFamily kPreviewAt4Family{{}, kPreviewAt4, 0, {}, {}};
+// Notes of no signature: Minolta's preview pair, and the decision data of the notes that
+// keep their place in a trailer.
+constexpr TNoteOffsetPair kPreviewAt88[] = {{0x0088, 0x0089}};
+constexpr TNoteFamily kNoSignature{{}, kPreviewAt88, 0, {}, {}};
+constexpr Word kDecisionData[] = {0x0083};
+constexpr TNoteFamily kCanon{{}, kPreviewAt88, 0, {}, kDecisionData};
 constexpr TNoteFamily kPlain{};
 
 // Notes whose offsets count from the note itself, or from a TIFF header of its own: they
@@ -48,7 +52,7 @@ struct TSelfContained {
 constexpr TSelfContained kSelfContained[] = {
     {"Nikon\0\x02"sv, TFind::Header, 10, 10, &kNikon},  {"OLYMPUS\0"sv, TFind::At, 12, 8, &kOlympus},
     {"OM SYSTEM\0"sv, TFind::At, 16, 12, &kOlympus},    {"Apple iOS\0"sv, TFind::At, 14, 12, &kPlain},
-    {"PENTAX \0"sv, TFind::At, 10, 8, &kPentax},         {"FUJIFILM"sv, TFind::Stored, 8, 0, &kPlain},
+    {"PENTAX \0"sv, TFind::At, 10, 8, &kPreviewAt4Family},         {"FUJIFILM"sv, TFind::Stored, 8, 0, &kPlain},
     {"GENERALE"sv, TFind::Stored, 8, 0, &kPlain},
 };
 
@@ -67,8 +71,8 @@ constexpr TAbsoluteDialect kAbsolute[] = {
     {"Panasonic\0\0\0"sv, 12, TOrder::Exif, &kPlain}, {"OLYMP\0"sv, 8, TOrder::Exif, &kOlympus},
     {"CAMER\0"sv, 8, TOrder::Exif, &kOlympus},        {"MINOL\0"sv, 8, TOrder::Exif, &kOlympus},
     {"SANYO\0"sv, 8, TOrder::Exif, &kPlain},          {"EPSON\0"sv, 8, TOrder::Exif, &kOlympus},
-    {"Nikon\0\x01\0"sv, 8, TOrder::Exif, &kPlain},    {"QVC\0\0\0"sv, 6, TOrder::Big, &kPlain},
-    {"AOC\0"sv, 6, TOrder::FromNote, &kPentax},
+    {"Nikon\0\x01\0"sv, 8, TOrder::Exif, &kPlain},    {"QVC\0\0\0"sv, 6, TOrder::Big, &kPreviewAt4Family},
+    {"AOC\0"sv, 6, TOrder::FromNote, &kPreviewAt4Family},
 };
 
 // Layouts that are no directory, so hold no offsets: fixed binary records and texts.
@@ -238,7 +242,7 @@ std::optional<std::vector<Byte>> MoveMakerNote(const std::vector<Byte>& Note, bo
   // structure's start, as makers without a signature count them, unless they make more
   // sense from the note's own start.
   TReadings readings(Note, From, To);
-  const TNoteFamily& family = Trailer(Note) ? kCanon : kPlain;
+  const TNoteFamily& family = Trailer(Note) ? kCanon : kNoSignature;
   for (const bool order : {Intel, !Intel}) {
     readings.Structure(order, 0, family);
     readings.Own(order, 0, 0, family);

@@ -190,7 +190,7 @@ class TNoteWalk {
     for (const TNoteOffsetPair& p : pairs) {
       const TEntry* start = find(p.Start);
       const TEntry* length = find(p.Length);
-      if (!start || !length || start->Type != ttLong || Number(*length) == 0) continue;
+      if (!start || !length || start->Type != ttLong) continue;
       const bool inside = Inside(Place(*start, origin), Int64(Number(*length)));
       tally(inside);
       if (inside) {

@@ -180,6 +180,16 @@ TEST(MakerNoteMove, OffsetsCountFromThePlaceTheTrailerKeeps) {
   EXPECT_EQ(std::vector<Byte>(m->end() - 8, m->end()), (std::vector<Byte>{'I', 'I', 42, 0, 0xA0, 0x0F, 0, 0}));
 }
 
+// A preview the note holds, which it finds by an offset in one entry and a length in
+// another, moves with it.
+TEST(MakerNoteMove, APreviewInsideTheNoteMovesWithIt) {
+  bwtest::NoteDirectory d(false);
+  d.Short(0x0001, 7).Ascii(0x0002, "TEXTTEXT").Data(0x0088, 0x0089, {0xFF, 0xD8, 0xFF, 0xD9});
+  const auto m = MoveMakerNote(d.Lay(0, -1000), true, 1000, 4000);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, d.Lay(0, -4000));
+}
+
 // The decision data such a note points at is counted from the start of the camera's own
 // file, which no move can follow: its entry keeps no value.
 TEST(MakerNoteMove, TheDecisionDataOffsetIsLeftBehind) {
