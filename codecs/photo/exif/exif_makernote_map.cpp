@@ -1,7 +1,6 @@
 #include "codecs/photo/exif/exif_makernote_map.h"
 
 #include <algorithm>
-#include <array>
 #include <set>
 
 #include "imagebase/metadata/tiff_byte_order.h"
