@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/support/jpeg_segments.h"
+#include "tests/support/maker_note_builder.h"
 #include "tests/support/test_support.h"
 
 namespace bwtest {
@@ -90,7 +91,21 @@ size_t DirectorySize(const std::vector<Entry>& entries) {
 struct MakerNote {
   std::string make, model;
   Bytes bytes;
+  // What its entry states of its size, when that is less than the bytes laid.
+  size_t stated = 0;
+  size_t Stated() const { return stated ? stated : bytes.size(); }
 };
+
+// A JPEG picture of the least bytes a preview holds.
+const Bytes kTinyJpeg{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 0x00, 0x01, 0xFF, 0xD9};
+
+// "Nikon", version 2.10 and a big-endian TIFF header of its own at 10, its directory at
+// 18: its offsets count from the header.
+MakerNote NikonNote(std::string model, const NoteDirectory& d, size_t at) {
+  Bytes note{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+  Order::Append(note, d.Lay(at + note.size(), int64_t(at) + 10));
+  return {"NIKON CORPORATION", std::move(model), note};
+}
 
 // The maker's note to stand at position At of the block.
 MakerNote BuildMakerNote(MakerNoteKind kind, size_t at, const Order& block) {
@@ -138,6 +153,87 @@ MakerNote BuildMakerNote(MakerNoteKind kind, size_t at, const Order& block) {
       Order::Append(note, Directory(e, at + note.size(), at, o));
       return {"Apple", "iPhone TEST", note};
     }
+    case MakerNoteKind::CanonEdited: {
+      // Settings of 11 SHORTs whose first states their size, as Canon's checked records do.
+      NoteDirectory d(block.big());
+      d.Shorts(0x0001, {22, 2, 0, 3, 4, 0, 1, 0, 4, 0, 1})
+          .Ascii(0x0006, "Canon EOS TEST JPEG")
+          .Ascii(0x0007, "Firmware Version 1.2.3")
+          .Ascii(0x0009, "Maker Note Owner")
+          .Long(0x0010, 0x80000218);
+      constexpr int64_t kEditorsShift = 128;
+      Bytes note = d.Lay(at, -kEditorsShift);
+      Order::Append(note, NoteTrailer(block.big(), uint32_t(at + kEditorsShift)));
+      return {"Canon", "Canon EOS TEST", note};
+    }
+    case MakerNoteKind::OlympusE1: {
+      const bool big = block.big();
+      NoteDirectory equipment(big);
+      equipment.Bytes(0x0000, tUndefined, {'0', '1', '0', '0'})
+          .Ascii(0x0100, "E-1")
+          .Ascii(0x0101, "SERIAL-0042")
+          .Bytes(0x0103, tRational, block.Rationals({{216, 10}}))
+          .Bytes(0x0201, tByte, {0, 5, 0, 0, 0, 0})
+          .Ascii(0x0202, "LENS-0007");
+      NoteDirectory settings(big);
+      settings.Bytes(0x0000, tUndefined, {'0', '1', '0', '0'})
+          .Long(0x0100, 1)
+          .Data(0x0101, 0x0102, kTinyJpeg)
+          .Short(0x0200, 2)
+          .Bytes(0x0401, tSRational, block.Rationals({{-1, 3}}));
+      NoteDirectory main(big);
+      main.Bytes(0x0200, tLong, [&] { Bytes b = block.U32(0); Order::Append(b, block.U32(1)); Order::Append(b, block.U32(2)); return b; }())
+          .Ascii(0x0207, "SX151")
+          .Held(0x2010, equipment)
+          .Held(0x2020, settings);
+      Bytes note{'O', 'L', 'Y', 'M', 'P', 0, 1, 0};
+      Order::Append(note, main.Lay(at + note.size(), 0));
+      return {"OLYMPUS OPTICAL CO.,LTD", "E-1", note};
+    }
+    case MakerNoteKind::Sigma: {
+      NoteDirectory d(block.big());
+      d.Ascii(0x0002, "SERIAL0042").Ascii(0x0003, "SINGLE").Ascii(0x0005, "AF-S").Ascii(0x0007, "Daylight");
+      Bytes note{'S', 'I', 'G', 'M', 'A', 0, 0, 0, 1, 0};
+      Order::Append(note, d.Lay(at + note.size(), 0));
+      return {"SIGMA", "SIGMA SD10", note};
+    }
+    case MakerNoteKind::JvcText: {
+      const std::string text = "VER:0100QTY:FINE";
+      return {"JVC", "GC-X1E", Bytes(text.begin(), text.end())};
+    }
+    case MakerNoteKind::KodakRecord: {
+      // Fixed big-endian fields after the signature: model, quality, burst, size, date.
+      Bytes note{'K', 'D', 'K', ' ', 'I', 'N', 'F', 'O', 'D', 'X', '4', '9', '0', '0', 0, 0,
+                 0,   1,   0,   0,   0x09, 0x90, 0x06, 0x60, 0x07, 0xD2, 5, 1, 10, 22, 28, 62};
+      note.resize(64, 0);
+      return {"EASTMAN KODAK COMPANY", "KODAK DX4900 ZOOM DIGITAL CAMERA", note};
+    }
+    case MakerNoteKind::NikonShortStated: {
+      NoteDirectory scan(true);
+      scan.Ascii(0x0002, "Negative");
+      NoteDirectory d(true);
+      d.Bytes(0x0001, tUndefined, {'0', '2', '1', '0'})
+          .Ascii(0x0004, "FINE   ")
+          .Ascii(0x0005, "AUTO        ")
+          .Ascii(0x0007, "AF-S  ")
+          .Ascii(0x0008, "NORMAL      ")
+          .Pointer(0x0E10, kNoteDirectory, scan)
+          .Shorts(0x0E22, {0, 0, 0, 0});
+      MakerNote note = NikonNote("COOLPIX P6000", d, at);
+      // The depth's value is laid last before the scan directory.
+      note.stated = note.bytes.size() - scan.Size() - 4;
+      return note;
+    }
+    case MakerNoteKind::NikonPreviewOutside: {
+      NoteDirectory preview(true);
+      preview.Short(0x0103, 6).Data(0x0201, 0x0202, kTinyJpeg);
+      NoteDirectory d(true);
+      d.Bytes(0x0001, tUndefined, {'0', '2', '1', '0'}).Ascii(0x0004, "FINE   ").Pointer(0x0011, kNoteLong, preview);
+      MakerNote note = NikonNote("NIKON D2Hs", d, at);
+      // The preview is laid last.
+      note.stated = note.bytes.size() - kTinyJpeg.size();
+      return note;
+    }
   }
   return {};
 }
@@ -146,14 +242,33 @@ MakerNote BuildMakerNote(MakerNoteKind kind, size_t at, const Order& block) {
 
 std::string MakerNoteKindName(MakerNoteKind Kind) {
   switch (Kind) {
-    case MakerNoteKind::Canon: return "Canon";
-    case MakerNoteKind::Olympus: return "Olympus";
+    case MakerNoteKind::Canon: case MakerNoteKind::CanonEdited: return "Canon";
+    case MakerNoteKind::Olympus: case MakerNoteKind::OlympusE1: return "Olympus";
     case MakerNoteKind::Sony: return "Sony";
-    case MakerNoteKind::Nikon: return "Nikon";
+    case MakerNoteKind::Nikon: case MakerNoteKind::NikonShortStated: case MakerNoteKind::NikonPreviewOutside: return "Nikon";
     case MakerNoteKind::Apple: return "Apple";
+    case MakerNoteKind::Sigma: return "Sigma";
+    case MakerNoteKind::JvcText: return "JVC";
+    case MakerNoteKind::KodakRecord: return "Kodak";
   }
   return "?";
 }
+
+namespace {
+
+std::string KindLabel(MakerNoteKind Kind) {
+  switch (Kind) {
+    case MakerNoteKind::CanonEdited: return "CanonEdited";
+    case MakerNoteKind::OlympusE1: return "OlympusE1";
+    case MakerNoteKind::JvcText: return "JvcText";
+    case MakerNoteKind::KodakRecord: return "KodakRecord";
+    case MakerNoteKind::NikonShortStated: return "NikonShortStated";
+    case MakerNoteKind::NikonPreviewOutside: return "NikonPreviewOutside";
+    default: return MakerNoteKindName(Kind);
+  }
+}
+
+}  // namespace
 
 std::vector<uint8_t> BuildCameraExif(const CameraExif& X, const std::vector<uint8_t>& ThumbnailJpeg) {
   const Order o(X.BigEndian);
@@ -182,7 +297,7 @@ std::vector<uint8_t> BuildCameraExif(const CameraExif& X, const std::vector<uint
                               Raw(0x9000, tUndefined, 4, {'0', '2', '3', '1'}),
                               Ascii(0x9003, "2024:05:06 07:08:09"),
                               Raw(0x9101, tUndefined, 4, {1, 2, 3, 0}),
-                              Raw(0x927C, tUndefined, uint32_t(probe.bytes.size()), o.U32(note_at)),
+                              Raw(0x927C, tUndefined, uint32_t(probe.Stated()), o.U32(note_at)),
                               Raw(0x9286, tUndefined, uint32_t(user_comment.size()), user_comment),
                               Raw(0xA000, tUndefined, 4, {'0', '1', '0', '0'}),
                               Raw(0xA001, tShort, 1, o.U16(1)),
@@ -259,8 +374,23 @@ const std::vector<CameraExif>& CameraExifCases() {
   return cases;
 }
 
+const std::vector<CameraExif>& CarriedNoteCases() {
+  static const std::vector<CameraExif> cases{
+      {MakerNoteKind::CanonEdited, false, 1, false, false, true}, {MakerNoteKind::OlympusE1, true, 1, true, false, false},
+      {MakerNoteKind::OlympusE1, false, 1, false, true, false},   {MakerNoteKind::Sigma, false, 1, false, false, false},
+      {MakerNoteKind::JvcText, false, 1, false, false, false},    {MakerNoteKind::KodakRecord, true, 1, false, false, false},
+  };
+  return cases;
+}
+
+const std::vector<CameraExif>& OutsideValueCases() {
+  static const std::vector<CameraExif> cases{{MakerNoteKind::NikonShortStated, false, 1, false, false, false},
+                                             {MakerNoteKind::NikonPreviewOutside, true, 1, false, false, false}};
+  return cases;
+}
+
 std::string CameraExifName(const CameraExif& Exif) {
-  return MakerNoteKindName(Exif.Kind) + (Exif.BigEndian ? "BigEndian" : "LittleEndian");
+  return KindLabel(Exif.Kind) + (Exif.BigEndian ? "BigEndian" : "LittleEndian");
 }
 
 void PrintTo(const CameraExif& Exif, std::ostream* Out) { *Out << CameraExifName(Exif); }

@@ -3,6 +3,9 @@
 // in one maker's dialect (its own offsets counted the way that maker counts them) and
 // optionally a thumbnail page; and JPEG files that carry such a block. exiftool cannot make
 // maker notes, so the EXIF tests that must show a maker note surviving start from these.
+// Beside the common dialects, notes of the layouts a move must take care of: one an editor
+// moved before, directories inside values, layouts of no directory, and notes whose values
+// lie outside them.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +25,24 @@ enum class MakerNoteKind {
   Sony,     // "SONY DSC" signature, offsets from the TIFF header
   Nikon,    // "Nikon" signature and a TIFF header of its own, offsets from that header
   Apple,    // "Apple iOS" signature, offsets from the note's start
+  // A Canon note moved by an editor: its offsets, and the trailer that keeps its place,
+  // count from 128 bytes further on than it stands.
+  CanonEdited,
+  // "OLYMP" signature, offsets from the TIFF header, and directories stored as undefined
+  // values (equipment, camera settings with a preview inside the note) whose own offsets
+  // count from the TIFF header too.
+  OlympusE1,
+  // "SIGMA" signature that no other maker uses, offsets from the TIFF header.
+  Sigma,
+  // A text of no directory.
+  JvcText,
+  // "KDK INFO" and a record of fixed fields, no directory.
+  KodakRecord,
+  // A Nikon note (its own TIFF header) whose stated size ends 4 bytes before the end of its
+  // last value, and before the directory its scan pointer leads to.
+  NikonShortStated,
+  // A Nikon note whose preview directory points at a preview stored after the note.
+  NikonPreviewOutside,
 };
 
 struct CameraExif {
@@ -37,17 +58,21 @@ struct CameraExif {
   bool Thumbnail = false;
 };
 
-// One block of each maker-note kind, in both byte orders, with and without resolution,
-// thumbnail and the fuller GPS directory.
+// One block of each of the common maker-note kinds, in both byte orders, with and without
+// resolution, thumbnail and the fuller GPS directory.
 const std::vector<CameraExif>& CameraExifCases();
+// Blocks whose notes a move must carry whole though their layouts are less common: an
+// edited Canon note, the Olympus E-1's, and layouts of unknown makers.
+const std::vector<CameraExif>& CarriedNoteCases();
+// Blocks whose notes hold values that lie outside the note.
+const std::vector<CameraExif>& OutsideValueCases();
 
 // The TIFF part of the block (no "Exif" header); ThumbnailJpeg is the thumbnail page's
 // picture when Exif asks for one.
 std::vector<uint8_t> BuildCameraExif(const CameraExif& Exif, const std::vector<uint8_t>& ThumbnailJpeg = {});
-// Name of the kind, for test names and messages; exiftool's group of its tags is the
-// same name.
+// exiftool's group of the kind's tags ("Canon").
 std::string MakerNoteKindName(MakerNoteKind Kind);
-// A test name part: the kind and the byte order.
+// A test name part: the kind ("CanonEdited") and the byte order.
 std::string CameraExifName(const CameraExif& Exif);
 // What a failing test shows of the block.
 void PrintTo(const CameraExif& Exif, std::ostream* Out);

@@ -2,7 +2,8 @@
 // made into a TIFF by this program, or by ImageMagick with exiftool copying the camera's
 // metadata over (in the camera's byte order), saved as JPEG and as TIFF, lists in exiftool
 // every tag of the TIFF's EXIF, GPS, Interop and maker-note directories and the camera's
-// own texts, with their values. Each used to keep only what the parameter fields name.
+// own texts, with their values. Each used to keep only what the parameter fields name; and
+// maker notes of the layouts a move did not know were left out.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,8 +27,11 @@ enum class Maker { ThisProgram, ImageMagickAndExifTool };
 std::string MakerName(Maker m) { return m == Maker::ThisProgram ? "Ours" : "Magick"; }
 void PrintTo(Maker m, std::ostream* out) { *out << MakerName(m); }
 
-// Tags a save changes on purpose: the picture's size that a JPEG states.
-const std::set<std::string> kOnPurpose{"[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight"};
+// Tags a save changes on purpose: the picture's size that a JPEG states; and where a maker
+// note's preview starts, a place that moves with the note (the preview read there is
+// compared in the maker-note tests).
+const std::set<std::string> kOnPurpose{"[ExifIFD] ExifImageWidth", "[ExifIFD] ExifImageHeight",
+                                       "[Olympus] PreviewImageStart"};
 
 void Saved(const std::string& source, const std::string& out) {
   TPxImageIO io;
@@ -94,13 +98,20 @@ TEST_P(TiffSource, SavedAsTiffKeepsTheCamerasExif) {
   ExpectKeeps(out);
 }
 
+std::string TiffSourceName(const testing::TestParamInfo<std::tuple<CameraExif, Maker>>& info) {
+  return bwtest::CameraExifName(std::get<0>(info.param)) + MakerName(std::get<1>(info.param)) + std::to_string(info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cameras, TiffSource,
                          testing::Combine(testing::ValuesIn(bwtest::CameraExifCases()),
                                           testing::Values(Maker::ThisProgram, Maker::ImageMagickAndExifTool)),
-                         [](const auto& info) {
-                           return bwtest::CameraExifName(std::get<0>(info.param)) + MakerName(std::get<1>(info.param)) +
-                                  std::to_string(info.index);
-                         });
+                         TiffSourceName);
+// Notes an editor moved, that hold directories of their own, or of layouts no dialect
+// names (a directory after an unknown signature, a text, a record) are carried too.
+INSTANTIATE_TEST_SUITE_P(LessCommonNotes, TiffSource,
+                         testing::Combine(testing::ValuesIn(bwtest::CarriedNoteCases()),
+                                          testing::Values(Maker::ThisProgram, Maker::ImageMagickAndExifTool)),
+                         TiffSourceName);
 
 // A 4 x 2 gray page stating a camera's make and model, an exposure time in its own
 // directory (as some cameras put EXIF tags there) and a GPS directory without a version,
