@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <set>
 
+#include "codecs/photo/exif/exif_sound_directory.h"
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_byte_order.h"
 #include "imagebase/metadata/tiff_directory.h"
 
 namespace {
 
-enum class TKind { Main, Exif, Gps, Interop, Thumbnail };
+using TKind = TExifDirectoryKind;
 
 constexpr Int64 kHeaderSize = 8;
 
@@ -65,12 +66,18 @@ class TLayoutReader {
   explicit TLayoutReader(const TExifBlockBytes& b) : b_(b) {}
 
   // The directory at Offset with the entries readable on their own; none when it cannot be
-  // read, lies over the header or another directory, or (but for the main one) holds
-  // nothing readable.
+  // read, lies over the header or another directory, or (but for the main one) is no
+  // directory at all (IsSoundExifDirectory) or holds nothing readable.
   std::optional<TExifDirectory> Read(Cardinal Offset, TKind kind) {
     std::optional<TExifDirectory> d = b_.ReadDirectory(Offset);
-    if (!d) d = b_.ReadDirectoryCut(Offset);
+    const bool cut = !d;
+    if (cut) d = b_.ReadDirectoryCut(Offset);
     if (!d) return std::nullopt;
+    if (kind != TKind::Main) {
+      std::vector<TExifEntryShape> shapes;
+      for (const TExifEntry& e : d->Entries) shapes.push_back({e.Tag, e.Type, e.Count, b_.FieldNumber(e)});
+      if (!IsSoundExifDirectory(kind, Offset, cut, shapes, Int64(b_.Bytes().size()))) return std::nullopt;
+    }
     std::set<Word> tags;
     std::erase_if(d->Entries, [&](const TExifEntry& e) { return !Readable(b_, kind, e) || !tags.insert(e.Tag).second; });
     if (d->Entries.empty() && kind != TKind::Main) return std::nullopt;

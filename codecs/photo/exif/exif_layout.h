@@ -34,9 +34,10 @@ struct TExifLayout {
 // - a pointer to a directory of its own with something sound in it, in the directory that
 //   holds such pointers (an EXIF, GPS, Interop or sub-image pointer elsewhere is not
 //   followed here, and readers would follow it to whatever bytes it names).
-// A directory whose count runs past the block keeps the entries inside it that come in
-// ascending order of tag (ReadDirectoryCut). A pointer that leads nowhere is gone with its
-// directory; the main directory's next
-// offset is 0 unless it leads to a thumbnail page, and the others' is 0. Main is absent
-// when the block has no readable main directory.
+// A directory other than the main one that is no directory at all (IsSoundExifDirectory:
+// a pointer into a thumbnail's bytes) or lies over one already read (a loop) is gone with
+// its pointer. A directory whose count runs past the block keeps the entries inside it that
+// come in ascending order of tag (ReadDirectoryCut). A pointer that leads nowhere is gone
+// with its directory; the main directory's next offset is 0 unless it leads to a thumbnail
+// page, and the others' is 0. Main is absent when the block has no readable main directory.
 TExifLayout ReadExifLayout(const TExifBlockBytes& Block);

@@ -53,6 +53,10 @@ void SetField(ExifBytes& b, uint16_t directory, uint16_t tag, uint32_t field) {
   b.Put32(b.Entry(b.Directory(directory), tag) + 8, field);
 }
 uint32_t Field(ExifBytes& b, uint16_t directory, uint16_t tag) { return b.Get32(b.Entry(b.Directory(directory), tag) + 8); }
+size_t ThumbnailPage(ExifBytes& b) {
+  const size_t main = b.Directory(0);
+  return b.Get32(main + 2 + 12 * b.Get16(main));
+}
 void OneMoreEntry(ExifBytes& b, uint16_t directory) {
   const size_t at = b.Directory(directory);
   b.Put16(at, uint16_t(b.Get16(at) + 1));
@@ -126,8 +130,16 @@ const Damage kBadEntryDamages[] = {
      {"[IFD0] XResolution"}},
     // Past the good entries the count reads values as entries: only the good ones are kept.
     {"MainCountRunsPastTheBlock", [](ExifBytes& b) { b.Put16(b.Directory(0), 0xFFFF); }, {}},
+    // Pointers to a directory already read, or into the thumbnail's picture.
     {"InteropPointerAtTheMainDirectory", [](ExifBytes& b) { SetField(b, kExif, kInterop, uint32_t(b.Directory(0))); },
      {"[InteropIFD]"}},
+    {"ExifPointerAtTheMainDirectory", [](ExifBytes& b) { SetField(b, 0, kExif, uint32_t(b.Directory(0))); },
+     {"[ExifIFD]", "[InteropIFD]", "{maker}"}},
+    {"GpsPointerAtTheExifDirectory", [](ExifBytes& b) { SetField(b, 0, kGps, uint32_t(b.Directory(kExif))); },
+     {"[GPS]"}},
+    {"GpsPointerIntoTheThumbnail",
+     [](ExifBytes& b) { SetField(b, 0, kGps, b.Get32(b.Entry(ThumbnailPage(b), 0x0201) + 8)); },
+     {"[GPS]"}},
 };
 
 // What the rewrites change on purpose: the orientation, the pixel size (a turn swaps it),
