@@ -99,28 +99,28 @@ class TLayoutReader {
     return d;
   }
 
-  // Claims Entry's value before any other: a value that lies over part of it is the one
-  // dropped.
+  // Claims Entry's value, the maker note's: any other value that lies over part of it is
+  // dropped, as the note may move or be left out where the other stays.
   void Reserve(const TExifEntry& Entry) {
     const auto range = b_.ValueRange(Entry);
     if (!range) return;
     const TExifSpan value{range->first, range->second};
     if (std::none_of(places_.begin(), places_.end(), [&](const TExifSpan& p) { return p.Overlaps(value); }))
-      values_.push_back(value);
+      note_ = value;
   }
 
-  // Drops the values that lie over a directory or over part of another value.
-  void ClearValues(TExifDirectory& d) {
+  // Drops the values that lie over the header, a directory or the maker note. Values that
+  // lie over one another are kept, each as it reads (a camera writes rationals 4 bytes
+  // apart): the writers copy each value out, or leave the bytes where they stand.
+  void ClearValues(TExifDirectory& d, TKind kind) {
     std::erase_if(d.Entries, [&](const TExifEntry& e) {
       const auto range = b_.ValueRange(e);
       if (!range) return false;
       const TExifSpan value{range->first, range->second};
-      const auto over = [&](const TExifSpan& s) { return s.Overlaps(value); };
-      const auto over_part = [&](const TExifSpan& s) { return s.Overlaps(value) && !(s == value); };
-      if (std::any_of(places_.begin(), places_.end(), over) || std::any_of(values_.begin(), values_.end(), over_part))
+      if (std::any_of(places_.begin(), places_.end(), [&](const TExifSpan& s) { return s.Overlaps(value); }))
         return true;
-      values_.push_back(value);
-      return false;
+      const bool note = kind == TKind::Exif && e.Tag == tagMakerNote;
+      return !note && note_ && note_->Overlaps(value);
     });
   }
 
@@ -131,7 +131,7 @@ class TLayoutReader {
  private:
   const TExifBlockBytes& b_;
   std::vector<TExifSpan> places_{{0, kHeaderSize}};
-  std::vector<TExifSpan> values_;
+  std::optional<TExifSpan> note_;
 };
 
 }  // namespace
@@ -154,6 +154,19 @@ namespace {
 
 constexpr Word kThumbnailPage = 0;
 
+// Marks the entries whose values lie over another's, or share it.
+void MarkOverlapped(const TExifBlockBytes& Block, TExifLayout& Layout) {
+  std::vector<std::pair<TExifSpan, TExifEntry*>> values;
+  for (TExifDirectory* d : Layout.All())
+    for (TExifEntry& e : d->Entries)
+      if (const auto range = Block.ValueRange(e)) values.push_back({{range->first, range->second}, &e});
+  std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first.First < b.first.First; });
+  std::vector<TExifSpan> spans;
+  for (const auto& [span, entry] : values) spans.push_back(span);
+  const std::vector<bool> over = OverlappingSpans(spans);
+  for (size_t i = 0; i < values.size(); ++i) values[i].second->Overlapped = over[i];
+}
+
 // One reading, leaving out the directories that Refused names (by the pointer that leads to
 // each, kThumbnailPage for the thumbnail page).
 TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused) {
@@ -175,7 +188,12 @@ TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused
   // offset that points into it loses its own value, not the note.
   if (l.Exif)
     if (const TExifEntry* note = l.Exif->Find(tagMakerNote)) r.Reserve(*note);
-  for (TExifDirectory* d : l.All()) r.ClearValues(*d);
+  const std::pair<std::optional<TExifDirectory>*, TKind> kinds[] = {
+      {&l.Main, TKind::Main}, {&l.Exif, TKind::Exif}, {&l.Gps, TKind::Gps},
+      {&l.Interop, TKind::Interop}, {&l.Thumbnail, TKind::Thumbnail}};
+  for (const auto& [d, kind] : kinds)
+    if (*d) r.ClearValues(**d, kind);
+  MarkOverlapped(Block, l);
   return l;
 }
 

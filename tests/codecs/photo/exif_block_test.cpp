@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
 #include "codecs/photo/exif/exif_repack.h"
 #include "codecs/photo/tiff/tiff.h"
 #include "imageio/io/image_io.h"
@@ -444,6 +447,61 @@ TEST(ExifRepack, DamagedBlocksKeepWhatCanBeRead) {
     EXPECT_EQ(p.EXIF_Artist(), c.artist);
     EXPECT_DOUBLE_EQ(p.EXIF_ExposureTime(), c.exposure);
     EXPECT_EQ(p.EXIF_GPSVersionID().empty(), !c.gps);
+  }
+}
+
+// A big-endian block turned little-endian (as a TIFF and an HD Photo file hold it) reads
+// as before: every value the sound reading keeps, those that lie over one another or that
+// entries of other element sizes share among them. Turned where they stood, those were
+// turned twice or for the other's elements.
+TEST(ExifTurn, EveryValueReadsAsBefore) {
+  constexpr Word kExposureTime = 0x829A, kFNumber = 0x829D;
+  struct Case {
+    const char* name;
+    std::function<void(bwtest::ExifBytes&)> damage;
+  };
+  const auto entry = [](bwtest::ExifBytes& b, Word tag) { return b.Entry(b.Directory(0x8769), tag); };
+  const auto over_exposure = [&](Cardinal by) {
+    return [&, by](bwtest::ExifBytes& b) { b.Put32(entry(b, kFNumber) + 8, b.Get32(entry(b, kExposureTime) + 8) + by); };
+  };
+  const Case cases[] = {
+      {"as the camera wrote it", [](bwtest::ExifBytes&) {}},
+      {"over the exposure time's denominator", over_exposure(4)},
+      {"over half the exposure time", over_exposure(2)},
+      {"as four SHORTs sharing the exposure time",
+       [&](bwtest::ExifBytes& b) {
+         b.Put16(entry(b, kFNumber) + 2, ttShort);
+         b.Put32(entry(b, kFNumber) + 4, 4);
+         over_exposure(0)(b);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Byte> bytes = bwtest::BuildCameraExif({bwtest::MakerNoteKind::Olympus, true, 6, true, true, false});
+    bwtest::ExifBytes damaged(bytes);
+    c.damage(damaged);
+    TExifBlockBytes block;
+    ASSERT_TRUE(block.Open(bytes));
+    TExifLayout layout = ReadExifLayout(block);
+    ASSERT_TRUE(layout.Exif.has_value());
+    for (Word tag : {kExposureTime, kFNumber}) EXPECT_NE(layout.Exif->Find(tag), nullptr) << tag;
+    // Each directory's values by tag, as a little-endian reading gives them.
+    using Values = std::vector<std::map<Word, std::vector<Byte>>>;
+    const auto values = [](const TExifBlockBytes& b, const TExifLayout& l, bool swap) {
+      Values all;
+      for (const TExifDirectory* d : l.All()) {
+        auto& v = all.emplace_back();
+        for (const TExifEntry& e : d->Entries)
+          if (const auto value = b.Value(e)) v[e.Tag] = swap ? SwapExifValueOrder(e.Type, value->Bytes) : value->Bytes;
+      }
+      return all;
+    };
+    const Values before = values(block, layout, true);
+    ASSERT_TRUE(block.TurnLittleEndian(layout.All()));
+    EXPECT_TRUE(block.Intel());
+    EXPECT_EQ(values(block, layout, false), before);
+    // Read anew, the turned block holds the same.
+    EXPECT_EQ(values(block, ReadExifLayout(block), false), before);
   }
 }
 
