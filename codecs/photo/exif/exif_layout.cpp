@@ -154,7 +154,10 @@ namespace {
 
 constexpr Word kThumbnailPage = 0;
 
-// Marks the entries whose values lie over another's, or share it.
+// Marks the entries whose values lie over another's, or share it. Each writer that copies
+// values copies these one by one: together they may take no more bytes than the block
+// holds (a camera's take a few dozen), and those past that are dropped, so that a damaged
+// block whose thousands of entries lie over one large value costs no more than its size.
 void MarkOverlapped(const TExifBlockBytes& Block, TExifLayout& Layout) {
   std::vector<std::pair<TExifSpan, TExifEntry*>> values;
   for (TExifDirectory* d : Layout.All())
@@ -164,7 +167,16 @@ void MarkOverlapped(const TExifBlockBytes& Block, TExifLayout& Layout) {
   std::vector<TExifSpan> spans;
   for (const auto& [span, entry] : values) spans.push_back(span);
   const std::vector<bool> over = OverlappingSpans(spans);
-  for (size_t i = 0; i < values.size(); ++i) values[i].second->Overlapped = over[i];
+  std::set<const TExifEntry*> dropped;
+  Int64 copied = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!over[i]) continue;
+    copied += values[i].first.End - values[i].first.First;
+    if (copied > Int64(Block.Bytes().size())) dropped.insert(values[i].second);
+    else values[i].second->Overlapped = true;
+  }
+  for (TExifDirectory* d : Layout.All())
+    std::erase_if(d->Entries, [&](const TExifEntry& e) { return dropped.count(&e) > 0; });
 }
 
 // One reading, leaving out the directories that Refused names (by the pointer that leads to

@@ -505,6 +505,32 @@ TEST(ExifTurn, EveryValueReadsAsBefore) {
   }
 }
 
+// Every writer copies values that lie over one another one by one: a damaged block whose
+// thousands of entries lie over one large value, whole or in part, keeps no more of them
+// than the block's size holds, and its other entries.
+TEST(ExifLayout, ValuesOverOneAnotherTakeNoMoreThanTheBlock) {
+  constexpr Word kShort = 3, kUndefined = 7;
+  for (const Cardinal step : {0u, 2u}) {
+    SCOPED_TRACE(step);
+    RawTiff t;
+    std::vector<RawTiff::Entry> entries{{274, kShort, 1, 6}};
+    for (Word tag = 1000; tag < 3000; ++tag) entries.push_back({tag, kUndefined, 30000, 0});
+    const Cardinal main = t.Directory(entries);
+    const Cardinal value = t.Value(std::string(34000, 'v'));
+    for (size_t i = 1; i < entries.size(); ++i) t.SetField(main, i, value + Cardinal(i % 2000) * step);
+    TExifBlockBytes block;
+    ASSERT_TRUE(block.Open(t.bytes()));
+    const TExifLayout layout = ReadExifLayout(block);
+    ASSERT_TRUE(layout.Main.has_value());
+    EXPECT_NE(layout.Main->Find(274), nullptr);
+    Int64 copied = 0;
+    for (const TExifEntry& e : layout.Main->Entries)
+      if (e.Tag != 274) copied += TExifBlockBytes::ValueSize(e);
+    EXPECT_GT(copied, 0);
+    EXPECT_LE(copied, Int64(block.Bytes().size()));
+  }
+}
+
 TEST(ExifDates, TextAndDateTimeTurnIntoEachOther) {
   const TDateTime t = EncodeDate(2012, 3, 3) + EncodeTime(14, 5, 9, 0);
   const std::string text = DateTimeToExifText(t);
