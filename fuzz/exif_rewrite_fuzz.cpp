@@ -1,7 +1,9 @@
 // Any bytes as the TIFF part of a photo's EXIF block, through every road that rewrites the
 // block: the lossless turn with its EXIF refresh, a JPEG save and a TIFF save with the
 // parameters the photo was read with, and an HD Photo save; and the same bytes as a
-// camera's TIFF holding its EXIF in its page, saved the same ways. None may crash, hang or raise, each output is read
+// camera's TIFF holding its EXIF in its page (its EXIF, GPS and Interop pointers led, as the
+// input's last byte says, back to a directory already read or into its pixels), saved the
+// same ways. None may crash, hang or raise, each output is read
 // back by our reader, and the EXIF block each writes is sound: every entry of its
 // directories is one a rewrite would keep (ReadExifLayout drops nothing), so that no
 // reader refuses a page or loses a directory over what we wrote.
@@ -107,24 +109,52 @@ void ReadBack(TMemoryStream& Written, bool Tiff) {
   }
 }
 
+// Where the TIFF made of a block leads its pointers: as the block has them, back to the
+// page's own directory (a loop), the GPS pointer to the EXIF directory (read already), or
+// into the strip, whose bytes are the input's.
+enum class TStray { None, AtThePage, AtTheExifDirectory, IntoTheStrip, Count };
+
+// Points Entry's value at Offset.
+void Aim(const TExifBlockBytes& b, TExifEntry& Entry, Cardinal Offset) { Entry = b.Long(Entry.Tag, Offset); }
+
 // The block as a TIFF file of its own, the way a camera's TIFF holds its EXIF: the block's
-// bytes where they stood, and after them the page's directory with the block's main
-// entries and those of a 2 x 2 gray picture. Empty when the bytes are no TIFF structure.
-std::vector<Byte> TiffOf(const uint8_t* Tiff, size_t Size) {
+// bytes where they stood, and after them an 8 x 8 gray strip of the input's first bytes and
+// the page's directory with the block's main entries and those of the picture; its EXIF,
+// GPS and Interop pointers led astray as Stray says. Empty when the bytes are no TIFF
+// structure.
+std::vector<Byte> TiffOf(const uint8_t* Tiff, size_t Size, TStray Stray) {
   TExifBlockBytes b;
   if (!b.Open(std::vector<Byte>(Tiff, Tiff + Size))) return {};
   std::optional<TExifDirectory> main = b.ReadDirectory(b.FirstDirectory());
   if (!main) main = b.ReadDirectoryCut(b.FirstDirectory());
   if (!main) return {};
-  const Byte pixels[4] = {0, 85, 170, 255};
-  const Cardinal at = b.Append(pixels, 4);
-  const std::pair<Word, Cardinal> picture[] = {{256, 2}, {257, 2}, {258, 8}, {259, 1}, {262, 1},
-                                               {273, at}, {277, 1}, {278, 2}, {279, 4}};
+  std::optional<TExifDirectory> exif = b.ReadPointed(*main, tagExifIFD);
+  const Cardinal exif_at = exif ? exif->Offset : 0;
+  Byte pixels[64] = {};
+  std::copy(Tiff, Tiff + std::min<size_t>(Size, sizeof pixels), pixels);
+  const Cardinal at = b.Append(pixels, sizeof pixels);
+  const Cardinal into = at + (Size ? Tiff[0] % sizeof pixels : 0);
+  const std::pair<Word, Cardinal> picture[] = {{256, 8}, {257, 8}, {258, 8}, {259, 1}, {262, 1},
+                                               {273, at}, {277, 1}, {278, 8}, {279, sizeof pixels}};
+  // The page's directory is appended at the block's next even offset.
+  const Cardinal page_at = Cardinal((b.Bytes().size() + 1) & ~size_t(1));
   TExifDirectory page;
   for (const TExifEntry& e : main->Entries)
     if (std::none_of(std::begin(picture), std::end(picture), [&](const auto& p) { return p.first == e.Tag; }))
       page.Entries.push_back(e);
   for (const auto& [tag, value] : picture) page.Entries.push_back(b.Long(tag, value));
+  for (TExifEntry& e : page.Entries) {
+    if (e.Tag != tagExifIFD && e.Tag != tagGpsIFD) continue;
+    if (Stray == TStray::AtThePage) Aim(b, e, page_at);
+    else if (Stray == TStray::AtTheExifDirectory && e.Tag == tagGpsIFD && exif_at) Aim(b, e, exif_at);
+    else if (Stray == TStray::IntoTheStrip && (e.Tag == tagGpsIFD || !(Size && Tiff[0] & 1))) Aim(b, e, into);
+  }
+  if (exif && (Stray == TStray::AtThePage || Stray == TStray::AtTheExifDirectory))
+    for (TExifEntry& e : exif->Entries)
+      if (e.Tag == tagInteropIFD) {
+        Aim(b, e, Stray == TStray::AtThePage ? page_at : exif_at);
+        b.WriteDirectory(*exif, exif->Next);
+      }
   b.SetFirstDirectory(b.WriteDirectory(page, 0));
   return b.Release();
 }
@@ -144,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The photo as a JPEG, then the block as a camera's TIFF, each saved both ways.
-  const std::vector<Byte> tiff_photo = TiffOf(data, size);
+  const TStray stray = size ? TStray(data[size - 1] % Byte(TStray::Count)) : TStray::None;
+  const std::vector<Byte> tiff_photo = TiffOf(data, size, stray);
   Keep(tiff_photo.data(), tiff_photo.size(), data, size, ".source.tif");
   for (const bool from_tiff : {false, true}) {
     TPxImageIO io;

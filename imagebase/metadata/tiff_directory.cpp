@@ -87,6 +87,7 @@ bool ReadTiffIFDChain(Integer Index, Cardinal Offset, TTIFFEnv& Env, Integer& Co
       std::vector<Byte> raw(size_t(there * kEntrySize));
       if (there > 0 && !Env.ReadAt(first_entry, raw.data(), Int64(raw.size()))) break;
       Env.IFD.resize(size_t(there));
+      Env.Offset = Offset;
       for (size_t i = 0; i < Env.IFD.size(); ++i) {
         const Byte* p = raw.data() + i * kEntrySize;
         TTIFFTAG& t = Env.IFD[i];

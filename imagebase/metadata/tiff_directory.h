@@ -45,6 +45,8 @@ struct TTIFFEnv {
   TStream* Stream = nullptr;
   std::vector<TTIFFTAG> IFD;
   Int64 StreamBase = 0;
+  // Where the directory loaded stands, from StreamBase (ReadTiffIFDChain).
+  Cardinal Offset = 0;
 
   Word NumTags() const { return Word(IFD.size()); }
   Word Get16(const Byte* p) const;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <map>
 
 #include "imagebase/metadata/tiff_byte_order.h"
 #include "imagebase/metadata/tiff_directory.h"
@@ -11,7 +11,22 @@ namespace {
 
 constexpr size_t kEntrySize = 12;
 
+// Bytes that turn together: a rational is two LONGs, each turned on its own.
+size_t SwapElementSize(Word Type) {
+  return Type == ttRational || Type == ttSRational ? 4 : size_t(TiffTagTypeSize(Type));
+}
+
 }  // namespace
+
+std::vector<bool> OverlappingSpans(const std::vector<TExifSpan>& Sorted) {
+  std::vector<bool> over(Sorted.size());
+  Int64 reach = 0;
+  for (size_t i = 0; i < Sorted.size(); ++i) {
+    over[i] = (i > 0 && Sorted[i].First < reach) || (i + 1 < Sorted.size() && Sorted[i + 1].First < Sorted[i].End);
+    reach = std::max(reach, Sorted[i].End);
+  }
+  return over;
+}
 
 const TExifEntry* TExifDirectory::Find(Word Tag) const {
   for (const TExifEntry& e : Entries)
@@ -137,7 +152,7 @@ TExifEntry TExifBlockBytes::Store(Word Tag, const TExifValue& Value) {
 }
 
 bool TExifBlockBytes::Overwrite(const TExifEntry& Entry, const TExifValue& Value) {
-  if (Entry.Type != Value.Type || Entry.Count != Value.Count) return false;
+  if (Entry.Type != Value.Type || Entry.Count != Value.Count || Entry.Overlapped) return false;
   const auto range = ValueRange(Entry);
   if (!range || range->second - range->first != Int64(Value.Bytes.size())) return false;
   std::copy(Value.Bytes.begin(), Value.Bytes.end(), bytes_.begin() + range->first);
@@ -187,26 +202,62 @@ bool TExifBlockBytes::TurnLittleEndian(const std::vector<TExifDirectory*>& Direc
       if (ValueSize(e) > 4 && !ValueRange(e)) return false;
   }
   const Cardinal first = FirstDirectory();
-  // A value two entries share is turned once.
-  std::set<Int64> turned;
-  for (TExifDirectory* d : Directories) {
+  // Each out-of-line value with the entries that share it whole.
+  struct TShared {
+    TExifSpan Span;
+    std::vector<TExifEntry*> Entries;
+    bool CopiedOut = false;
+  };
+  std::map<std::pair<Int64, Int64>, TShared> shared;
+  for (TExifDirectory* d : Directories)
+    for (TExifEntry& e : d->Entries)
+      if (const auto range = ValueRange(e)) {
+        TShared& s = shared[*range];
+        s.Span = {range->first, range->second};
+        s.Entries.push_back(&e);
+      }
+  // A value turned where it stands must be turned once and for its own elements: one that
+  // another lies over part of, or that entries of other element sizes share, would be
+  // turned twice or for the other's elements. Each of its entries gets a turned copy of its
+  // own at the block's end.
+  std::vector<TShared*> order;
+  std::vector<TExifSpan> spans;
+  for (auto& [range, s] : shared) {
+    order.push_back(&s);
+    spans.push_back(s.Span);
+  }
+  const std::vector<bool> over = OverlappingSpans(spans);
+  for (size_t i = 0; i < order.size(); ++i) {
+    TShared& s = *order[i];
+    const Word type = s.Entries.front()->Type;
+    const bool mixed = std::any_of(s.Entries.begin(), s.Entries.end(), [&](const TExifEntry* e) {
+      return SwapElementSize(e->Type) != SwapElementSize(type);
+    });
+    s.CopiedOut = over[i] || mixed;
+  }
+  // The copies are made from the bytes as they were, before anything turns.
+  std::vector<std::pair<TExifEntry*, std::vector<Byte>>> copies;
+  for (TShared* s : order)
+    if (s->CopiedOut)
+      for (TExifEntry* e : s->Entries)
+        copies.emplace_back(e, SwapExifValueOrder(e->Type, Value(*e)->Bytes));
+  for (TShared* s : order) {
+    if (s->CopiedOut) continue;
+    const std::vector<Byte> value(bytes_.begin() + s->Span.First, bytes_.begin() + s->Span.End);
+    const std::vector<Byte> swapped = SwapExifValueOrder(s->Entries.front()->Type, value);
+    std::copy(swapped.begin(), swapped.end(), bytes_.begin() + s->Span.First);
+  }
+  for (TExifDirectory* d : Directories)
     for (TExifEntry& e : d->Entries) {
-      const auto range = ValueRange(e);
-      if (!range) {
-        const std::vector<Byte> swapped =
-            SwapExifValueOrder(e.Type, std::vector<Byte>(e.Field, e.Field + ValueSize(e)));
-        std::copy(swapped.begin(), swapped.end(), e.Field);
+      if (ValueSize(e) > 4) {
+        std::reverse(e.Field, e.Field + 4);
         continue;
       }
-      if (turned.insert(range->first).second) {
-        const std::vector<Byte> value(bytes_.begin() + range->first, bytes_.begin() + range->second);
-        const std::vector<Byte> swapped = SwapExifValueOrder(e.Type, value);
-        std::copy(swapped.begin(), swapped.end(), bytes_.begin() + range->first);
-      }
-      std::reverse(e.Field, e.Field + 4);
+      const std::vector<Byte> swapped = SwapExifValueOrder(e.Type, std::vector<Byte>(e.Field, e.Field + ValueSize(e)));
+      std::copy(swapped.begin(), swapped.end(), e.Field);
     }
-  }
   intel_ = true;
+  for (auto& [e, bytes] : copies) tiff_bytes::Put32(e->Field, Append(bytes.data(), bytes.size()), true);
   bytes_[0] = bytes_[1] = 'I';
   Put16(2, 42);
   Put32(4, first);
@@ -215,8 +266,7 @@ bool TExifBlockBytes::TurnLittleEndian(const std::vector<TExifDirectory*>& Direc
 }
 
 std::vector<Byte> SwapExifValueOrder(Word Type, const std::vector<Byte>& Bytes) {
-  // A rational is two LONGs, each turned on its own.
-  const size_t element = Type == ttRational || Type == ttSRational ? 4 : size_t(TiffTagTypeSize(Type));
+  const size_t element = SwapElementSize(Type);
   std::vector<Byte> out = Bytes;
   if (element < 2) return out;
   for (size_t at = 0; at + element <= out.size(); at += element)

@@ -15,6 +15,9 @@ struct TExifEntry {
   Word Type = 0;
   Cardinal Count = 0;
   Byte Field[4] = {};
+  // Its value lies over another's (ReadExifLayout): a new value for it is stored anew,
+  // never written over the other's bytes.
+  bool Overlapped = false;
 };
 
 // A value's bytes in the block's byte order.
@@ -31,6 +34,9 @@ struct TExifSpan {
   bool Overlaps(const TExifSpan& o) const { return First < o.End && o.First < End; }
   bool operator==(const TExifSpan&) const = default;
 };
+
+// For spans sorted by First: whether each lies over another of them.
+std::vector<bool> OverlappingSpans(const std::vector<TExifSpan>& Sorted);
 
 struct TExifDirectory {
   Cardinal Offset = 0;
@@ -77,8 +83,9 @@ class TExifBlockBytes {
 
   // The entry holding Value: inline when it fits, else appended to the block.
   TExifEntry Store(Word Tag, const TExifValue& Value);
-  // Writes Value over Entry's out-of-line value when it has the same type and count, so
-  // that a changed value does not make the block grow; False when it cannot.
+  // Writes Value over Entry's out-of-line value when it has the same type and count and
+  // lies over no other, so that a changed value does not make the block grow; False when
+  // it cannot.
   bool Overwrite(const TExifEntry& Entry, const TExifValue& Value);
   // A value whose bytes are little-endian, in the block's byte order.
   TExifValue FromLittleEndian(TExifValue Value) const;
@@ -92,9 +99,10 @@ class TExifBlockBytes {
   // A big-endian block made little-endian where it stands: the header, Directories and
   // their values turn, element by element, and Directories' entries with them; everything
   // else (a maker note, which says its own byte order or is read in either) stays as it
-  // is. Directories must be read soundly (ReadExifLayout): no two of their values may
-  // overlap but whole. False, nothing changed, when a value lies outside the block or a
-  // directory has no place of its own.
+  // is. A value that another lies over part of, or that entries of other element sizes
+  // share, cannot turn where it stands: each of its entries gets a turned copy appended to
+  // the block. Directories are read soundly (ReadExifLayout). False, nothing changed, when
+  // a value lies outside the block or a directory has no place of its own.
   bool TurnLittleEndian(const std::vector<TExifDirectory*>& Directories);
   // Cuts the block to Size bytes.
   void Truncate(size_t Size) { bytes_.resize(Size); }

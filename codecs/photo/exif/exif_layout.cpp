@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <set>
 
+#include "codecs/photo/exif/exif_sound_directory.h"
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_byte_order.h"
 #include "imagebase/metadata/tiff_directory.h"
 
 namespace {
 
-enum class TKind { Main, Exif, Gps, Interop, Thumbnail };
+using TKind = TExifDirectoryKind;
 
 constexpr Int64 kHeaderSize = 8;
 
@@ -65,12 +66,18 @@ class TLayoutReader {
   explicit TLayoutReader(const TExifBlockBytes& b) : b_(b) {}
 
   // The directory at Offset with the entries readable on their own; none when it cannot be
-  // read, lies over the header or another directory, or (but for the main one) holds
-  // nothing readable.
+  // read, lies over the header or another directory, or (but for the main one) is no
+  // directory at all (IsSoundExifDirectory) or holds nothing readable.
   std::optional<TExifDirectory> Read(Cardinal Offset, TKind kind) {
     std::optional<TExifDirectory> d = b_.ReadDirectory(Offset);
-    if (!d) d = b_.ReadDirectoryCut(Offset);
+    const bool cut = !d;
+    if (cut) d = b_.ReadDirectoryCut(Offset);
     if (!d) return std::nullopt;
+    if (kind != TKind::Main) {
+      std::vector<TExifEntryShape> shapes;
+      for (const TExifEntry& e : d->Entries) shapes.push_back({e.Tag, e.Type, e.Count, b_.FieldNumber(e)});
+      if (!IsSoundExifDirectory(kind, Offset, cut, shapes, Int64(b_.Bytes().size()))) return std::nullopt;
+    }
     std::set<Word> tags;
     std::erase_if(d->Entries, [&](const TExifEntry& e) { return !Readable(b_, kind, e) || !tags.insert(e.Tag).second; });
     if (d->Entries.empty() && kind != TKind::Main) return std::nullopt;
@@ -92,28 +99,28 @@ class TLayoutReader {
     return d;
   }
 
-  // Claims Entry's value before any other: a value that lies over part of it is the one
-  // dropped.
+  // Claims Entry's value, the maker note's: any other value that lies over part of it is
+  // dropped, as the note may move or be left out where the other stays.
   void Reserve(const TExifEntry& Entry) {
     const auto range = b_.ValueRange(Entry);
     if (!range) return;
     const TExifSpan value{range->first, range->second};
     if (std::none_of(places_.begin(), places_.end(), [&](const TExifSpan& p) { return p.Overlaps(value); }))
-      values_.push_back(value);
+      note_ = value;
   }
 
-  // Drops the values that lie over a directory or over part of another value.
-  void ClearValues(TExifDirectory& d) {
+  // Drops the values that lie over the header, a directory or the maker note. Values that
+  // lie over one another are kept, each as it reads (a camera writes rationals 4 bytes
+  // apart): the writers copy each value out, or leave the bytes where they stand.
+  void ClearValues(TExifDirectory& d, TKind kind) {
     std::erase_if(d.Entries, [&](const TExifEntry& e) {
       const auto range = b_.ValueRange(e);
       if (!range) return false;
       const TExifSpan value{range->first, range->second};
-      const auto over = [&](const TExifSpan& s) { return s.Overlaps(value); };
-      const auto over_part = [&](const TExifSpan& s) { return s.Overlaps(value) && !(s == value); };
-      if (std::any_of(places_.begin(), places_.end(), over) || std::any_of(values_.begin(), values_.end(), over_part))
+      if (std::any_of(places_.begin(), places_.end(), [&](const TExifSpan& s) { return s.Overlaps(value); }))
         return true;
-      values_.push_back(value);
-      return false;
+      const bool note = kind == TKind::Exif && e.Tag == tagMakerNote;
+      return !note && note_ && note_->Overlaps(value);
     });
   }
 
@@ -124,7 +131,7 @@ class TLayoutReader {
  private:
   const TExifBlockBytes& b_;
   std::vector<TExifSpan> places_{{0, kHeaderSize}};
-  std::vector<TExifSpan> values_;
+  std::optional<TExifSpan> note_;
 };
 
 }  // namespace
@@ -147,6 +154,31 @@ namespace {
 
 constexpr Word kThumbnailPage = 0;
 
+// Marks the entries whose values lie over another's, or share it. Each writer that copies
+// values copies these one by one: together they may take no more bytes than the block
+// holds (a camera's take a few dozen), and those past that are dropped, so that a damaged
+// block whose thousands of entries lie over one large value costs no more than its size.
+void MarkOverlapped(const TExifBlockBytes& Block, TExifLayout& Layout) {
+  std::vector<std::pair<TExifSpan, TExifEntry*>> values;
+  for (TExifDirectory* d : Layout.All())
+    for (TExifEntry& e : d->Entries)
+      if (const auto range = Block.ValueRange(e)) values.push_back({{range->first, range->second}, &e});
+  std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first.First < b.first.First; });
+  std::vector<TExifSpan> spans;
+  for (const auto& [span, entry] : values) spans.push_back(span);
+  const std::vector<bool> over = OverlappingSpans(spans);
+  std::set<const TExifEntry*> dropped;
+  Int64 copied = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!over[i]) continue;
+    copied += values[i].first.End - values[i].first.First;
+    if (copied > Int64(Block.Bytes().size())) dropped.insert(values[i].second);
+    else values[i].second->Overlapped = true;
+  }
+  for (TExifDirectory* d : Layout.All())
+    std::erase_if(d->Entries, [&](const TExifEntry& e) { return dropped.count(&e) > 0; });
+}
+
 // One reading, leaving out the directories that Refused names (by the pointer that leads to
 // each, kThumbnailPage for the thumbnail page).
 TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused) {
@@ -168,7 +200,12 @@ TExifLayout ReadOnce(const TExifBlockBytes& Block, const std::set<Word>& Refused
   // offset that points into it loses its own value, not the note.
   if (l.Exif)
     if (const TExifEntry* note = l.Exif->Find(tagMakerNote)) r.Reserve(*note);
-  for (TExifDirectory* d : l.All()) r.ClearValues(*d);
+  const std::pair<std::optional<TExifDirectory>*, TKind> kinds[] = {
+      {&l.Main, TKind::Main}, {&l.Exif, TKind::Exif}, {&l.Gps, TKind::Gps},
+      {&l.Interop, TKind::Interop}, {&l.Thumbnail, TKind::Thumbnail}};
+  for (const auto& [d, kind] : kinds)
+    if (*d) r.ClearValues(**d, kind);
+  MarkOverlapped(Block, l);
   return l;
 }
 

@@ -25,18 +25,19 @@ struct TExifLayout {
 // and the thumbnail page that follows it, each holding only its sound entries:
 // - a type from BYTE to DOUBLE (a pointer may also be an IFD), at least one value, a tag
 //   other than 0 (GPSVersionID is tag 0 of the GPS directory), the first entry of its tag;
-// - a value that lies inside the block, past its header, over no directory and over no
-//   other value but one it shares whole (the maker note's value comes first: another that
-//   lies over part of it is the one dropped);
+// - a value that lies inside the block, past its header, over no directory and not over
+//   the maker note's value (which stays: the other is the one dropped); values that lie
+//   over one another are kept, each as it reads;
 // - in the main directory and the thumbnail page, an orientation from 1 to 8, a
 //   resolution unit from 1 to 3 and resolutions of unsigned numbers, the only values
 //   these have (libtiff refuses a page with any other);
 // - a pointer to a directory of its own with something sound in it, in the directory that
 //   holds such pointers (an EXIF, GPS, Interop or sub-image pointer elsewhere is not
 //   followed here, and readers would follow it to whatever bytes it names).
-// A directory whose count runs past the block keeps the entries inside it that come in
-// ascending order of tag (ReadDirectoryCut). A pointer that leads nowhere is gone with its
-// directory; the main directory's next
-// offset is 0 unless it leads to a thumbnail page, and the others' is 0. Main is absent
-// when the block has no readable main directory.
+// A directory other than the main one that is no directory at all (IsSoundExifDirectory:
+// a pointer into a thumbnail's bytes) or lies over one already read (a loop) is gone with
+// its pointer. A directory whose count runs past the block keeps the entries inside it that
+// come in ascending order of tag (ReadDirectoryCut). A pointer that leads nowhere is gone
+// with its directory; the main directory's next offset is 0 unless it leads to a thumbnail
+// page, and the others' is 0. Main is absent when the block has no readable main directory.
 TExifLayout ReadExifLayout(const TExifBlockBytes& Block);

@@ -7,6 +7,7 @@
 
 #include "codecs/photo/exif/exif_directory.h"
 #include "codecs/photo/exif/exif_makernote.h"
+#include "codecs/photo/exif/exif_sound_directory.h"
 #include "codecs/photo/tiff/tiff_tags.h"
 #include "imagebase/metadata/tiff_byte_order.h"
 
@@ -152,7 +153,9 @@ std::vector<Byte> ExifBlockOfTiffPage(const TTIFFEnv& Main, const TTIFFEnv* Exif
     interop.Stream = Exif->Stream;
     interop.StreamBase = Exif->StreamBase;
     Integer count = 0;
-    if (offset != 0 && ReadTiffIFDChain(0, offset, interop, count)) block.Take(dInterop, &interop);
+    if (offset != 0 && ReadTiffIFDChain(0, offset, interop, count) &&
+        KeepSoundLinkedDirectory(TExifDirectoryKind::Interop, interop, {&Main, Exif, Gps}))
+      block.Take(dInterop, &interop);
   }
   return block.Build();
 }

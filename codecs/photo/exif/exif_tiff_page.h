@@ -22,5 +22,6 @@
 // an orientation of 1, a resolution, the software that wrote it and the colorimetry every
 // writer states.
 // Main is the page's directory; Exif and Gps the directories its pointers lead to, or
-// nullptr.
+// nullptr (the reader passes only sound ones, KeepSoundLinkedDirectory); the Interop
+// directory is taken when it is sound and lies over none of the three.
 std::vector<Byte> ExifBlockOfTiffPage(const TTIFFEnv& Main, const TTIFFEnv* Exif, const TTIFFEnv* Gps);

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "codecs/photo/tiff/tiff.h"
+#include "codecs/photo/exif/exif_sound_directory.h"
 #include "codecs/photo/exif/exif_tiff_page.h"
 #include "imagebase/metadata/tiff_directory.h"
 #include "codecs/photo/tiff/tiff_params.h"
@@ -43,12 +45,16 @@ bool LoadLinkedDirectory(const TTIFFEnv& page, Cardinal offset, Int64 base, TTIF
   return ReadTiffIFDChain(0, offset, out, count);
 }
 
-// The directory a pointer tag of the page names, loaded into out; nullptr when the page
-// has no such pointer.
-const TTIFFEnv* LoadPointedDirectory(const TTIFFEnv& page, Word tag, Int64 base, TTIFFEnv& out) {
+// The directory a pointer tag of the page names, loaded into out with its readable
+// entries and added to read; nullptr when the page has no such pointer, or it leads to no
+// sound directory or to one already read (a loop), whose bytes would fill the fields with
+// values the photo never held.
+const TTIFFEnv* LoadPointedDirectory(const TTIFFEnv& page, Word tag, Int64 base, TExifDirectoryKind kind,
+                                     std::vector<const TTIFFEnv*>& read, TTIFFEnv& out) {
   const Cardinal offset = Cardinal(GetTiffTagInteger(page, tag, 0));
-  if (offset == 0) return nullptr;
-  LoadLinkedDirectory(page, offset, base, out);
+  if (offset == 0 || !LoadLinkedDirectory(page, offset, base, out) || !KeepSoundLinkedDirectory(kind, out, read))
+    return nullptr;
+  read.push_back(&out);
   return &out;
 }
 
@@ -126,6 +132,7 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
         return;
       }
       main.IFD = std::move(sub.IFD);
+      main.Offset = sub.Offset;
     }
   }
 
@@ -133,13 +140,14 @@ void DecodeTiff(TPxBitmap* Bitmap, TStream& Stream, Integer& PageCount, TIOParam
   // same base as the EXIF one.
   const Int64 exif_base = Options.ExifOffsetsFromBase ? main.StreamBase : 0;
   TTIFFEnv exif, gps;
-  const TTIFFEnv* exif_env = LoadPointedDirectory(main, tagExifIFD, exif_base, exif);
+  std::vector<const TTIFFEnv*> read{&main};
+  const TTIFFEnv* exif_env = LoadPointedDirectory(main, tagExifIFD, exif_base, TExifDirectoryKind::Exif, read, exif);
   const TTIFFEnv* exif_directory = exif_env;
   if (exif_env)
     params.SetEXIF_HasEXIFData(true);
   else if (Options.ExifOffsetsFromBase)
     exif_env = &main;
-  const TTIFFEnv* gps_env = LoadPointedDirectory(main, tagGpsIFD, exif_base, gps);
+  const TTIFFEnv* gps_env = LoadPointedDirectory(main, tagGpsIFD, exif_base, TExifDirectoryKind::Gps, read, gps);
 
   const TPxGlobalSettings& settings = PxGlobalSettings();
   TTIFFVars vars;

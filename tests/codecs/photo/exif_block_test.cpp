@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "codecs/photo/exif/exif_block.h"
+#include "codecs/photo/exif/exif_directory.h"
+#include "codecs/photo/exif/exif_layout.h"
 #include "codecs/photo/exif/exif_repack.h"
 #include "codecs/photo/tiff/tiff.h"
 #include "imageio/io/image_io.h"
@@ -444,6 +447,87 @@ TEST(ExifRepack, DamagedBlocksKeepWhatCanBeRead) {
     EXPECT_EQ(p.EXIF_Artist(), c.artist);
     EXPECT_DOUBLE_EQ(p.EXIF_ExposureTime(), c.exposure);
     EXPECT_EQ(p.EXIF_GPSVersionID().empty(), !c.gps);
+  }
+}
+
+// A big-endian block turned little-endian (as a TIFF and an HD Photo file hold it) reads
+// as before: every value the sound reading keeps, those that lie over one another or that
+// entries of other element sizes share among them. Turned where they stood, those were
+// turned twice or for the other's elements.
+TEST(ExifTurn, EveryValueReadsAsBefore) {
+  constexpr Word kExposureTime = 0x829A, kFNumber = 0x829D;
+  struct Case {
+    const char* name;
+    std::function<void(bwtest::ExifBytes&)> damage;
+  };
+  const auto entry = [](bwtest::ExifBytes& b, Word tag) { return b.Entry(b.Directory(0x8769), tag); };
+  const auto over_exposure = [&](Cardinal by) {
+    return [&, by](bwtest::ExifBytes& b) { b.Put32(entry(b, kFNumber) + 8, b.Get32(entry(b, kExposureTime) + 8) + by); };
+  };
+  const Case cases[] = {
+      {"as the camera wrote it", [](bwtest::ExifBytes&) {}},
+      {"over the exposure time's denominator", over_exposure(4)},
+      {"over half the exposure time", over_exposure(2)},
+      {"as four SHORTs sharing the exposure time",
+       [&](bwtest::ExifBytes& b) {
+         b.Put16(entry(b, kFNumber) + 2, ttShort);
+         b.Put32(entry(b, kFNumber) + 4, 4);
+         over_exposure(0)(b);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Byte> bytes = bwtest::BuildCameraExif({bwtest::MakerNoteKind::Olympus, true, 6, true, true, false});
+    bwtest::ExifBytes damaged(bytes);
+    c.damage(damaged);
+    TExifBlockBytes block;
+    ASSERT_TRUE(block.Open(bytes));
+    TExifLayout layout = ReadExifLayout(block);
+    ASSERT_TRUE(layout.Exif.has_value());
+    for (Word tag : {kExposureTime, kFNumber}) EXPECT_NE(layout.Exif->Find(tag), nullptr) << tag;
+    // Each directory's values by tag, as a little-endian reading gives them.
+    using Values = std::vector<std::map<Word, std::vector<Byte>>>;
+    const auto values = [](const TExifBlockBytes& b, const TExifLayout& l, bool swap) {
+      Values all;
+      for (const TExifDirectory* d : l.All()) {
+        auto& v = all.emplace_back();
+        for (const TExifEntry& e : d->Entries)
+          if (const auto value = b.Value(e)) v[e.Tag] = swap ? SwapExifValueOrder(e.Type, value->Bytes) : value->Bytes;
+      }
+      return all;
+    };
+    const Values before = values(block, layout, true);
+    ASSERT_TRUE(block.TurnLittleEndian(layout.All()));
+    EXPECT_TRUE(block.Intel());
+    EXPECT_EQ(values(block, layout, false), before);
+    // Read anew, the turned block holds the same.
+    EXPECT_EQ(values(block, ReadExifLayout(block), false), before);
+  }
+}
+
+// Every writer copies values that lie over one another one by one: a damaged block whose
+// thousands of entries lie over one large value, whole or in part, keeps no more of them
+// than the block's size holds, and its other entries.
+TEST(ExifLayout, ValuesOverOneAnotherTakeNoMoreThanTheBlock) {
+  constexpr Word kShort = 3, kUndefined = 7;
+  for (const Cardinal step : {0u, 2u}) {
+    SCOPED_TRACE(step);
+    RawTiff t;
+    std::vector<RawTiff::Entry> entries{{274, kShort, 1, 6}};
+    for (Word tag = 1000; tag < 3000; ++tag) entries.push_back({tag, kUndefined, 30000, 0});
+    const Cardinal main = t.Directory(entries);
+    const Cardinal value = t.Value(std::string(34000, 'v'));
+    for (size_t i = 1; i < entries.size(); ++i) t.SetField(main, i, value + Cardinal(i % 2000) * step);
+    TExifBlockBytes block;
+    ASSERT_TRUE(block.Open(t.bytes()));
+    const TExifLayout layout = ReadExifLayout(block);
+    ASSERT_TRUE(layout.Main.has_value());
+    EXPECT_NE(layout.Main->Find(274), nullptr);
+    Int64 copied = 0;
+    for (const TExifEntry& e : layout.Main->Entries)
+      if (e.Tag != 274) copied += TExifBlockBytes::ValueSize(e);
+    EXPECT_GT(copied, 0);
+    EXPECT_LE(copied, Int64(block.Bytes().size()));
   }
 }
 

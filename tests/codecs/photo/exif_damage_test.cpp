@@ -53,6 +53,10 @@ void SetField(ExifBytes& b, uint16_t directory, uint16_t tag, uint32_t field) {
   b.Put32(b.Entry(b.Directory(directory), tag) + 8, field);
 }
 uint32_t Field(ExifBytes& b, uint16_t directory, uint16_t tag) { return b.Get32(b.Entry(b.Directory(directory), tag) + 8); }
+size_t ThumbnailPage(ExifBytes& b) {
+  const size_t main = b.Directory(0);
+  return b.Get32(main + 2 + 12 * b.Get16(main));
+}
 void OneMoreEntry(ExifBytes& b, uint16_t directory) {
   const size_t at = b.Directory(directory);
   b.Put16(at, uint16_t(b.Get16(at) + 1));
@@ -116,18 +120,31 @@ const Damage kBadEntryDamages[] = {
     {"ExifCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kExif); }, {}},
     {"GpsCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kGps); }, {}},
     {"InteropCountOneTooHigh", [](ExifBytes& b) { OneMoreEntry(b, kInterop); }, {}},
-    // Over the denominator of the exposure time: turning both to another byte order turned
-    // it twice.
-    {"ValueOverPartOfAnother", [](ExifBytes& b) { SetField(b, kExif, 0x829D, Field(b, kExif, 0x829A) + 4); },
-     {"[ExifIFD] FNumber"}},
     // Into the maker note: the note, kilobytes of the camera's own record, stays.
     {"XResolutionIntoTheMakerNote",
      [](ExifBytes& b) { SetField(b, 0, 0x011A, Field(b, kExif, 0x927C) + 100); },
      {"[IFD0] XResolution"}},
     // Past the good entries the count reads values as entries: only the good ones are kept.
     {"MainCountRunsPastTheBlock", [](ExifBytes& b) { b.Put16(b.Directory(0), 0xFFFF); }, {}},
+    // Pointers to a directory already read, or into the thumbnail's picture.
     {"InteropPointerAtTheMainDirectory", [](ExifBytes& b) { SetField(b, kExif, kInterop, uint32_t(b.Directory(0))); },
      {"[InteropIFD]"}},
+    {"ExifPointerAtTheMainDirectory", [](ExifBytes& b) { SetField(b, 0, kExif, uint32_t(b.Directory(0))); },
+     {"[ExifIFD]", "[InteropIFD]", "{maker}"}},
+    {"GpsPointerAtTheExifDirectory", [](ExifBytes& b) { SetField(b, 0, kGps, uint32_t(b.Directory(kExif))); },
+     {"[GPS]"}},
+    {"GpsPointerIntoTheThumbnail",
+     [](ExifBytes& b) { SetField(b, 0, kGps, b.Get32(b.Entry(ThumbnailPage(b), 0x0201) + 8)); },
+     {"[GPS]"}},
+};
+
+// Values that lie over one another: a camera writes its rationals 4 bytes apart.
+const Damage kOverlapDamages[] = {
+    {"FNumberOverTheExposureTimesDenominator",
+     [](ExifBytes& b) { SetField(b, kExif, 0x829D, Field(b, kExif, 0x829A) + 4); },
+     {"[ExifIFD] FNumber"}},
+    {"FNumberOverHalfTheExposureTime", [](ExifBytes& b) { SetField(b, kExif, 0x829D, Field(b, kExif, 0x829A) + 2); },
+     {"[ExifIFD] FNumber"}},
 };
 
 // What the rewrites change on purpose: the orientation, the pixel size (a turn swaps it),
@@ -311,6 +328,62 @@ TEST_P(ExifBadEntries, LeaveEveryGoodTagListed) {
 
 INSTANTIATE_TEST_SUITE_P(Damages, ExifBadEntries,
                          testing::Combine(testing::ValuesIn(kFixtures), testing::ValuesIn(kBadEntryDamages)),
+                         CaseName);
+
+// Values that lie over one another, each readable, were dropped on every road but the one
+// the block's bytes stay where they stood on (or turned twice, when a big-endian block went
+// into a TIFF): each is kept as it reads, whatever the road, the HD Photo file and a JPEG
+// made of it too.
+class ExifOverlappingValues : public ExifDamaged {};
+
+TEST_P(ExifOverlappingValues, AreKeptEachAsItReads) {
+  const std::vector<std::string> overlapping{"[ExifIFD] ExposureTime", "[ExifIFD] FNumber"};
+  const auto expect_read = [&](const std::string& path) {
+    SCOPED_TRACE(path);
+    const Listing after = bwtest::ExifToolTags(path);
+    for (const std::string& key : overlapping) {
+      ASSERT_TRUE(damaged_.count(key)) << key;
+      EXPECT_TRUE(after.count(key) && after.at(key) == damaged_.at(key)) << key;
+    }
+  };
+  for (Road road : kRoads) {
+    const std::string out = Rewrite(road);
+    ExpectOpens(out, road);
+    ExpectListed(out, road);
+    expect_read(out);
+  }
+  const std::string jxr = dir_.file("saved.jxr"), again = dir_.file("saved.jxr.jpg");
+  for (const auto& [from, to] : {std::pair{photo_, jxr}, std::pair{jxr, again}}) {
+    TPxImageIO io;
+    io.LoadFromFile(from);
+    EXPECT_FALSE(io.Aborting()) << from;
+    io.SaveToFile(to);
+    EXPECT_FALSE(io.Aborting()) << to;
+    expect_read(to);
+  }
+}
+
+// A value changed where another lies over it was written over the other's bytes: the
+// other reads as before.
+TEST_P(ExifOverlappingValues, OneChangedLeavesTheOtherAsItReads) {
+  for (const char* name : {"changed.jpg", "changed.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir_.file(name);
+    TPxImageIO io;
+    io.LoadFromFile(photo_);
+    io.Params().SetEXIF_ExposureTime(1.0 / 60);
+    io.SaveToFile(out);
+    ASSERT_FALSE(io.Aborting());
+    const Listing after = bwtest::ExifToolTags(out);
+    EXPECT_EQ(after.count("[ExifIFD] ExposureTime") ? after.at("[ExifIFD] ExposureTime") : std::vector<std::string>{},
+              std::vector<std::string>{"1/60"});
+    ASSERT_TRUE(damaged_.count("[ExifIFD] FNumber"));
+    EXPECT_TRUE(after.count("[ExifIFD] FNumber") && after.at("[ExifIFD] FNumber") == damaged_.at("[ExifIFD] FNumber"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, ExifOverlappingValues,
+                         testing::Combine(testing::ValuesIn(kFixtures), testing::ValuesIn(kOverlapDamages)),
                          CaseName);
 
 }  // namespace

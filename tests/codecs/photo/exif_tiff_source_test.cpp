@@ -173,4 +173,116 @@ TEST(TiffSourceWithoutExifDirectory, OfNoCameraGivesAJpegNoExif) {
   EXPECT_TRUE(bwtest::ExifToolGroup(after, "[ExifIFD]").empty());
 }
 
+// Where a damaged pointer of a camera's TIFF page leads: into the picture's pixels, or back
+// to a directory already read.
+enum class Stray {
+  None,
+  GpsIntoThePixels,
+  ExifIntoThePixels,
+  GpsAtTheMainDirectory,
+  ExifAtTheMainDirectory,
+  GpsAtTheExifDirectory,
+  InteropAtTheMainDirectory,
+  InteropAtTheExifDirectory,
+};
+
+struct StrayPointer {
+  const char* name;
+  Stray stray;
+  // What exiftool lists of the page without the damage that the damage takes away: the
+  // directory the pointer no longer leads to, and what only it led to.
+  std::set<std::string> gone;
+};
+
+void PrintTo(const StrayPointer& s, std::ostream* out) { *out << s.name; }
+
+const StrayPointer kStrayPointers[] = {
+    {"GpsIntoThePixels", Stray::GpsIntoThePixels, {"[GPS]"}},
+    {"ExifIntoThePixels", Stray::ExifIntoThePixels, {"[ExifIFD]", "[InteropIFD]"}},
+    {"GpsAtTheMainDirectory", Stray::GpsAtTheMainDirectory, {"[GPS]"}},
+    {"ExifAtTheMainDirectory", Stray::ExifAtTheMainDirectory, {"[ExifIFD]", "[InteropIFD]"}},
+    {"GpsAtTheExifDirectory", Stray::GpsAtTheExifDirectory, {"[GPS]"}},
+    {"InteropAtTheMainDirectory", Stray::InteropAtTheMainDirectory, {"[InteropIFD]"}},
+    {"InteropAtTheExifDirectory", Stray::InteropAtTheExifDirectory, {"[InteropIFD]"}},
+};
+
+// A camera's 8 x 4 page of 16-bit gray with EXIF, Interop and GPS directories, one pointer
+// led astray, or left out (LeftOut). The picture is dark but for its first sample: read as a
+// directory, the white sample states more entries than the file holds, and the dark ones
+// make small tags (each GPS tag among them) of any type, with counts larger than the file.
+std::vector<uint8_t> CameraPageWithStrayPointer(bool BigEndian, Stray s, bool LeftOut = false) {
+  bwtest::TiffBuilder b(BigEndian);
+  std::vector<uint8_t> samples;
+  b.Put(samples, 0xFFFF, 2);
+  for (uint32_t i = 0; i < 31; ++i) b.Put(samples, i % 13, 2);
+  const uint32_t pixels = b.AddData(samples);
+  auto& page = b.Page();
+  auto& exif = b.Dir();
+  auto& interop = b.Dir();
+  auto& gps = b.Dir();
+  // Pointer Tag of From leads to To, unless one of the damages it suffers is s.
+  const auto point = [&](bwtest::TiffBuilder::Directory& from, uint16_t tag, size_t to, Stray into_pixels,
+                         Stray at_main, Stray at_exif) {
+    const bool astray = s != Stray::None && (s == into_pixels || s == at_main || s == at_exif);
+    if (astray && LeftOut) return;
+    if (astray && s == into_pixels) from.Long(tag, pixels);
+    else if (astray && s == at_main) from.Pointer(tag, b.IndexOf(page));
+    else if (astray) from.Pointer(tag, b.IndexOf(exif));
+    else from.Pointer(tag, to);
+  };
+  interop.Ascii(1, "R98").Raw(2, 7, 4, {'0', '1', '0', '0'});
+  gps.Ascii(1, "N").Rationals(2, {{54, 1}, {19, 1}, {3050, 100}}).Ascii(3, "E").Rationals(4, {{10, 1}, {8, 1}, {125, 100}});
+  exif.Rational(33434, 1, 125).Raw(36864, 7, 4, {'0', '2', '3', '0'}).Ascii(36867, "2024:05:06 07:08:09");
+  point(exif, 0xA005, b.IndexOf(interop), Stray::None, Stray::InteropAtTheMainDirectory,
+        Stray::InteropAtTheExifDirectory);
+  page.Long(256, 8).Long(257, 4).Short(258, 16).Short(259, 1).Short(262, 1).Ascii(271, "Pentax").Ascii(272, "K-1")
+      .Long(273, pixels).Short(277, 1).Long(278, 4).Long(279, uint32_t(samples.size()));
+  point(page, 0x8769, b.IndexOf(exif), Stray::ExifIntoThePixels, Stray::ExifAtTheMainDirectory, Stray::None);
+  point(page, 0x8825, b.IndexOf(gps), Stray::GpsIntoThePixels, Stray::GpsAtTheMainDirectory,
+        Stray::GpsAtTheExifDirectory);
+  return b.Build();
+}
+
+class TiffSourceStrayPointer : public testing::TestWithParam<std::tuple<StrayPointer, bool>> {};
+
+// The directory a stray pointer leads to is no directory of the page's (exiftool: "Bad GPS
+// directory", or a loop it does not follow): it was saved as one, a place at 0 degrees with
+// an altitude of 0 m, a time of 00:00:00 and reference letters read from the pixels, or an
+// EXIF directory holding the page's size and strips. Every save of it, and a JPEG made of
+// its HD Photo file, lists what the same save of the page lists where the pointer is left
+// out, and warns of nothing more.
+TEST_P(TiffSourceStrayPointer, SavesNoDirectoryItDoesNotHold) {
+  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool"}));
+  const auto& [stray, big] = GetParam();
+  bwtest::TempDir dir;
+  const Listing whole = bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags([&] {
+    const std::string sound = dir.file("sound.tif");
+    bwtest::WriteFileBytes(sound, CameraPageWithStrayPointer(big, Stray::None));
+    return sound;
+  }()), "");
+  for (const std::string& group : stray.gone) ASSERT_FALSE(bwtest::ExifToolGroup(whole, group).empty()) << group;
+  for (const bool left_out : {true, false}) {
+    const std::string source = dir.file(left_out ? "without.tif" : "astray.tif");
+    bwtest::WriteFileBytes(source, CameraPageWithStrayPointer(big, stray.stray, left_out));
+    for (const std::string ext : {".jpg", ".tif", ".jxr", ".jxr.jpg"})
+      Saved(ext == ".jxr.jpg" ? source + ".jxr" : source, source + ext);
+  }
+  for (const std::string ext : {".jpg", ".tif", ".jxr", ".jxr.jpg"}) {
+    SCOPED_TRACE(ext);
+    const std::string without = dir.file("without.tif") + ext, astray = dir.file("astray.tif") + ext;
+    const Listing expected = bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(without), "");
+    for (const std::string& group : stray.gone) EXPECT_TRUE(bwtest::ExifToolGroup(expected, group).empty()) << group;
+    EXPECT_EQ(bwtest::ExifToolChanges(expected, bwtest::ExifToolCameraMetadata(bwtest::ExifToolTags(astray), ""), {}),
+              std::vector<std::string>{});
+    EXPECT_EQ(bwtest::NewWarnings(bwtest::ExifToolWarnings(without), bwtest::ExifToolWarnings(astray)),
+              std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointers, TiffSourceStrayPointer,
+                         testing::Combine(testing::ValuesIn(kStrayPointers), testing::Bool()), [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "BigEndian" : "LittleEndian");
+                         });
+
 }  // namespace
