@@ -43,7 +43,7 @@ bool IsSoundExifDirectory(TExifDirectoryKind Kind, Cardinal Offset, bool Cut,
   bool first_good = false;
   for (size_t i = 0; i < counted; ++i) {
     const TExifEntryShape& e = Entries[i];
-    const bool ok = IsReadableExifEntry(e, Size) && Holds(Kind, e.Tag) && (i == 0 || e.Tag > Entries[i - 1].Tag);
+    const bool ok = IsReadableExifEntry(e, Size) && Holds(Kind, e.Tag) && (!Cut || i == 0 || e.Tag > Entries[i - 1].Tag);
     if (ok) ++good;
     if (i == 0) first_good = ok;
   }

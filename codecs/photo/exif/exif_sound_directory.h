@@ -34,9 +34,10 @@ bool IsReadableExifEntry(const TExifEntryShape& Entry, Int64 Size);
 // that its entry count runs past the data's end: Entries are then those that lie inside,
 // and only those that come in ascending order of tag with room for the next offset after
 // them count (past them the count read other bytes as entries). An entry is good when it is
-// readable, of a tag such a directory holds (a GPS tag up to 31, an Interop tag, in an EXIF
-// directory none of a page's structure) and of a tag above the one before it. A directory is
-// sound when most of its entries are good, or half of them with the first among them.
+// readable and of a tag such a directory holds (a GPS tag up to 31, an Interop tag, in an EXIF
+// directory none of a page's structure); cameras write tags out of order now and then, so
+// order counts only where it tells where a cut directory ends. A directory is sound when
+// most of its entries are good, or half of them with the first among them.
 bool IsSoundExifDirectory(TExifDirectoryKind Kind, Cardinal Offset, bool Cut,
                           const std::vector<TExifEntryShape>& Entries, Int64 Size);
 
