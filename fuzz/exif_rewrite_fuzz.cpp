@@ -2,8 +2,8 @@
 // block: the lossless turn with its EXIF refresh, a JPEG save and a TIFF save with the
 // parameters the photo was read with, and an HD Photo save; and the same bytes as a
 // camera's TIFF holding its EXIF in its page (its EXIF, GPS and Interop pointers led, as the
-// input's last byte says, back to a directory already read or into its pixels), saved the
-// same ways. None may crash, hang or raise, each output is read
+// input's last byte says, back to a directory already read or into its pixels; a long
+// description, artist or copyright as the last but one asks), saved the same ways. None may crash, hang or raise, each output is read
 // back by our reader, and the EXIF block each writes is sound: every entry of its
 // directories is one a rewrite would keep (ReadExifLayout drops nothing), so that no
 // reader refuses a page or loses a directory over what we wrote.
@@ -117,12 +117,29 @@ enum class TStray { None, AtThePage, AtTheExifDirectory, IntoTheStrip, Count };
 // Points Entry's value at Offset.
 void Aim(const TExifBlockBytes& b, TExifEntry& Entry, Cardinal Offset) { Entry = b.Long(Entry.Tag, Offset); }
 
+// A text of the page's, and how long: an HD Photo container lays IFD0's texts before the
+// EXIF directory, so long ones put that directory past what 16-bit places reach.
+struct TLongText {
+  Word Tag = 0;
+  size_t Length = 0;
+};
+
+// The long text the input's last but one byte asks for: none, or a description, artist or
+// copyright of 70,000 or 131,000 characters.
+TLongText LongTextOf(const uint8_t* Data, size_t Size) {
+  if (Size < 2) return {};
+  const Byte choice = Data[Size - 2];
+  constexpr size_t kLengths[] = {0, 0, 70000, 131000};
+  constexpr Word kTags[] = {270, 315, 33432};
+  return {kTags[(choice >> 2) % 3], kLengths[choice % 4]};
+}
+
 // The block as a TIFF file of its own, the way a camera's TIFF holds its EXIF: the block's
-// bytes where they stood, and after them an 8 x 8 gray strip of the input's first bytes and
-// the page's directory with the block's main entries and those of the picture; its EXIF,
-// GPS and Interop pointers led astray as Stray says. Empty when the bytes are no TIFF
-// structure.
-std::vector<Byte> TiffOf(const uint8_t* Tiff, size_t Size, TStray Stray) {
+// bytes where they stood, and after them an 8 x 8 gray strip of the input's first bytes,
+// the long text asked for and the page's directory with the block's main entries and those
+// of the picture; its EXIF, GPS and Interop pointers led astray as Stray says. Empty when
+// the bytes are no TIFF structure.
+std::vector<Byte> TiffOf(const uint8_t* Tiff, size_t Size, TStray Stray, TLongText Text) {
   TExifBlockBytes b;
   if (!b.Open(std::vector<Byte>(Tiff, Tiff + Size))) return {};
   std::optional<TExifDirectory> main = b.ReadDirectory(b.FirstDirectory());
@@ -134,15 +151,23 @@ std::vector<Byte> TiffOf(const uint8_t* Tiff, size_t Size, TStray Stray) {
   std::copy(Tiff, Tiff + std::min<size_t>(Size, sizeof pixels), pixels);
   const Cardinal at = b.Append(pixels, sizeof pixels);
   const Cardinal into = at + (Size ? Tiff[0] % sizeof pixels : 0);
+  std::optional<TExifEntry> text;
+  if (Text.Length) {
+    TExifValue value{2, Cardinal(Text.Length + 1), std::vector<Byte>(Text.Length + 1, 0)};
+    for (size_t i = 0; i < Text.Length; ++i) value.Bytes[i] = Byte('a' + (Size ? Tiff[i % Size] : i) % 26);
+    text = b.Store(Text.Tag, value);
+  }
   const std::pair<Word, Cardinal> picture[] = {{256, 8}, {257, 8}, {258, 8}, {259, 1}, {262, 1},
                                                {273, at}, {277, 1}, {278, 8}, {279, sizeof pixels}};
   // The page's directory is appended at the block's next even offset.
   const Cardinal page_at = Cardinal((b.Bytes().size() + 1) & ~size_t(1));
   TExifDirectory page;
   for (const TExifEntry& e : main->Entries)
-    if (std::none_of(std::begin(picture), std::end(picture), [&](const auto& p) { return p.first == e.Tag; }))
+    if (std::none_of(std::begin(picture), std::end(picture), [&](const auto& p) { return p.first == e.Tag; }) &&
+        !(text && e.Tag == text->Tag))
       page.Entries.push_back(e);
   for (const auto& [tag, value] : picture) page.Entries.push_back(b.Long(tag, value));
+  if (text) page.Entries.push_back(*text);
   for (TExifEntry& e : page.Entries) {
     if (e.Tag != tagExifIFD && e.Tag != tagGpsIFD) continue;
     if (Stray == TStray::AtThePage) Aim(b, e, page_at);
@@ -175,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The photo as a JPEG, then the block as a camera's TIFF, each saved both ways.
   const TStray stray = size ? TStray(data[size - 1] % Byte(TStray::Count)) : TStray::None;
-  const std::vector<Byte> tiff_photo = TiffOf(data, size, stray);
+  const std::vector<Byte> tiff_photo = TiffOf(data, size, stray, LongTextOf(data, size));
   Keep(tiff_photo.data(), tiff_photo.size(), data, size, ".source.tif");
   for (const bool from_tiff : {false, true}) {
     TPxImageIO io;
