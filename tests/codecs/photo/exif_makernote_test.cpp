@@ -47,16 +47,25 @@ std::string CaseName(const testing::TestParamInfo<CameraExif>& info) {
   return bwtest::CameraExifName(info.param) + std::to_string(info.index);
 }
 
-class MakerNoteMoved : public testing::TestWithParam<CameraExif> {};
+// The case's photo as the camera wrote it (sound) and with its note moved (moved), which
+// the move must not have refused.
+class MovedNotePhotos : public testing::TestWithParam<CameraExif> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
+    ASSERT_TRUE(bwtest::WriteCameraPhoto(sound, GetParam()));
+    bool refused = false;
+    ASSERT_TRUE(WriteMovedNotePhoto(moved, GetParam(), refused));
+    ASSERT_FALSE(refused);
+  }
 
-TEST_P(MakerNoteMoved, ReadsAsWhereTheCameraPutIt) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
   bwtest::TempDir dir;
   const std::string sound = dir.file("sound.jpg"), moved = dir.file("moved.jpg");
-  ASSERT_TRUE(bwtest::WriteCameraPhoto(sound, GetParam()));
-  bool refused = false;
-  ASSERT_TRUE(WriteMovedNotePhoto(moved, GetParam(), refused));
-  ASSERT_FALSE(refused);
+};
+
+class MakerNoteMoved : public MovedNotePhotos {};
+
+TEST_P(MakerNoteMoved, ReadsAsWhereTheCameraPutIt) {
   const std::string maker = "[" + bwtest::MakerNoteKindName(GetParam().Kind) + "]";
   // Where a preview starts is a place, which moves with the note; the preview read there
   // is compared whole.
@@ -80,16 +89,9 @@ INSTANTIATE_TEST_SUITE_P(LessCommonLayouts, MakerNoteMoved, testing::ValuesIn(bw
 // A value that lay outside the note (past the size its entry states, or a preview stored
 // after it) does not come along: what it read is gone, never replaced by the bytes that
 // follow the note where it now stands; the rest of the note reads as before.
-class MakerNoteValuesOutside : public testing::TestWithParam<CameraExif> {};
+class MakerNoteValuesOutside : public MovedNotePhotos {};
 
 TEST_P(MakerNoteValuesOutside, AreLeftWithNoValue) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"exiftool", bwtest::kConvert}));
-  bwtest::TempDir dir;
-  const std::string sound = dir.file("sound.jpg"), moved = dir.file("moved.jpg");
-  ASSERT_TRUE(bwtest::WriteCameraPhoto(sound, GetParam()));
-  bool refused = false;
-  ASSERT_TRUE(WriteMovedNotePhoto(moved, GetParam(), refused));
-  ASSERT_FALSE(refused);
   // Read as numbers: a value read from nothing has no printed form to show for it.
   const auto before = bwtest::ExifToolTags(sound, "-n"), after = bwtest::ExifToolTags(moved, "-n");
   ASSERT_EQ(after.count("[Nikon] Quality"), 1u);
