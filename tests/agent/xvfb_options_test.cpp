@@ -10,6 +10,7 @@
 
 #include "agent/agentoptions.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
 
 namespace fs = std::filesystem;
 
@@ -135,7 +136,7 @@ class XvfbAgentOptions : public ::testing::Test {
                           " XDG_RUNTIME_DIR=" + bwtest::Quote(runtime_.path().string()) +
                           " AGENT=" + bwtest::Quote(BW_BINARY_DIR "/BrackwaterAgent");
     for (const auto& [name, value] : variables) command += " " + name + "=" + bwtest::Quote(value);
-    command += " timeout 180 xvfb-run -a -s '-screen 0 800x600x24' bash " + bwtest::Quote(config_.file("run.sh"));
+    command += " timeout 180 " + bwtest::UnderXvfb("800x600x24") + "bash " + bwtest::Quote(config_.file("run.sh"));
     return bwtest::Run(command, true);
   }
 
@@ -143,7 +144,7 @@ class XvfbAgentOptions : public ::testing::Test {
 };
 
 TEST_F(XvfbAgentOptions, TheTrayMenuOpensTheOptionsWindow) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import", "trayer", "xdotool", "python3"}));
+  ASSERT_TRUE(bwtest::ToolsInstalled({"Xvfb", "xwininfo", "/usr/bin/import", "trayer", "xdotool", "python3"}));
   const std::string shot = Artifact("agent-options-xvfb.png");
   const bwtest::CommandResult result =
       RunUnderXvfb(kTrayMenuScript, {{"TREE", config_.file("tree.txt")}, {"SHOT", shot}});
@@ -156,7 +157,7 @@ TEST_F(XvfbAgentOptions, TheTrayMenuOpensTheOptionsWindow) {
 }
 
 TEST_F(XvfbAgentOptions, ASecondStartBringsUpTheRunningAgentsWindowWhichWithoutATrayShowsAtStart) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import", "trayer", "xdotool", "python3"}));
+  ASSERT_TRUE(bwtest::ToolsInstalled({"Xvfb", "xwininfo", "/usr/bin/import", "trayer", "xdotool", "python3"}));
   const struct {
     const char* tray;
     const char* shots;

@@ -137,7 +137,7 @@ TEST(SaveQuestion, AskedOnceAndEachAnswerDoesWhatItSays) {
 
 // The same on a real X server, with its screenshot.
 TEST(SaveQuestion, UnderXvfbWithAScreenshot) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "/usr/bin/import"}));
+  ASSERT_TRUE(bwtest::ToolsInstalled({"Xvfb", "/usr/bin/import"}));
   fs::create_directories(kArtifacts);
   const std::string shot = kArtifacts + "/save-question-xvfb.png";
   fs::remove(shot);

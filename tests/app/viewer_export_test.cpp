@@ -200,7 +200,7 @@ TEST(ViewerExport, FromTheBrowserToAPngInANewFolder) {
 
 // The same road on a real X server, with its screenshots.
 TEST(ViewerExport, UnderXvfbWithScreenshots) {
-  for (const char* tool : {"xvfb-run", "/usr/bin/import"})
+  for (const char* tool : {"Xvfb", "/usr/bin/import"})
     ASSERT_TRUE(bwtest::HaveTool(tool)) << tool << ": scripts/deps installs it";
   fs::create_directories(kArtifacts);
   for (const char* shot : {"viewer-edit-sheet-xvfb.png", "save-dialog-xvfb.png"}) fs::remove(kArtifacts + "/" + shot);

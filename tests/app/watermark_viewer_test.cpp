@@ -27,6 +27,7 @@
 #include "imageio/io/image_io.h"
 #include "ui/imageview.h"
 #include "tests/app/config_folder.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ TEST(WatermarkViewer, UnderXvfbWithAScreenshot) {
   fs::remove(shot);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const bwtest::CommandResult run = bwtest::Run(
-      "xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb " + std::string(kShotVariable) + "=" +
+      bwtest::UnderXvfb("1600x1000x24") + "env QT_QPA_PLATFORM=xcb " + std::string(kShotVariable) + "=" +
           Quote(shot) + " " + Quote(self) +
           " --gtest_filter=WatermarkViewer.ATemplateOfThreeOverAPhotoAndATextDragged 2>&1",
       true);

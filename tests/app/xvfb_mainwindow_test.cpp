@@ -9,6 +9,7 @@
 
 #include "tests/app/every_kind.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ int RunAndPhotograph(const bwtest::TempDir& config, const bwtest::TempDir& runti
       "for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill $pid 2>/dev/null; wait $pid";
   const std::string script_file = config.file("run.sh");
   std::ofstream(script_file) << script << "\n";
-  return std::system(("xvfb-run -a -s '-screen 0 1600x1000x24' bash '" + script_file + "' >/dev/null 2>&1").c_str());
+  return std::system((bwtest::UnderXvfb("1600x1000x24") + "bash '" + script_file + "' >/dev/null 2>&1").c_str());
 }
 
 TEST(XvfbMainWindow, TheMainWindowAppearsWithItsMenuButton) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import"}));
+  ASSERT_TRUE(bwtest::ToolsInstalled({"Xvfb", "xwininfo", "/usr/bin/import"}));
   bwtest::TempDir config, runtime;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
   const std::string artifacts = BW_BINARY_DIR "/artifacts";
@@ -57,7 +58,7 @@ TEST(XvfbMainWindow, TheMainWindowAppearsWithItsMenuButton) {
 }
 
 TEST(XvfbMainWindow, TheBrowserShowsAFolderOfRealPhotos) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import"}));
+  ASSERT_TRUE(bwtest::ToolsInstalled({"Xvfb", "xwininfo", "/usr/bin/import"}));
   // The desktop's own background photos where a package brought them, else made ones.
   bwtest::TempDir config, runtime, photos;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
@@ -88,7 +89,7 @@ TEST(XvfbMainWindow, TheBrowserShowsAFolderOfRealPhotos) {
 // The grid of a folder holding every readable kind and two files that cannot be read, then
 // the viewer started on one of those: both screens are left in the artifacts folder.
 TEST(XvfbMainWindow, TheGridOfEveryKindAndTheViewerOfAnUnreadableFile) {
-  ASSERT_TRUE(bwtest::ToolsInstalled({"xvfb-run", "xwininfo", "/usr/bin/import", bwtest::kConvert}));
+  ASSERT_TRUE(bwtest::ToolsInstalled({"Xvfb", "xwininfo", "/usr/bin/import", bwtest::kConvert}));
   bwtest::TempDir config, runtime, photos;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
   const std::string folder = (photos.path() / "every kind").string();

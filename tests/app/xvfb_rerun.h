@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/support/xvfb.h"
 
 namespace bwtest {
 
@@ -28,11 +29,11 @@ inline void Screenshot(QWidget* window, const std::string& name, const char* sho
   }
 }
 
-// Runs one test of this binary under xvfb-run on the xcb platform, with the variable naming
+// Runs one test of this binary under Xvfb on the xcb platform, with the variable naming
 // the artifacts folder; standard error is merged into the output.
 inline CommandResult RunTestUnderXvfb(const std::string& test, const char* shots_variable) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  return Run("xvfb-run -a -s '-screen 0 1600x1000x24' env QT_QPA_PLATFORM=xcb " + std::string(shots_variable) + "=" +
+  return Run(UnderXvfb("1600x1000x24") + "env QT_QPA_PLATFORM=xcb " + std::string(shots_variable) + "=" +
                  Quote(kArtifacts) + " " + Quote(self) + " --gtest_filter=" + test + " 2>&1",
              true);
 }
