@@ -20,14 +20,13 @@ namespace {
 
 using Listing = std::map<std::string, std::vector<std::string>>;
 
-// Opens From and saves it as To; false with why when either fails.
-testing::AssertionResult Resave(const std::string& from, const std::string& to) {
+// Opens From and saves it as To; either failing fails the test with its reason.
+void Resave(const std::string& from, const std::string& to) {
   TPxImageIO io;
   io.LoadFromFile(from);
-  if (io.Aborting()) return testing::AssertionFailure() << from << ": " << io.LastFailureReason();
+  ASSERT_FALSE(io.Aborting()) << from << ": " << io.LastFailureReason();
   io.SaveToFile(to);
-  if (io.Aborting()) return testing::AssertionFailure() << to << ": " << io.LastFailureReason();
-  return testing::AssertionSuccess();
+  ASSERT_FALSE(io.Aborting()) << to << ": " << io.LastFailureReason();
 }
 
 // A camera's block, and what a camera may store that no field of the parameters holds as it
@@ -97,7 +96,7 @@ TEST_P(HdPhotoExifSource, CarriesEveryTagOnToJpegAndTiff) {
   TempDir dir;
   const std::string jpg = dir.file("camera.jpg"), jxr = dir.file("camera.jxr");
   ASSERT_TRUE(WriteCameraPhoto(jpg, camera, GetParam().damage));
-  ASSERT_TRUE(Resave(jpg, jxr));
+  ASSERT_NO_FATAL_FAILURE(Resave(jpg, jxr));
   const std::string group = "[" + MakerNoteKindName(camera.Kind) + "]";
   Listing expected = ExifToolCameraMetadata(ExifToolTags(jpg), group);
   ASSERT_FALSE(ExifToolGroup(expected, "[InteropIFD]").empty());
@@ -107,8 +106,8 @@ TEST_P(HdPhotoExifSource, CarriesEveryTagOnToJpegAndTiff) {
 
   for (const std::string ext : {"jpg", "tif"}) {
     const std::string out = dir.file("from_jxr." + ext), direct = dir.file("direct." + ext);
-    ASSERT_TRUE(Resave(jxr, out));
-    ASSERT_TRUE(Resave(jpg, direct));
+    ASSERT_NO_FATAL_FAILURE(Resave(jxr, out));
+    ASSERT_NO_FATAL_FAILURE(Resave(jpg, direct));
     const Listing listed = ExifToolTags(out);
     EXPECT_EQ(ExifToolChanges(expected, ExifToolCameraMetadata(listed, group), {}), std::vector<std::string>{}) << ext;
     // The picture is upright in the HD Photo file, and says so wherever it goes.
@@ -149,17 +148,16 @@ void AddTexts(TiffBuilder::Directory& d) {
 }
 
 // A JPEG whose EXIF block holds the texts alone.
-bool WriteJpegWithTexts(const TempDir& dir, const std::string& path) {
+void WriteJpegWithTexts(const TempDir& dir, const std::string& path) {
   const std::string base = dir.file("base.jpg");
-  if (bwtest::Run(std::string(kConvert) + " -size 16x8 gradient:red-blue " + Quote(base)).exit_code != 0) return false;
+  ASSERT_EQ(bwtest::Run(std::string(kConvert) + " -size 16x8 gradient:red-blue " + Quote(base)).exit_code, 0);
   TiffBuilder block;
   AddTexts(block.Page());
   WriteFileBytes(path, JpegWithExif(ReadFileBytes(base), block.Build()));
-  return true;
 }
 
 // A TIFF page of 2 x 2 pixels that holds the texts and no EXIF directory.
-bool WriteTiffWithTexts(const TempDir&, const std::string& path) {
+void WriteTiffWithTexts(const TempDir&, const std::string& path) {
   TiffBuilder tiff;
   const uint32_t pixels = tiff.AddData({200, 10, 10, 10, 200, 10, 10, 10, 200, 90, 90, 90});
   TiffBuilder::Directory& page = tiff.Page();
@@ -167,13 +165,12 @@ bool WriteTiffWithTexts(const TempDir&, const std::string& path) {
   AddTexts(page);
   page.Long(0x0111, pixels).Short(0x0115, 3).Short(0x0116, 2).Long(0x0117, 12);
   WriteFileBytes(path, tiff.Build());
-  return true;
 }
 
 struct TextsSource {
   const char* name;
   const char* ext;
-  bool (*write)(const TempDir&, const std::string&);
+  void (*write)(const TempDir&, const std::string&);
 };
 
 void PrintTo(const TextsSource& s, std::ostream* out) { *out << s.name; }
@@ -189,8 +186,8 @@ TEST_P(HdPhotoTextsSource, KeepsTheCameraTextsOnToJpegAndTiff) {
   ASSERT_TRUE(ToolsInstalled({"exiftool", kConvert}));
   TempDir dir;
   const std::string source = dir.file(std::string("source.") + GetParam().ext), jxr = dir.file("texts.jxr");
-  ASSERT_TRUE(GetParam().write(dir, source));
-  ASSERT_TRUE(Resave(source, jxr));
+  ASSERT_NO_FATAL_FAILURE(GetParam().write(dir, source));
+  ASSERT_NO_FATAL_FAILURE(Resave(source, jxr));
   Listing expected;
   for (const auto& [tag, text] : kTexts) expected["[IFD0] " + tag] = {text};
   const Listing in_jxr = ExifToolTags(jxr);
@@ -199,7 +196,7 @@ TEST_P(HdPhotoTextsSource, KeepsTheCameraTextsOnToJpegAndTiff) {
 
   for (const std::string ext : {"jpg", "tif"}) {
     const std::string out = dir.file("from_jxr." + ext);
-    ASSERT_TRUE(Resave(jxr, out));
+    ASSERT_NO_FATAL_FAILURE(Resave(jxr, out));
     const Listing listed = ExifToolTags(out);
     for (const auto& [tag, text] : expected) {
       const auto found = listed.find(tag);
