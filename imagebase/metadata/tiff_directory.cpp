@@ -136,22 +136,31 @@ Integer GetTiffTagInteger(const TTIFFEnv& Env, Word Tag, Integer Default) {
   return Integer(t->DataPos);
 }
 
+namespace {
+
+// The bytes of element Index (Size bytes each): inline when the whole value fits in the
+// entry, else at its offset.
+bool ElementBytes(const TTIFFEnv& env, const TTIFFTAG& t, Integer index, Integer size, Byte* out) {
+  if (Int64(t.DataNum) * size <= 4) {
+    Byte b[4];
+    ValueFieldBytes(env, t, b);
+    std::copy_n(b + index * size, size, out);
+    return true;
+  }
+  return env.ReadAt(Int64(t.DataPos) + Int64(index) * size, out, size);
+}
+
+}  // namespace
+
 Integer GetTiffTagIntegerIndexed(const TTIFFEnv& Env, Word Tag, Integer Index, Integer Default) {
   const TTIFFTAG* t = Find(Env, Tag);
   if (!t || Index < 0 || Cardinal(Index) >= t->DataNum) return Default;
-  Byte b[4];
   // An IFD-typed entry is a LONG by another name: sub-directory lists are written both ways.
-  if (t->DataType == ttLong || t->DataType == ttLongOffset) {
-    if (t->DataNum == 1) return Integer(t->DataPos);
-    if (!Env.ReadAt(Int64(t->DataPos) + 4 * Int64(Index), b, 4)) return Default;
-    return Integer(Env.Get32(b));
-  }
-  if (t->DataType == ttShort) {
-    if (t->DataNum <= 2) return InlineShort(Env, *t, Index);
-    if (!Env.ReadAt(Int64(t->DataPos) + 2 * Int64(Index), b, 2)) return Default;
-    return Env.Get16(b);
-  }
-  return Default;
+  const bool is_long = t->DataType == ttLong || t->DataType == ttLongOffset;
+  if (!is_long && t->DataType != ttShort) return Default;
+  Byte b[4];
+  if (!ElementBytes(Env, *t, Index, is_long ? 4 : 2, b)) return Default;
+  return is_long ? Integer(Env.Get32(b)) : Integer(Env.Get16(b));
 }
 
 namespace {
@@ -173,18 +182,6 @@ bool RationalAt(const TTIFFEnv& env, const TTIFFTAG& t, Int64 offset, Double& va
   if (!RationalTermsAt(env, t, offset, num, den)) return false;
   value = num / (den == 0 ? 1 : den);
   return true;
-}
-
-// The bytes of element Index (Size bytes each): inline when the whole value fits in the
-// entry, else at its offset.
-bool ElementBytes(const TTIFFEnv& env, const TTIFFTAG& t, Integer index, Integer size, Byte* out) {
-  if (Int64(t.DataNum) * size <= 4) {
-    Byte b[4];
-    ValueFieldBytes(env, t, b);
-    std::copy_n(b + index * size, size, out);
-    return true;
-  }
-  return env.ReadAt(Int64(t.DataPos) + Int64(index) * size, out, size);
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ TEST_P(TiffWithoutThePage, FailsWithTheReadersReason) {
   EXPECT_EQ(finished, 1);
   EXPECT_TRUE(io.PxBitmap()->IsEmpty());
   // A parameters-only read that fails names no format.
-  if (road.params_only) EXPECT_EQ(io.Params().FileType(), 0);
+  if (road.params_only) {
+    EXPECT_EQ(io.Params().FileType(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FilesAndRoads, TiffWithoutThePage, testing::Combine(testing::ValuesIn(kFiles), testing::ValuesIn(kRoads)),

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "codecs/photo/exif/exif_directory.h"
+#include "imagebase/metadata/tiff_byte_order.h"
 #include "platform/core/types.h"
 
 class TIOParamsVals;
 
-// Numbers of the file's directories, which are little-endian.
+// Numbers of the file's directories, which are little-endian, at a place of their bytes.
 namespace hdp_le {
 constexpr size_t kEntrySize = 12;
-inline Cardinal Get16(const std::vector<Byte>& d, size_t at) { return Cardinal(d[at] | (d[at + 1] << 8)); }
-inline Cardinal Get32(const std::vector<Byte>& d, size_t at) { return Get16(d, at) | (Get16(d, at + 2) << 16); }
-inline void Put16(std::vector<Byte>& d, size_t at, Cardinal v) { d[at] = Byte(v), d[at + 1] = Byte(v >> 8); }
-inline void Put32(std::vector<Byte>& d, size_t at, Cardinal v) { Put16(d, at, v & 0xFFFF), Put16(d, at + 2, v >> 16); }
+inline Cardinal Get16(const std::vector<Byte>& d, size_t at) { return tiff_bytes::Get16(&d[at], true); }
+inline Cardinal Get32(const std::vector<Byte>& d, size_t at) { return tiff_bytes::Get32(&d[at], true); }
+inline void Put16(std::vector<Byte>& d, size_t at, Cardinal v) { tiff_bytes::Put16(&d[at], Word(v), true); }
+inline void Put32(std::vector<Byte>& d, size_t at, Cardinal v) { tiff_bytes::Put32(&d[at], v, true); }
 }  // namespace hdp_le
 
 // A directory to be written on its own, little-endian: its entries in the order of their

@@ -5,6 +5,7 @@
 // told, or most of whose values lie outside it, is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "codecs/photo/exif/exif_makernote.h"
@@ -130,6 +131,24 @@ std::vector<Byte> OneTextNote(uint32_t ValueAt, size_t Size = 40) {
 
 uint32_t TextOffset(const std::vector<Byte>& n) { return n[22] | (n[23] << 8) | (n[24] << 16) | (uint32_t(n[25]) << 24); }
 
+// The little-endian trailer that states Place as where a note's offsets count from.
+std::vector<Byte> Trailer(uint32_t Place) {
+  return {'I', 'I', 42, 0, Byte(Place), Byte(Place >> 8), Byte(Place >> 16), Byte(Place >> 24)};
+}
+
+std::vector<Byte> LastEight(const std::vector<Byte>& n) { return {n.end() - 8, n.end()}; }
+
+// OneTextNote of 60 bytes, its text at 1044 as counted from the structure, with a third
+// entry (12 bytes) after the other two.
+std::vector<Byte> ThreeEntryNote(const std::vector<Byte>& Third) {
+  std::vector<Byte> n = OneTextNote(1000 + 44, 60);
+  n[0] = 3;
+  std::copy(Third.begin(), Third.end(), n.begin() + 26);
+  return n;
+}
+
+std::vector<Byte> ThirdEntry(const std::vector<Byte>& n) { return {n.begin() + 26, n.begin() + 38}; }
+
 TEST(MakerNoteMove, OffsetsFromTheStructureMoveWithTheNote) {
   const auto m = MoveMakerNote(OneTextNote(1000 + 30), true, 1000, 4000);
   ASSERT_TRUE(m);
@@ -148,38 +167,31 @@ TEST(MakerNoteMove, OffsetsFromTheNoteStay) {
 
 TEST(MakerNoteMove, TheTrailerThatKeepsItsPlaceFollows) {
   std::vector<Byte> n = OneTextNote(1000 + 30, 48);
-  const Byte trailer[8] = {'I', 'I', 42, 0, 0xE8, 0x03, 0, 0};  // 1000
-  std::copy(trailer, trailer + 8, n.end() - 8);
+  std::ranges::copy(Trailer(1000), n.end() - 8);
   const auto m = MoveMakerNote(n, true, 1000, 4000);
   ASSERT_TRUE(m);
-  const std::vector<Byte> moved_trailer(m->end() - 8, m->end());
-  EXPECT_EQ(moved_trailer, (std::vector<Byte>{'I', 'I', 42, 0, 0xA0, 0x0F, 0, 0}));
+  EXPECT_EQ(LastEight(*m), Trailer(4000));
 }
 
 // A preview the camera stored further on in its file does not come with the note: its
 // entry keeps no value instead of pointing at whatever stands there after the move.
 TEST(MakerNoteMove, AValueOutsideTheNoteIsLeftBehind) {
-  std::vector<Byte> n = OneTextNote(1000 + 44, 60);
-  n[0] = 3;
-  const Byte preview[12] = {3, 0x20, 7, 0, 0x00, 0x10, 0, 0, 0x00, 0x00, 0x10, 0};  // 4096 bytes at 1 MB
-  std::copy(preview, preview + 12, n.begin() + 26);
+  const std::vector<Byte> n = ThreeEntryNote({3, 0x20, 7, 0, 0x00, 0x10, 0, 0, 0x00, 0x00, 0x10, 0});  // 4096 bytes at 1 MB
   const auto m = MoveMakerNote(n, true, 1000, 4000);
   ASSERT_TRUE(m);
   EXPECT_EQ(TextOffset(*m), 4044u);
-  const std::vector<Byte> entry(m->begin() + 26, m->begin() + 38);
-  EXPECT_EQ(entry, (std::vector<Byte>{3, 0x20, 7, 0, 0, 0, 0, 0, 0x00, 0x00, 0x10, 0}));
+  EXPECT_EQ(ThirdEntry(*m), (std::vector<Byte>{3, 0x20, 7, 0, 0, 0, 0, 0, 0x00, 0x00, 0x10, 0}));
 }
 
 // An editor moved the note and left its offsets as they were, with the trailer stating
 // where they count from: they are read from there, and the trailer then states the new place.
 TEST(MakerNoteMove, OffsetsCountFromThePlaceTheTrailerKeeps) {
   std::vector<Byte> n = OneTextNote(1128 + 30, 48);
-  const Byte trailer[8] = {'I', 'I', 42, 0, 0x68, 0x04, 0, 0};  // 1128
-  std::copy(trailer, trailer + 8, n.end() - 8);
+  std::ranges::copy(Trailer(1128), n.end() - 8);
   const auto m = MoveMakerNote(n, true, 1000, 4000);
   ASSERT_TRUE(m);
   EXPECT_EQ(TextOffset(*m), 4030u);
-  EXPECT_EQ(std::vector<Byte>(m->end() - 8, m->end()), (std::vector<Byte>{'I', 'I', 42, 0, 0xA0, 0x0F, 0, 0}));
+  EXPECT_EQ(LastEight(*m), Trailer(4000));
 }
 
 // A preview the note holds, which it finds by an offset in one entry and a length in
@@ -195,17 +207,12 @@ TEST(MakerNoteMove, APreviewInsideTheNoteMovesWithIt) {
 // The decision data such a note points at is counted from the start of the camera's own
 // file, which no move can follow: its entry keeps no value.
 TEST(MakerNoteMove, TheDecisionDataOffsetIsLeftBehind) {
-  std::vector<Byte> n = OneTextNote(1000 + 44, 60);
-  n[0] = 3;
-  const Byte decision[12] = {0x83, 0, 4, 0, 1, 0, 0, 0, 0xFE, 0x0C, 0, 0};  // LONG 3326
-  std::copy(decision, decision + 12, n.begin() + 26);
-  const Byte trailer[8] = {'I', 'I', 42, 0, 0xE8, 0x03, 0, 0};  // 1000
-  std::copy(trailer, trailer + 8, n.end() - 8);
+  std::vector<Byte> n = ThreeEntryNote({0x83, 0, 4, 0, 1, 0, 0, 0, 0xFE, 0x0C, 0, 0});  // LONG 3326
+  std::ranges::copy(Trailer(1000), n.end() - 8);
   const auto m = MoveMakerNote(n, true, 1000, 4000);
   ASSERT_TRUE(m);
   EXPECT_EQ(TextOffset(*m), 4044u);
-  EXPECT_EQ(std::vector<Byte>(m->begin() + 26, m->begin() + 38),
-            (std::vector<Byte>{0x83, 0, 4, 0, 0, 0, 0, 0, 0xFE, 0x0C, 0, 0}));
+  EXPECT_EQ(ThirdEntry(*m), (std::vector<Byte>{0x83, 0, 4, 0, 0, 0, 0, 0, 0xFE, 0x0C, 0, 0}));
 }
 
 struct CountedFromItself {
